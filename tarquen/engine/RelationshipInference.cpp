@@ -37,7 +37,6 @@
 namespace {
 
 constexpr int kStepOpenings = 56, kStepWindows = 57, kStepDoors = 58, kStepFootprints = 53, kStepStorey = 59;
-constexpr int kIntersection = 1;
 constexpr int kRangeGroupSize = 8;
 constexpr double kImprintTolerance = 2.0;
 constexpr double kTopologyTolerance = 0.1;
@@ -162,7 +161,7 @@ VNTarquenResult InferOpenings_collect(VNTarquenModel* model, vnbreplist** solids
       Breps body, clipped;
       auto* host = rose_cast<ifc2x3::IfcProduct>(relation->RelatingBuildingElement());
       if (host && host->GetBodyBrepList(body.Out(), model->uorScale, model->angleScale, false, nullptr, nullptr) == 0 &&
-          body.get() && hsaVNBrepList_boolean(clipped.Out(), body.get(), solid.get(), kIntersection) == HSA_SUCCESS &&
+          body.get() && hsaVNBrepList_commonSolids(clipped.Out(), body.get(), solid.get()) == HSA_SUCCESS &&
           clipped.get())
         *solid.Out() = clipped.Release();
     }

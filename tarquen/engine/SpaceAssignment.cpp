@@ -57,7 +57,6 @@ namespace {
 constexpr const wchar_t* kAssignedSpacePath = L"IfcSpatial_override/@AssignedSpace";
 constexpr double kTolerance = 1e-7;
 constexpr double kNoOverlap = -10.0;
-constexpr int kIntersection = 1;
 constexpr int kStandardMetre = 2075;
 // Doors reach further into the room they open to; windows as far on both sides.
 constexpr double kDoorBack = 0.6, kDoorFront = 1.2, kWindowSide = 0.6;
@@ -398,7 +397,7 @@ SpaceRecord* SpaceAssignment::BestSpace(VNTarquenModel*, Candidate& element, con
       continue;
     double volume = kNoOverlap, area = kNoOverlap;
     DPoint3d centroid{};
-    if (hsaVNBrepList_boolean(common.Out(), a.get(), b.get(), kIntersection) != HSA_SUCCESS || !common.get() ||
+    if (hsaVNBrepList_commonSolids(common.Out(), a.get(), b.get()) != HSA_SUCCESS || !common.get() ||
         hsaVNBrepList_getMassProperties(common.get(), &volume, &area, &centroid) != HSA_SUCCESS)
       volume = area = kNoOverlap;
     if (volume > kTolerance && area < kTolerance) volume = area = 0.0;

@@ -81,6 +81,93 @@ void CarryMaterials(const std::vector<std::vector<Face>*>& results, const vnbrep
 }
 }  // namespace
 
+namespace {
+
+// An upright prism (a space's body, the reach of a door or window): every face level or upright and
+// every vertex at one of two heights within the tolerance. Its plan is the faces facing down.
+struct Upright {
+  std::vector<Face> plan;
+  double low = 0, high = 0;
+};
+
+bool UprightOf(const std::vector<Face>& faces, double tol, Upright& out) {
+  out = Upright{};
+  DRange3d range = FacesRange(faces);
+  if (range.IsEmpty() || range.high.z - range.low.z <= tol) return false;
+  out.low = range.low.z;
+  out.high = range.high.z;
+  const auto level = [&](const Loop& l, double z) {
+    return std::all_of(l.begin(), l.end(), [&](const DPoint3d& p) { return std::fabs(p.z - z) <= tol; });
+  };
+  for (const Face& f : faces) {
+    for (const DPoint3d& p : f.outer)
+      if (std::fabs(p.z - out.low) > tol && std::fabs(p.z - out.high) > tol) return false;
+    const DVec3d n = FaceNormal(f);
+    if (std::fabs(n.z) <= 1e-9) continue;  // upright
+    if (std::fabs(n.x) > 1e-9 || std::fabs(n.y) > 1e-9) return false;
+    if (n.z < 0 && level(f.outer, out.low))
+      out.plan.push_back(f);
+    else if (!(n.z > 0 && level(f.outer, out.high)))
+      return false;
+  }
+  return !out.plan.empty();
+}
+
+// Mean width (twice the area over the perimeter) and area of a plan region.
+std::pair<double, double> WidthAndArea(const Face& region) {
+  const auto length = [](const Loop& l) {
+    double sum = 0;
+    for (size_t k = 0; k < l.size(); ++k)
+      sum += std::hypot(l[(k + 1) % l.size()].x - l[k].x, l[(k + 1) % l.size()].y - l[k].y);
+    return sum;
+  };
+  double perimeter = length(region.outer);
+  for (const Loop& h : region.holes) perimeter += length(h);
+  const double area = FaceAreaVector(region).Magnitude();
+  return {perimeter > 0 ? 2 * area / perimeter : 0, area};
+}
+
+// The upright prisms the common parts of upright prisms of `a` and `b` are, one a pair and plan
+// region, where that is plain without the kernel: each common plan region wider on average than
+// four tolerances with heights overlapping by as much, or plans or heights apart (nothing in
+// common). Nullopt otherwise and for other solids. `any`: only whether some part is in common
+// (an empty answer or one without faces).
+std::optional<std::vector<std::vector<Face>>> UprightCommon(const vnbreplist& a, const vnbreplist& b, double tol,
+                                                            bool any) {
+  std::vector<Upright> ua(a.breps.size()), ub(b.breps.size());
+  for (size_t i = 0; i < ua.size(); ++i)
+    if (!UprightOf(a.breps[i]->faces, tol, ua[i])) return std::nullopt;
+  for (size_t i = 0; i < ub.size(); ++i)
+    if (!UprightOf(b.breps[i]->faces, tol, ub[i])) return std::nullopt;
+  std::vector<std::vector<Face>> solids;
+  for (const Upright& x : ua)
+    for (const Upright& y : ub) {
+      const double low = std::max(x.low, y.low), over = std::min(x.high, y.high) - low;
+      if (over <= 0) continue;
+      std::vector<Face> common;
+      if (!Clip2d(x.plan, y.plan, 1, false, Transform::Identity(), tol, common)) return std::nullopt;
+      for (Face& region : common) {
+        const auto [width, area] = WidthAndArea(region);
+        if (area == 0) continue;
+        if (over <= 4 * tol || width <= 4 * tol) return std::nullopt;  // the kernel's fuzzy value decides
+        if (any) return std::vector<std::vector<Face>>(1);
+        for (DPoint3d& p : region.outer) p.z = low;
+        for (Loop& h : region.holes)
+          for (DPoint3d& p : h) p.z = low;
+        if (FaceAreaVector(region).z < 0) {  // the profile faces up, along the sweep
+          std::reverse(region.outer.begin(), region.outer.end());
+          for (Loop& h : region.holes) std::reverse(h.begin(), h.end());
+        }
+        std::vector<Face> faces;
+        if (!Prism(region, {0, 0, over}, faces)) return std::nullopt;
+        solids.push_back(std::move(faces));
+      }
+    }
+  return solids;
+}
+
+}  // namespace
+
 StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op) {
   if (!out || !a || !b || op < 0 || op > 2) return HSA_ERROR;
   if (CommonType(a) != 2 || CommonType(b) != 2) return HSA_ERROR;
@@ -125,75 +212,22 @@ StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnb
   return 0;
 }
 
-namespace {
-
-// An upright prism (a space's body, the reach of a door or window): every face level or upright and
-// every vertex at one of two heights within the tolerance. Its plan is the faces facing down.
-struct Upright {
-  std::vector<Face> plan;
-  double low = 0, high = 0;
-};
-
-bool UprightOf(const std::vector<Face>& faces, double tol, Upright& out) {
-  out = Upright{};
-  DRange3d range = FacesRange(faces);
-  if (range.IsEmpty() || range.high.z - range.low.z <= tol) return false;
-  out.low = range.low.z;
-  out.high = range.high.z;
-  const auto level = [&](const Loop& l, double z) {
-    return std::all_of(l.begin(), l.end(), [&](const DPoint3d& p) { return std::fabs(p.z - z) <= tol; });
-  };
-  for (const Face& f : faces) {
-    for (const DPoint3d& p : f.outer)
-      if (std::fabs(p.z - out.low) > tol && std::fabs(p.z - out.high) > tol) return false;
-    const DVec3d n = FaceNormal(f);
-    if (std::fabs(n.z) <= 1e-9) continue;  // upright
-    if (std::fabs(n.x) > 1e-9 || std::fabs(n.y) > 1e-9) return false;
-    if (n.z < 0 && level(f.outer, out.low))
-      out.plan.push_back(f);
-    else if (!(n.z > 0 && level(f.outer, out.high)))
-      return false;
-  }
-  return !out.plan.empty();
-}
-
-// Whether upright prisms of `a` and `b` share volume, where that is plain without the kernel:
-// clearly (a common plan region wider on average than four tolerances, heights overlapping by more)
-// or not at all (plans or heights apart); nullopt otherwise and for other solids.
-std::optional<bool> UprightClash(const vnbreplist& a, const vnbreplist& b, double tol) {
-  std::vector<Upright> ua(a.breps.size()), ub(b.breps.size());
-  for (size_t i = 0; i < ua.size(); ++i)
-    if (!UprightOf(a.breps[i]->faces, tol, ua[i])) return std::nullopt;
-  for (size_t i = 0; i < ub.size(); ++i)
-    if (!UprightOf(b.breps[i]->faces, tol, ub[i])) return std::nullopt;
-  bool plain = true;
-  for (const Upright& x : ua)
-    for (const Upright& y : ub) {
-      const double over = std::min(x.high, y.high) - std::max(x.low, y.low);
-      if (over <= 0) continue;
-      std::vector<Face> common;
-      if (!Clip2d(x.plan, y.plan, 1, false, Transform::Identity(), tol, common)) return std::nullopt;
-      const auto length = [](const Loop& l) {
-        double sum = 0;
-        for (size_t k = 0; k < l.size(); ++k)
-          sum += std::hypot(l[(k + 1) % l.size()].x - l[k].x, l[(k + 1) % l.size()].y - l[k].y);
-        return sum;
-      };
-      double area = 0, perimeter = 0;
-      for (const Face& f : common) {
-        area += FaceAreaVector(f).Magnitude();
-        perimeter += length(f.outer);
-        for (const Loop& h : f.holes) perimeter += length(h);
+StatusInt hsaVNBrepList_commonSolids(vnbreplist** out, const vnbreplist* a, const vnbreplist* b) {
+  if (!out || !a || !b) return HSA_ERROR;
+  if (!a->breps.empty() && !b->breps.empty() && CommonType(a) == 1 && CommonType(b) == 1)
+    if (auto plain = UprightCommon(*a, *b, Tolerance(ListRange(*a), ListRange(*b)), false)) {
+      auto* l = NewList();
+      const vnbrep& src = *a->breps[0];
+      for (auto& faces : *plain) {
+        auto solid = SolidOf(std::move(faces));
+        solid->colour = src.colour, solid->style = src.style, solid->weight = src.weight, solid->level = src.level;
+        l->breps.push_back(std::move(solid));
       }
-      if (area == 0) continue;
-      if (over > 4 * tol && 2 * area > 4 * tol * perimeter) return true;
-      plain = false;  // a sliver or a thin overlap: what the kernel's fuzzy value makes of it
+      *out = l;
+      return 0;
     }
-  if (!plain) return std::nullopt;
-  return false;
+  return hsaVNBrepList_boolean(out, a, b, 1);
 }
-
-}  // namespace
 
 StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* clash) {
   if (!a || !b || !clash) return HSA_ERROR;
@@ -220,8 +254,8 @@ StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* 
     *clash = area > tol * tol;
     return 0;
   }
-  if (const std::optional<bool> plain = UprightClash(*a, *b, tol)) {
-    *clash = *plain;
+  if (const auto plain = UprightCommon(*a, *b, tol, true)) {
+    *clash = !plain->empty();
     return 0;
   }
   double v = 0;

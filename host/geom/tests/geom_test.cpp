@@ -509,9 +509,28 @@ bool KernelClash(const vnbreplist& a, const vnbreplist& b) {
   return v > tol * tol * tol;
 }
 
-// Upright solids clash as the kernel says they do, whether their answer is found without it
-// (plans clearly overlapping or apart) or left to it (slivers, heights overlapping by a hair,
-// solids that lean).
+// What the intersection of two lists measures: its solids' ranges, volume and area.
+struct Common {
+  std::vector<DRange3d> ranges;
+  double volume = 0, area = 0;
+};
+
+Common Measure(const vnbreplist* common) {
+  Common m;
+  DPoint3d centroid{};
+  if (hsaVNBrepList_getCount(common) > 0) {
+    EXPECT_EQ(0, hsaVNBrepList_getMassProperties(common, &m.volume, &m.area, &centroid));
+  }
+  for (const auto& b : common->breps) m.ranges.push_back(hsa::geom::BrepRange(*b));
+  std::sort(m.ranges.begin(), m.ranges.end(), [](const DRange3d& x, const DRange3d& y) {
+    return std::tie(x.low.x, x.low.y) < std::tie(y.low.x, y.low.y);
+  });
+  return m;
+}
+
+// Upright solids clash, and their common solids measure, as the kernel says, whether the answer is
+// found without it (plans clearly overlapping or apart) or left to it (slivers, heights overlapping
+// by a hair, solids that lean).
 TEST(GeomClash, UprightSolidsAsTheKernelSays) {
   const hsa::geom::Loop ell = {{0, 0, 0},       {4000, 0, 0},    {4000, 1000, 0},
                                {1000, 1000, 0}, {1000, 3000, 0}, {0, 3000, 0}};
@@ -530,6 +549,7 @@ TEST(GeomClash, UprightSolidsAsTheKernelSays) {
   };
   Case cases[] = {
       {"turned reach into the ell", Upright(ell, 0, 2500), Upright(reach(1500, 200), 0, 2100), true},
+      {"turned reach standing higher", Upright(ell, 0, 2500), Upright(reach(1500, 200), 300, 2700), true},
       {"turned reach in the ell's corner, apart", Upright(ell, 0, 2500), Upright(reach(2600, 1300), 0, 2100), false},
       {"reach on the storey above", Upright(ell, 0, 2500), Upright(reach(1500, 200), 3000, 5100), false},
       {"heights meeting", Upright(ell, 0, 2500), Upright(reach(1500, 200), 2500, 4600), false},
@@ -540,6 +560,14 @@ TEST(GeomClash, UprightSolidsAsTheKernelSays) {
        false},
       {"a narrow overlap", Upright(ell, 0, 2500), Upright(Rect(4000 - 5e-2, 0, 5000, 900), 0, 2100), true},
       {"sides meeting", Upright(ell, 0, 2500), Upright(Rect(4000, 0, 5000, 900), 0, 2100), false},
+      {"two leaves through a box",
+       [&] {
+         List two = Upright(Rect(0, 0, 4000, 100), 0, 2500);
+         List other = Upright(Rect(0, 100, 4000, 300), 0, 2500);
+         two->breps.push_back(std::move(other->breps.front()));
+         return two;
+       }(),
+       Upright(Rect(1000, -50, 1900, 350), 0, 2100), true},
       {"a leaning solid", Upright(ell, 0, 2500), Upright(Rect(3000, 200, 3500, 700), 0, 2000, {2000, 0, 0}), true},
   };
   for (const Case& c : cases) {
@@ -547,6 +575,20 @@ TEST(GeomClash, UprightSolidsAsTheKernelSays) {
     bool clash = !c.clash;
     ASSERT_EQ(0, hsaVNBrepList_clashes(c.a.get(), c.b.get(), &clash)) << c.name;
     EXPECT_EQ(clash, c.clash) << c.name;
+    vnbreplist *kernel = nullptr, *own = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_boolean(&kernel, c.a.get(), c.b.get(), 1)) << c.name;
+    ASSERT_EQ(0, hsaVNBrepList_commonSolids(&own, c.a.get(), c.b.get())) << c.name;
+    List held(kernel), ownHeld(own);
+    const Common k = Measure(kernel), o = Measure(own);
+    const double tol = hsa::geom::Tolerance(hsa::geom::ListRange(*c.a), hsa::geom::ListRange(*c.b));
+    EXPECT_NEAR(o.volume, k.volume, 1e-9 * std::max(1.0, k.volume)) << c.name;
+    EXPECT_NEAR(o.area, k.area, 1e-9 * std::max(1.0, k.area)) << c.name;
+    ASSERT_EQ(o.ranges.size(), k.ranges.size()) << c.name;
+    for (size_t i = 0; i < k.ranges.size(); ++i)
+      for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR((&o.ranges[i].low.x)[axis], (&k.ranges[i].low.x)[axis], tol) << c.name;
+        EXPECT_NEAR((&o.ranges[i].high.x)[axis], (&k.ranges[i].high.x)[axis], tol) << c.name;
+      }
   }
 }
 
@@ -558,7 +600,8 @@ bool Loaded(const char* part) {
   return dl_iterate_phdr(found, const_cast<char*>(part)) != 0;
 }
 
-// Upright solids whose plans clearly overlap or lie apart clash or not without the kernel. (Under
+// Upright solids whose plans clearly overlap or lie apart clash or not, and have their common
+// solids, without the kernel. (Under
 // CTest each case runs in a process of its own; in one run of the whole program an earlier case
 // may have loaded the kernel.)
 TEST(GeomClash, UprightSolidsNeedNoKernel) {
@@ -569,6 +612,10 @@ TEST(GeomClash, UprightSolidsNeedNoKernel) {
   EXPECT_TRUE(clash);
   ASSERT_EQ(0, hsaVNBrepList_clashes(room.get(), Upright(Rect(4500, 1000, 5500, 1900), 0, 2100).get(), &clash));
   EXPECT_FALSE(clash);
+  vnbreplist* common = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_commonSolids(&common, room.get(), Upright(Rect(3500, 1000, 4500, 1900), 0, 2100).get()));
+  List held(common);
+  EXPECT_EQ(hsaVNBrepList_getCount(common), 1);
   EXPECT_FALSE(Loaded("libhsageomkernel"));
 }
 

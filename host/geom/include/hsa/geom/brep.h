@@ -70,6 +70,12 @@ HSA_HOST_API StatusInt hsaVNBrepList_getLumps(const vnbreplist* list, vnbreplist
 HSA_HOST_API StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op,
                                              int flag1 = 1, int flag2 = 1, int flag3 = 0, int flag4 = 0);
 HSA_HOST_API StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op);
+// The intersection of solids as hsaVNBrepList_boolean gives it, for callers that measure it (its
+// solids' ranges, volume, area) and write none of its faces: where every solid of both lists
+// stands upright (faces level or upright, vertices at two heights) and the common part is plain
+// from their plans and heights, it is made without the kernel, an upright prism a pair of solids
+// and common plan region, its faces in an order of their own and without materials.
+HSA_HOST_API StatusInt hsaVNBrepList_commonSolids(vnbreplist** out, const vnbreplist* a, const vnbreplist* b);
 // Interiors overlap (common volume above tolerance cubed; sheets: area above tolerance squared).
 HSA_HOST_API StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* clash);
 // Forward half-line against the faces; true on a hit farther than the tolerance.
