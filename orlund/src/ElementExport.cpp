@@ -29,6 +29,7 @@
 #include <hsa/port/format.h>
 #include <hsa/port/guid.h>
 #include <hsa/port/text.h>
+#include <hostdata/SharedCells.h>
 #include <orlund/FormRecipePass.h>
 #include <orlund/Messages.h>
 #include <tarquen/TarquenApi.h>
@@ -511,16 +512,22 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
                        sharedCellName, rows, areaRows, true);
   }
 
-  vnframelist* frames = nullptr;
-  if (hsaVNFrameList_constructFromElmdscr(&frames, element) == HSA_SUCCESS && frames) {
+  // An instance's frame is its definition's, standing where the instance does.
+  vnframelist* frames = hostdata::InstanceFrames(*element);
+  const bool ofInstance = frames != nullptr;
+  if (ofInstance || (hsaVNFrameList_constructFromElmdscr(&frames, element) == HSA_SUCCESS && frames)) {
     int result = HSA_ERROR;
     if (vnframe* frame = hsaVNFrameList_getFrame(frames, 0)) {
       if (t.classText.value.empty())
         VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgFrameWithoutClass, 1023, t.part.value,
                             std::to_wstring(element->el.id));
       hsaVNElmdscr_expandSharedChildren(element);
+      // The product of an instance is the instance's: the definition's frame is every sharer's.
       vnidlist* frameIds = nullptr;
-      hsaVNFrame_getIdList(frame, &frameIds);
+      if (ofInstance)
+        hsaVNIdList_constructFromElmdscr(&frameIds, element);
+      else
+        hsaVNFrame_getIdList(frame, &frameIds);
       const Identity identity(settings, frameIds, rows);
       vnformrecipelist* parts = nullptr;
       if (hsaVNFrame_getFormRecipeList(frame, &parts) == HSA_SUCCESS && parts) {

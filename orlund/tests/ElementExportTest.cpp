@@ -1,6 +1,9 @@
 // Element export by kind: the label and area rows of a space, and the element cases of an IFC2x3
 // export through the key-in (data-group GUIDs, feature solids, a form that fails).
 #include <initializer_list>
+#include <map>
+#include <sstream>
+#include <vector>
 #include <regex>
 #include <string>
 #include <utility>
@@ -268,6 +271,107 @@ TEST_F(ElementRun, ASpaceWithoutDataGroupIsSweptByItsOwnHeight) {
   ASSERT_EQ(Count(text, "IFCSPACE("), 1u);
   // 2800 UOR in the file's length unit (5000 would be 0.005).
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(IFCEXTRUDEDAREASOLID\([^;]*,0\.0028\);)"))) << text.substr(0, 3000);
+}
+
+}  // namespace
+
+namespace {
+
+// The arguments of entity #id of a STEP text, split at their top-level commas; empty when absent.
+std::vector<std::string> Arguments(const std::string& text, const std::string& id) {
+  const std::string head = id + "=";
+  size_t at = text.find("\n" + head);
+  if (at == std::string::npos) return {};
+  at = text.find('(', at);
+  std::vector<std::string> out(1);
+  int depth = 0;
+  for (size_t k = at + 1; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '\'') {  // a string, its quotes doubled inside
+      const size_t end = text.find('\'', k + 1);
+      out.back() += text.substr(k, end - k + 1);
+      k = end;
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')' && depth-- == 0) break;
+    if (c == ',' && depth == 0) {
+      out.emplace_back();
+      continue;
+    }
+    out.back() += c;
+  }
+  return out;
+}
+
+std::vector<double> Numbers(const std::string& list) {
+  std::vector<double> out;
+  std::istringstream in(list.substr(list.find('(') + 1));
+  for (std::string item; std::getline(in, item, ',');) out.push_back(std::stod(item));
+  return out;
+}
+
+// Where a product stands: its placement's location, summed up its chain (the site's, building's
+// and storey's placements do not turn), and the x axis of its own placement.
+struct Standing {
+  double x = 0, y = 0, z = 0, axisX = 1, axisY = 0;
+};
+Standing StandingOf(const std::string& text, const std::string& placement) {
+  Standing s;
+  bool own = true;
+  for (std::string p = placement; p.rfind('#', 0) == 0; own = false) {
+    const std::vector<std::string> local = Arguments(text, p);
+    const std::vector<std::string> axes = Arguments(text, local.at(1));
+    const std::vector<double> at = Numbers(Arguments(text, axes.at(0)).at(0));
+    s.x += at.at(0);
+    s.y += at.at(1);
+    s.z += at.size() > 2 ? at[2] : 0;
+    if (own && axes.size() > 2 && axes[2].rfind('#', 0) == 0) {
+      const std::vector<double> direction = Numbers(Arguments(text, axes[2]).at(0));
+      s.axisX = direction.at(0);
+      s.axisY = direction.at(1);
+    }
+    p = local.at(0);
+  }
+  return s;
+}
+
+// A shared-cell instance stands for one product (the import makes one of each product that shares
+// its body with others): each instance of a definition that holds a frame is its own product, with
+// its instance's GlobalId, standing where its instance does, on the one body its definition gives.
+TEST_F(ElementRun, EachInstanceOfASharedFrameIsItsOwnProductWhereItStands) {
+  const std::string text = Export(R"([
+      {"id": 81, "pos": 1, "type": 35, "level": 1, "name": "#IFC#-7", "origin": [0, 0, 0],
+       "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1], "ids": [{"value": 0, "guid": "3ab8ee1d-07ad-41b9-8f24-a55884e7e655"}],
+       "label": {"kind": "frame", "family": "IFC", "part": "IfcFurnishingElement", "externalType": 60}},
+      {"id": 82, "pos": 2, "type": 35, "level": 1, "name": "#IFC#-7", "origin": [5000, 3000, 0],
+       "matrix": [0, -1, 0, 1, 0, 0, 0, 0, 1], "ids": [{"value": 0, "guid": "3ab8ee1d-07ad-41b9-8f24-a55884e7c598"}],
+       "label": {"kind": "frame", "family": "IFC", "part": "IfcFurnishingElement", "externalType": 60}}],
+     "sharedCellDefinitions": [{"name": "#IFC#-7", "label": "", "components": [{"type": 2, "level": 1,
+       "name": "#IFC#-7", "label": {"kind": "frame", "family": "IFC", "part": "IfcFurnishingElement"},
+       "frame": {"frameType": 36, "element": {"type": 2, "level": 1, "components": [
+         {"type": 18, "level": 1, "flags": ["embeddedBrep"], "components": [
+           {"type": 6, "level": 1, "vertices": [[100, 200, 0], [1100, 200, 0], [1100, 700, 0], [100, 700, 0]]},
+           {"type": 6, "level": 1, "vertices": [[100, 200, 900], [1100, 200, 900], [1100, 700, 900],
+                                                [100, 700, 900]]}]}]}}}]}])");
+  hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
+  EXPECT_EQ(Count(text, "=IFCREPRESENTATIONMAP("), 1u);
+  EXPECT_EQ(Count(text, "=IFCMAPPEDITEM("), 2u);
+  const std::regex product(R"(\n(#\d+)=IFCFURNISHINGELEMENT\()");
+  std::map<std::string, Standing> byGlobalId;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), product); it != std::sregex_iterator(); ++it) {
+    const std::vector<std::string> args = Arguments(text, (*it)[1].str());
+    byGlobalId[args.at(0)] = StandingOf(text, args.at(5));
+  }
+  ASSERT_EQ(byGlobalId.size(), 2u) << text.substr(0, 3000);
+  const Standing first = byGlobalId["'" + StoredGuid(1) + "'"], second = byGlobalId["'" + StoredGuid(2) + "'"];
+  // The second stands 5000 x 3000 units of resolution from the first, turned by a quarter.
+  const double unit = second.x - first.x;
+  EXPECT_GT(unit, 0.0);
+  EXPECT_NEAR(second.y - first.y, unit * 3000.0 / 5000.0, 1e-9);
+  EXPECT_NEAR(first.axisX, 1.0, 1e-9);
+  EXPECT_NEAR(second.axisX, 0.0, 1e-9);
+  EXPECT_NEAR(second.axisY, 1.0, 1e-9);
 }
 
 }  // namespace

@@ -207,12 +207,12 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
 
 // The round trip: a sample imported into an empty design and the design exported again to IFC2x3
 // give back the sample's walls, slabs, roofs, doors, windows, spaces, stair flights, beams, members,
-// coverings, footings and railings, class by class, each in its storey, with the sample's
-// GlobalIds.
-const char* const kRoundTripClasses[] = {"IFCWALL",   "IFCWALLSTANDARDCASE", "IFCSLAB",     "IFCROOF",
-                                         "IFCDOOR",   "IFCWINDOW",           "IFCSPACE",    "IFCSTAIRFLIGHT",
-                                         "IFCBEAM",   "IFCMEMBER",           "IFCCOVERING", "IFCFOOTING",
-                                         "IFCRAILING"};
+// coverings, footings, railings and furnishings (those sharing one body too), class by class, each
+// in its storey, with the sample's GlobalIds.
+const char* const kRoundTripClasses[] = {"IFCWALL",    "IFCWALLSTANDARDCASE", "IFCSLAB",     "IFCROOF",
+                                         "IFCDOOR",    "IFCWINDOW",           "IFCSPACE",    "IFCSTAIRFLIGHT",
+                                         "IFCBEAM",    "IFCMEMBER",           "IFCCOVERING", "IFCFOOTING",
+                                         "IFCRAILING", "IFCFURNISHINGELEMENT"};
 
 struct RoundTripProduct {
   std::string cls, storey, globalId;
