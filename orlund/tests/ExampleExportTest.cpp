@@ -196,7 +196,7 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
     EXPECT_NE(text.find(property), std::string::npos) << property;
   // Wall 1102's own property sets in the design (its Reference W-02, a thermal transmittance of
   // 0.24) are no source of the IFC4 export.
-  for (const char* own : {"'W-02'", "IFCTHERMALTRANSMITTANCEMEASURE("})
+  for (const char* own : {"'W-02'", "IFCTHERMALTRANSMITTANCEMEASURE(0.24)"})
     EXPECT_EQ(text.find(own), std::string::npos) << own;
   // The fire rating both catalog walls share with their catalog item is their type's alone: one
   // WallData set, held by the wall type.
@@ -973,45 +973,72 @@ TEST_F(ExampleExport, Ifc2x3GroupsPortsSystemAndGrid) {
 
 // The example in both schemas, as a coordinator links the two deliveries: every element of the
 // house has one GlobalId in the IFC4 Reference View and in the IFC2x3 file (its own or its data
-// group's GUID, else one made from its ids), whatever its class in each schema.
-TEST_F(ExampleExport, ElementsHaveOneGlobalIdInBothSchemas) {
+// group's GUID, else one made from its ids), whatever its class in each schema. A marked element
+// has its mark for a name in both (the mapping tables name it so); an element without a data
+// group is named by each engine's own rule. The windows' U-value is a thermal transmittance in
+// their common set.
+TEST_F(ExampleExport, ElementsHaveOneGlobalIdAndNameInBothSchemas) {
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house.ifc") + L" M:IFC4_RV"));
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
-  // Element id -> GlobalId, by the Descriptions of the products of host elements: IFC4's
+  struct Identity {
+    std::string globalId, name;
+  };
+  // Element id -> GlobalId and Name, by the Descriptions of the products of host elements: IFC4's
   // "<id>*house!Building", IFC2x3's "0, house.plx, Building:<id>".
-  auto globalIds = [](const std::string& path, const char* attribute, const std::string& prefix,
-                      const std::string& suffix) {
-    std::map<std::string, std::string> out;
+  auto identities = [](const std::string& path, const std::string& prefix, const std::string& suffix) {
+    std::map<std::string, Identity> out;
     RoseDesign* design = RoseDesign::Read(path);
     EXPECT_NE(design, nullptr) << path;
     if (!design) return out;
     RoseDomain* product = RoseDomain::Find(design, "IfcProduct");
     for (RoseObject* object : design->Instances()) {
-      const RoseAttribute* key = object->Domain()->FindAttribute(attribute);
+      const RoseAttribute* key = object->Domain()->FindAttribute("Description");
       const char* text = key && object->Domain()->IsSubtypeOf(product) ? object->GetString(key) : nullptr;
       const std::string value = text ? text : "";
       if (value.size() <= prefix.size() + suffix.size() || value.compare(0, prefix.size(), prefix) != 0 ||
           value.compare(value.size() - suffix.size(), suffix.size(), suffix) != 0)
         continue;
-      out[value.substr(prefix.size(), value.size() - prefix.size() - suffix.size())] = object->GetString("GlobalId");
+      const char* name = object->GetString("Name");
+      out[value.substr(prefix.size(), value.size() - prefix.size() - suffix.size())] = {object->GetString("GlobalId"),
+                                                                                        name ? name : ""};
     }
     RoseInterface::Trash(design);
     RoseInterface::EmptyTrash();
     return out;
   };
-  const std::map<std::string, std::string> ifc4 =
-      globalIds(Path("out/house.ifc"), "Description", "", "*house!Building");
-  const std::map<std::string, std::string> ifc2x3 =
-      globalIds(Path("out/house2x3.ifc"), "Description", "0, house.plx, Building:", "");
+  const std::map<std::string, Identity> ifc4 = identities(Path("out/house.ifc"), "", "*house!Building");
+  const std::map<std::string, Identity> ifc2x3 = identities(Path("out/house2x3.ifc"), "0, house.plx, Building:", "");
   // The walls, slabs, columns, beams, doors, windows, stair, roof, pipes, canopy and armchair (the
   // IFC2x3 spaces have no Description).
   size_t shared = 0;
-  for (const auto& [element, globalId] : ifc2x3) {
+  for (const auto& [element, identity] : ifc2x3) {
     if (!ifc4.count(element)) continue;
     ++shared;
-    EXPECT_EQ(ifc4.at(element), globalId) << element;
+    EXPECT_EQ(ifc4.at(element).globalId, identity.globalId) << element;
   }
   EXPECT_EQ(shared, 27u);
+  const struct {
+    const char* element;
+    const char* ifc4;
+    const char* ifc2x3;
+  } names[] = {
+      {"1101", "W-001", "W-001"},
+      {"1111", "W-101", "W-101"},
+      {"1451", "B-001", "B-001"},
+      {"1452", "B-101", "B-101"},
+      {"1202", "Casement", "Casement"},
+      {"1201", "Default", "Default"},
+      {"1102", "Brick 200", "Wall--Brick 200"},
+      {"1962", "Armchair", "Furnishing--Armchair"},
+  };
+  for (const auto& n : names) {
+    EXPECT_EQ(ifc4.count(n.element) ? ifc4.at(n.element).name : "", n.ifc4) << n.element;
+    EXPECT_EQ(ifc2x3.count(n.element) ? ifc2x3.at(n.element).name : "", n.ifc2x3) << n.element;
+  }
+  for (const char* file : {"out/house.ifc", "out/house2x3.ifc"})
+    EXPECT_NE(otest::ReadFile(Path(file)).find("'ThermalTransmittance',$,IFCTHERMALTRANSMITTANCEMEASURE(0.7)"),
+              std::string::npos)
+        << file;
 }
 
 }  // namespace

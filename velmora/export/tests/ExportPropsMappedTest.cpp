@@ -287,9 +287,10 @@ TEST_F(ExampleMapping, WallsTypesAndDoorsTakeTheExampleSets) {
   wallProps.Export(wall, &typeProps);
   const Strings sets = ptest::PropertySetTexts(wall);
   EXPECT_EQ(Strings(sets.begin(), sets.begin() + std::min<size_t>(sets.size(), 2)),
-            (Strings{"Example_Location: Mark single IfcText:W-001; ExportedName single IfcLabel:Brick 200",
+            (Strings{"Example_Location: Mark single IfcText:W-001; ExportedName single IfcLabel:W-001",
                      "Pset_WallCommon: Reference single IfcIdentifier:W-001"}));
   EXPECT_STREQ(wall->ObjectType(), "Example wall");
+  EXPECT_STREQ(wall->Name(), "W-001");  // the mapping tables name a marked element by its mark
 
   // The door's lining goes to its type: the occurrence's equal values are left out.
   auto* doorType = ifc4::IfcDoorType::Create(Design());
