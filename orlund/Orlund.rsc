@@ -106,7 +106,8 @@
       "118": "The property set is not attached: the element shown is no longer at its place in its design file.",
       "119": "#%d %s is not imported: nothing could be made of its representation",
       "120": "The file %s is not imported: only IFC files (ifc, stp) and their zip archives (zip, ifczip) are.",
-      "121": "The archive %s holds no IFC file (ifc, stp): nothing is imported."
+      "121": "The archive %s holds no IFC file (ifc, stp): nothing is imported.",
+      "122": "#%d %s is not imported: it has no shape of its own; its parts are imported on their own"
     }
   },
   "commandTables": [

@@ -37,6 +37,12 @@ int NotMade(const Object& o, const vnwstringlist* reasons) {
   return HSA_ERROR;
 }
 
+// An object of which nothing is made, without a failure: not counted as imported.
+int NothingMade(const Object& o) {
+  o.settings->nothingMade = 1;
+  return 0;
+}
+
 // The readers' reasons for refusing the product, taken once a getter has answered: a product they
 // refused is not made, whatever a getter still gave.
 bool Refused(const Object& o, Names& reasons) {
@@ -61,9 +67,8 @@ int Dispatch(const Object& o) {
     if (VNTarquenModel_getSpace(model, spaces.Out(), it, name.Out()) == 0) {
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       vnspace* space = spaces ? hsaVNSpaceList_getSpace(spaces, 0) : nullptr;
-      return space ? VNIfcImporter_createSpace(o.settings, it, space, o.storey, o.building, o.className, name,
-                                               o.openResult)
-                   : 0;
+      if (!space) return NothingMade(o);
+      return VNIfcImporter_createSpace(o.settings, it, space, o.storey, o.building, o.className, name, o.openResult);
     }
   }
   {
@@ -110,7 +115,7 @@ int Dispatch(const Object& o) {
                                             nullptr, o.openResult);
       }
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
-      return 0;
+      return NothingMade(o);
     }
     if (VNTarquenModel_getBrepProfiles2D(model, breps.Out(), &ids, it, name.Out(), symbology.Out()) == 0) {
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
@@ -130,21 +135,26 @@ int Dispatch(const Object& o) {
   // product; a product without one has nothing to import.
   const bool shaped = VNTarquenModel_hasRepresentation(model, it);
   if (Names refused; Refused(o, refused) || shaped) return NotMade(o, refused);
-  if (!VNTarquenModel_isAggregateWithNoGeometry(model, it))
-    LogObject(o.settings, it, static_cast<int>(VNIfcPriority::Info), kVNIfcMsgNothingImported, o.openResult);
-  return 0;
+  const bool whole = VNTarquenModel_isAggregateWithNoGeometry(model, it);
+  LogObject(o.settings, it, static_cast<int>(VNIfcPriority::Info),
+            whole ? kVNIfcMsgWholeNotMade : kVNIfcMsgNothingImported, o.openResult);
+  return NothingMade(o);
 }
 
 }  // namespace
 
 int VNIfcImporter_importObject(VNIfcImportSettings* settings, void** iterator, int solidFlag, int openResult) {
   if (!settings) return HSA_ERROR;
+  settings->nothingMade = 0;
   Names storey, building, className, propertySets;
   VNTarquenModel_getObjectInfoFromIterator(settings->model, iterator, storey.Out(), building.Out(), className.Out(),
                                            propertySets.Out());
   if (settings->ignoreStorey)
     if (VNIfcStoreyRecord* record = VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, false))
       record->model = hsaModelRef_getActive();
-  if (!VNTarquenModel_isToImport(settings->model, iterator)) return 0;
+  if (!VNTarquenModel_isToImport(settings->model, iterator)) {
+    settings->nothingMade = 1;
+    return 0;
+  }
   return Dispatch(Object{settings, iterator, solidFlag, openResult, storey, building, className});
 }

@@ -97,7 +97,7 @@ int ImportProducts(VNIfcImportSettings* settings, int openResult) {
     // makes one call.
     do {
       const int r = VNIfcImporter_importObject(settings, &iterator, 0, openResult);
-      if (r == 0) ++imported;
+      if (r == 0 && !settings->nothingMade) ++imported;
       result += r;
       progress.Step();
     } while (VNTarquenModel_nextIterator(model, &iterator) == 0);

@@ -208,7 +208,8 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
 // The round trip: a sample imported into an empty design and the design exported again to IFC2x3
 // give back the sample's walls, slabs, roofs, doors, windows, spaces, stair flights, beams, members,
 // coverings, footings, railings and furnishings (those sharing one body too), class by class, each
-// in its storey, with the sample's GlobalIds.
+// in its storey, with the sample's GlobalIds. The import counts the elements it made and names
+// each whole it did not make.
 const char* const kRoundTripClasses[] = {"IFCWALL",    "IFCWALLSTANDARDCASE", "IFCSLAB",     "IFCROOF",
                                          "IFCDOOR",    "IFCWINDOW",           "IFCSPACE",    "IFCSTAIRFLIGHT",
                                          "IFCBEAM",    "IFCMEMBER",           "IFCCOVERING", "IFCFOOTING",
@@ -218,11 +219,23 @@ struct RoundTripProduct {
   std::string cls, storey, globalId;
 };
 
+// A whole without a shape of its own that aggregates parts: the import makes its parts, not it.
+struct Whole {
+  uint64_t entity;
+  std::string cls, globalId;
+};
+// What else of a sample the import makes or leaves: its wholes without a shape, and its sites with
+// one (the ground, an element of its own).
+struct Others {
+  std::vector<Whole> shapeless;
+  int shapedSites = 0;
+};
+
 // The products of the round-tripped classes of an IFC2x3 file, each with the storey that contains
-// it, directly or through the wholes it is a part of (a space is a part of its storey). A roof
-// without a shape of its own that only aggregates parts is left out: the import makes no element
-// of an object that only aggregates parts, so there is nothing to export again.
-std::vector<RoundTripProduct> RoundTripProducts(const std::string& path) {
+// it, directly or through the wholes it is a part of (a space is a part of its storey). A whole
+// without a shape of its own (a roof or stair that only aggregates parts) is no element of the
+// import: it goes to `shapeless`, whatever its class.
+std::vector<RoundTripProduct> RoundTripProducts(const std::string& path, Others* others = nullptr) {
   std::vector<RoundTripProduct> out;
   RoseDesign* design = RoseDesign::Read(path);
   if (!design) {
@@ -253,12 +266,17 @@ std::vector<RoundTripProduct> RoundTripProducts(const std::string& path) {
     }
     return std::string("(none)");
   };
+  const std::set<std::string> spatial{"IFCPROJECT", "IFCSITE", "IFCBUILDING", "IFCBUILDINGSTOREY"};
   for (RoseObject* object : design->Instances()) {
     const std::string cls = object->Domain()->UpperName();
+    const char* id = object->GetString("GlobalId");
+    if (wholes.count(object) && !spatial.count(cls) && !object->GetObject("Representation")) {
+      if (others) others->shapeless.push_back({object->EntityId(), object->Domain()->Name(), id ? id : ""});
+      continue;
+    }
+    if (others && cls == "IFCSITE" && object->GetObject("Representation")) ++others->shapedSites;
     if (std::find(std::begin(kRoundTripClasses), std::end(kRoundTripClasses), cls) == std::end(kRoundTripClasses))
       continue;
-    if (cls == "IFCROOF" && !object->GetObject("Representation") && wholes.count(object)) continue;
-    const char* id = object->GetString("GlobalId");
     out.push_back({cls, storeyOf(object), id ? id : ""});
   }
   RoseInterface::Trash(design);
@@ -320,10 +338,24 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
   ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, sample));
   const std::string output = (dir / "back.ifc").string();
 
-  const std::vector<RoundTripProduct> given = RoundTripProducts(sample), back = RoundTripProducts(output);
+  Others others;
+  const std::vector<RoundTripProduct> given = RoundTripProducts(sample, &others), back = RoundTripProducts(output);
   ASSERT_FALSE(given.empty());
   EXPECT_EQ(ByClassAndStorey(back), ByClassAndStorey(given));
   EXPECT_EQ(GlobalIdsByClass(back), GlobalIdsByClass(given));
+
+  // The import counts what it made, and names each whole it did not make.
+  const std::string journal = otest::ReadFile((dir / "import.jsonl").string());
+  const size_t count = journal.find(" objects were imported.");
+  EXPECT_NE(journal.find(R"("brief":")" + Text(45, static_cast<int>(given.size()) + others.shapedSites) + "\""),
+            std::string::npos)
+      << (count == std::string::npos ? "no count" : journal.substr(count - std::min<size_t>(count, 12), 40));
+  for (const Whole& w : others.shapeless) {
+    SCOPED_TRACE(w.globalId);
+    EXPECT_NE(journal.find(R"("brief":")" + Text(122, static_cast<int>(w.entity), w.cls) + R"(","details":")" +
+                           Text(13, w.globalId) + "\""),
+              std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ImportEndToEnd, SamplesComeBackClassByClass,

@@ -85,9 +85,9 @@ TEST_F(ImportStatus, AProductNothingCanBeMadeOfIsAnErrorWithItsReasonAndIsNotCou
     const std::string details = DetailsOf(notMade);
     EXPECT_EQ(details.rfind("GlobalId 0CWvcVUKr0kugbFTf53O9L", 0), 0u) << details;
     EXPECT_NE(details.find(c.reason), std::string::npos) << details;
-    // The site and the good wall.
+    // The good wall: the site, without a shape, is no element.
     const std::vector<std::string> info = Messages(12);
-    EXPECT_NE(std::find(info.begin(), info.end(), Text(45, 2)), info.end());
+    EXPECT_NE(std::find(info.begin(), info.end(), Text(45, 1)), info.end());
     EXPECT_EQ(Last().Get("brief"), Text(28));
     EXPECT_EQ(Last().Number("priority"), 10);
   }
@@ -143,7 +143,7 @@ TEST_F(ImportStatus, ALengthUnitThatCannotBeUsedRefusesTheFile) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Import(IfcFile(otest::GoodWall(1), c.unit)), !c.refused);
     const std::vector<std::string> errors = Messages(10), info = Messages(12);
-    const bool walked = std::find(info.begin(), info.end(), Text(45, 2)) != info.end();
+    const bool walked = std::find(info.begin(), info.end(), Text(45, 1)) != info.end();
     if (c.refused) {
       ASSERT_FALSE(errors.empty());
       EXPECT_EQ(errors.front(), "Failed to convert project units");

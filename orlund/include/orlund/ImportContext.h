@@ -23,6 +23,9 @@ struct VNIfcImportSettings {
   // 1 when the active design had no spatial structure as the run began: each storey the import
   // makes a work file for becomes a floor of the design, so that an export finds its storeys.
   unsigned char makeFloors;
+  // 1 after an object of which nothing was made without a failure (a whole without a shape of its
+  // own, a product without a representation): the run does not count it as imported.
+  unsigned char nothingMade;
   VNTarquenModel* model;
   VNTarquenParser* parser;
 };

@@ -108,6 +108,8 @@ inline constexpr int kVNIfcMsgNotMade = 119;
 // that holds no IFC or STEP file.
 inline constexpr int kVNIfcMsgNotImportable = 120;
 inline constexpr int kVNIfcMsgNoFileInArchive = 121;
+// A whole without a shape of its own: its parts are imported, the whole is not.
+inline constexpr int kVNIfcMsgWholeNotMade = 122;
 
 // Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
 // messages are read from it. Closed by VNIfcApp_closeResources.
