@@ -937,13 +937,13 @@ TEST_F(ExampleExport, Ifc2x3GroupsPortsSystemAndGrid) {
       grid = object;
     }
   }
-  // The rooms' zone groups them too (spaces have no description); the pipe lies in the living
-  // room, which it moved into at save, so that its system serves the room beside the storey.
+  // The rooms' zone groups them too (spaces have no description); the pipe and its elbow lie in
+  // the living room, which they moved into at save, so that their system serves that room.
   EXPECT_EQ(groups, (std::map<std::string, std::vector<std::string>>{
                         {"IfcGroup Structure: Columns and beams", {"1401", "1402", "1451"}},
                         {"IfcSystem Cold water: Cold water,System.System name", {"1951", "1952"}},
                         {"IfcZone Dwelling: ", {"", ""}}}));
-  EXPECT_EQ(served, (std::map<std::string, std::vector<std::string>>{{"Cold water", {"001", "Ground Floor"}}}));
+  EXPECT_EQ(served, (std::map<std::string, std::vector<std::string>>{{"Cold water", {"001"}}}));
   // Each port named and directed by its element's data group (MEP_PortNesting), as in the IFC4
   // views; IFC2x3 ports have no system type.
   std::map<std::string, std::multiset<std::string>> ports;  // host id -> "Name FLOW" of its ports

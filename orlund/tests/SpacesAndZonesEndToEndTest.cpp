@@ -82,7 +82,8 @@ TEST(SpacesAndZonesEndToEnd, TheExampleKeepsStoreyElevationsAndQuantitiesAndGrou
   }
   EXPECT_EQ(InstancesOf(design, "IFCRELSPACEBOUNDARY").size(), 17u);
   // At save the elements that lie in a room move from their storey into it: the armchair into the
-  // bedroom, the pipe into the living room; its elbow reaches beyond the room and stays.
+  // bedroom, the pipe and its elbow (a cylinder from (3000, 1000) to (3000, 1500) at 2.5 m) into
+  // the living room.
   std::map<std::string, std::vector<std::string>> containers;  // element class -> its structures
   for (RoseObject* relation : InstancesOf(design, "IFCRELCONTAINEDINSPATIALSTRUCTURE")) {
     const RoseAggregate* related = relation->GetAggregate("RelatedElements");
@@ -92,7 +93,7 @@ TEST(SpacesAndZonesEndToEnd, TheExampleKeepsStoreyElevationsAndQuantitiesAndGrou
   }
   EXPECT_EQ(containers["IFCFURNISHINGELEMENT"], std::vector<std::string>{"101"});
   EXPECT_EQ(containers["IFCFLOWSEGMENT"], std::vector<std::string>{"001"});
-  EXPECT_EQ(containers["IFCFLOWFITTING"], std::vector<std::string>{"Ground Floor"});
+  EXPECT_EQ(containers["IFCFLOWFITTING"], std::vector<std::string>{"001"});
 
   const std::vector<RoseObject*> zones = InstancesOf(design, "IFCZONE");
   ASSERT_EQ(zones.size(), 1u);

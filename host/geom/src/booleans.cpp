@@ -3,6 +3,7 @@
 #include <hsa/framework/types.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -166,6 +167,104 @@ std::optional<std::vector<std::vector<Face>>> UprightCommon(const vnbreplist& a,
   return solids;
 }
 
+// Whether a closed solid of any form and an upright prism surely share volume, found without the
+// kernel: the solid's plan range, grown by four tolerances, lies within the prism's plan, so their
+// common part is the solid's slice between the prism's heights. Its volume is the flux of (x, 0, 0)
+// through the solid's faces clipped to those heights (the level cut faces pass none), taken as
+// sure when it exceeds the kernel's own threshold by more than its fuzzy value can move it (four
+// tolerances over every face). False where that is not plain: faces whose edges do not pair up in
+// reverse (a shell not closed, or not oriented alike), a plan not held, a slice too thin.
+bool SurelyHeldVolume(const std::vector<Face>& solid, const Upright& prism, double tol) {
+  const DRange3d range = FacesRange(solid);
+  if (range.IsEmpty() || range.high.z <= prism.low + 4 * tol || range.low.z >= prism.high - 4 * tol) return false;
+  // Every edge met once each way, vertices as the kernel's sewing merges them.
+  std::map<std::pair<std::array<long long, 3>, std::array<long long, 3>>, int> edges;
+  const auto addEdges = [&](const Loop& l) {
+    for (size_t k = 0; k < l.size(); ++k) {
+      const auto p = VertexKey(l[k], tol), q = VertexKey(l[(k + 1) % l.size()], tol);
+      if (p == q) continue;
+      if (auto back = edges.find({q, p}); back != edges.end()) {
+        if (--back->second == 0) edges.erase(back);
+      } else {
+        ++edges[{p, q}];
+      }
+    }
+  };
+  for (const Face& f : solid) {
+    addEdges(f.outer);
+    for (const Loop& h : f.holes) addEdges(h);
+  }
+  if (!edges.empty()) return false;
+  const double m = 4 * tol;
+  const Face rect(Loop{{range.low.x - m, range.low.y - m, prism.low},
+                       {range.high.x + m, range.low.y - m, prism.low},
+                       {range.high.x + m, range.high.y + m, prism.low},
+                       {range.low.x - m, range.high.y + m, prism.low}});
+  std::vector<Face> outside;
+  if (!Clip2d({rect}, prism.plan, 2, false, Transform::Identity(), tol, outside)) return false;
+  for (const Face& f : outside)
+    if (FaceAreaVector(f).Magnitude() > 0) return false;
+  // A loop cut to the heights [low, high] (a half-space at a time keeps the area integrals of a
+  // loop of any form).
+  const auto cut = [](const Loop& in, double z, bool above) {
+    Loop out;
+    for (size_t k = 0; k < in.size(); ++k) {
+      const DPoint3d& p = in[k];
+      const DPoint3d& q = in[(k + 1) % in.size()];
+      const bool pin = above ? p.z >= z : p.z <= z, qin = above ? q.z >= z : q.z <= z;
+      if (pin) out.push_back(p);
+      if (pin != qin) {
+        const double t = (z - p.z) / (q.z - p.z);
+        out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), z});
+      }
+    }
+    return out;
+  };
+  const double cx = (range.low.x + range.high.x) / 2;
+  // Of a loop seen along `n`: its area and the integral of (x - cx) over it, both signed.
+  const auto moments = [&](const Loop& l, const DVec3d& n, double& area, double& moment) {
+    area = moment = 0;
+    for (size_t k = 1; k + 1 < l.size(); ++k) {
+      const double a = Dot(Cross(Sub(l[k], l[0]), Sub(l[k + 1], l[0])), n) / 2;
+      area += a;
+      moment += a * ((l[0].x + l[k].x + l[k + 1].x) / 3 - cx);
+    }
+  };
+  double volume = 0, surface = 0;
+  for (const Face& f : solid) {
+    const DVec3d n = FaceNormal(f);
+    if (n.Magnitude() == 0) return false;
+    surface += FaceAreaVector(f).Magnitude();
+    if (n.x == 0) continue;
+    double flux = 0;
+    const auto add = [&](const Loop& l, double sign) {
+      double whole = 0, area = 0, moment = 0;
+      moments(l, n, whole, moment);
+      moments(cut(cut(l, prism.low, true), prism.high, false), n, area, moment);
+      flux += (whole < 0 ? -sign : sign) * moment;
+    };
+    add(f.outer, 1);
+    for (const Loop& h : f.holes) add(h, -1);
+    volume += n.x * flux;
+  }
+  return std::fabs(volume) > tol * tol * tol + m * surface;
+}
+
+// Whether a solid of one list surely shares volume with an upright prism of the other (either
+// way round); false when that is not plain.
+bool SurelyHeld(const vnbreplist& a, const vnbreplist& b, double tol) {
+  for (const auto& [solids, prisms] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    std::vector<Upright> upright(prisms->breps.size());
+    bool all = true;
+    for (size_t i = 0; i < upright.size() && all; ++i) all = UprightOf(prisms->breps[i]->faces, tol, upright[i]);
+    if (!all) continue;
+    for (const auto& solid : solids->breps)
+      for (const Upright& prism : upright)
+        if (SurelyHeldVolume(solid->faces, prism, tol)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op) {
@@ -256,6 +355,10 @@ StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* 
   }
   if (const auto plain = UprightCommon(*a, *b, tol, true)) {
     *clash = !plain->empty();
+    return 0;
+  }
+  if (SurelyHeld(*a, *b, tol)) {
+    *clash = true;
     return 0;
   }
   double v = 0;

@@ -592,6 +592,43 @@ TEST(GeomClash, UprightSolidsAsTheKernelSays) {
   }
 }
 
+// A solid of any form in a room (a piece of furniture standing through its floor, leaning) clashes
+// with it as the kernel says, whichever list comes first, whether its volume in the room is plain
+// without the kernel (its plan well inside the room's) or left to it (its plan across the room's
+// side or in its notch, a slice of a hair).
+TEST(GeomClash, SolidsInARoomAsTheKernelSays) {
+  const hsa::geom::Loop ell = {{0, 0, 0},       {4000, 0, 0},    {4000, 1000, 0},
+                               {1000, 1000, 0}, {1000, 3000, 0}, {0, 3000, 0}};
+  const DVec3d lean{200, 0, 0};
+  struct Case {
+    const char* name;
+    List solid;
+    bool clash;
+  };
+  Case cases[] = {
+      {"leaning through the floor", Upright(Rect(1500, 200, 2000, 700), 0, 600, lean), true},
+      {"leaning through the ceiling", Upright(Rect(200, 1500, 700, 2000), 2000, 2700, lean), true},
+      {"leaning, a hair above the floor", Upright(Rect(1500, 200, 2000, 700), -500, 100 + 1e-6, lean), false},
+      {"leaning across the side", Upright(Rect(3700, 200, 4200, 700), 0, 600, lean), true},
+      {"leaning in the notch", Upright(Rect(2000, 1500, 2500, 2000), 0, 600, lean), false},
+  };
+  const List room = Upright(ell, 100, 2500);
+  for (const Case& c : cases) {
+    EXPECT_EQ(KernelClash(*c.solid, *room), c.clash) << c.name;
+    for (const auto& [a, b] : {std::pair{c.solid.get(), room.get()}, std::pair{room.get(), c.solid.get()}}) {
+      bool clash = !c.clash;
+      ASSERT_EQ(0, hsaVNBrepList_clashes(a, b, &clash)) << c.name;
+      EXPECT_EQ(clash, c.clash) << c.name;
+    }
+  }
+  // A shell left open is no solid held by the room: the kernel decides.
+  List open = Upright(Rect(1500, 200, 2000, 700), 0, 600, lean);
+  open->breps.front()->faces.pop_back();
+  bool clash = false;
+  EXPECT_EQ(0, hsaVNBrepList_clashes(open.get(), room.get(), &clash));
+  EXPECT_EQ(clash, KernelClash(*open, *room));
+}
+
 // Whether a shared object whose file name holds `part` is loaded in this process.
 bool Loaded(const char* part) {
   auto found = [](dl_phdr_info* info, size_t, void* data) {
@@ -616,6 +653,17 @@ TEST(GeomClash, UprightSolidsNeedNoKernel) {
   ASSERT_EQ(0, hsaVNBrepList_commonSolids(&common, room.get(), Upright(Rect(3500, 1000, 4500, 1900), 0, 2100).get()));
   List held(common);
   EXPECT_EQ(hsaVNBrepList_getCount(common), 1);
+  EXPECT_FALSE(Loaded("libhsageomkernel"));
+}
+
+// A solid of any form well inside a room's plan clashes with it without the kernel.
+TEST(GeomClash, SolidsWellInARoomNeedNoKernel) {
+  if (Loaded("libhsageomkernel")) GTEST_SKIP() << "an earlier case of this process loaded the kernel";
+  List room = Upright({{0, 0, 0}, {4000, 0, 0}, {4000, 3000, 0}, {0, 3000, 0}}, 100, 2500);
+  bool clash = false;
+  ASSERT_EQ(0,
+            hsaVNBrepList_clashes(Upright(Rect(1500, 200, 2000, 700), 0, 600, {200, 0, 0}).get(), room.get(), &clash));
+  EXPECT_TRUE(clash);
   EXPECT_FALSE(Loaded("libhsageomkernel"));
 }
 
