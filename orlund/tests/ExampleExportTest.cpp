@@ -17,6 +17,7 @@
 #include <hsa/core/cfg.h>
 #include <hsa/port/files.h>
 #include <hsa/port/guid.h>
+#include <ifc4/IfcArbitraryProfileDefWithVoids.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcBooleanOperand.h>
 #include <ifc4/IfcBuildingStorey.h>
@@ -305,6 +306,19 @@ void ExpectTheShaftVoidsTheUpperSlab(const std::string& path) {
       voided.push_back(tag(rel->RelatingBuildingElement()));
     }
   EXPECT_EQ(voided, std::vector<std::string>{"1302*house!Building"});
+  // The slab's body is its body before the shaft, which the receiver cuts: its outline keeps no
+  // hole of the shaft (the slab is drawn with one), so that no face is cut twice.
+  for (auto* rel : RoseInstancesOf<ifc4::IfcRelVoidsElement>(design)) {
+    if (rel->RelatedOpeningElement() != shaft) continue;
+    const auto* slab = rose_cast<ifc4::IfcProduct>(rel->RelatingBuildingElement());
+    const ifc4::IfcShapeRepresentation* body = ProductShape_FindRepresentation(slab, "Body");
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->Items().size(), 1u);
+    const auto* solid = rose_cast<ifc4::IfcExtrudedAreaSolid>(body->Items()[0]);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_NE(solid->SweptArea<ifc4::IfcArbitraryClosedProfileDef>(), nullptr);
+    EXPECT_EQ(solid->SweptArea<ifc4::IfcArbitraryProfileDefWithVoids>(), nullptr);
+  }
   for (auto* rel : RoseInstancesOf<ifc4::IfcRelAssociatesMaterial>(design))
     for (size_t i = 0; i < rel->RelatedObjects().size(); ++i)
       EXPECT_NE(rel->RelatedObjects()[i]._IfcObjectDefinition(), shaft);

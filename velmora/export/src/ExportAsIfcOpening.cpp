@@ -10,6 +10,7 @@
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/RelationshipCollector.h>
 #include <velmora/export/SpatialStructure.h>
+#include <velmora/export/VoidedBodies.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
@@ -33,13 +34,16 @@ int CExportAsIfcOpening::Export() {
   CExportContext* context = CExportContext::GetCurrent();
   CRelationshipCollector* relationships = context ? context->Relationships() : nullptr;
   CVoidHosts* hosts = relationships ? relationships->VoidHostCollector() : nullptr;
-  if (DRange3d range; hosts && m_exporter->GetWorldRange(range)) m_host = hosts->Find(range);
+  DRange3d range;
+  if (hosts && m_exporter->GetWorldRange(range)) m_host = hosts->Find(range);
   if (!m_host) {
     CMessageOut::Show(OutputMessagePriority::Warning, MSG_TEXT,
                       L"Element mapped to IfcOpeningElement lies in no exported element and was not exported");
     return 0;
   }
-  return CExportAsIfcEntity::Export();
+  const int written = CExportAsIfcEntity::Export();
+  if (written > 0) VoidedBody_CloseHolesOfOpening(*m_host, range);
+  return written;
 }
 
 void CExportAsIfcOpening::ExportProperties(CExportTypeObject* typeObject) {
