@@ -666,7 +666,7 @@ TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypesAndHaveTheMaterialsOfTheir
   EXPECT_EQ(typed["IfcPipeFittingType Elbow DN50"], (std::vector<std::string>{"IfcFlowFitting"}));
   const std::pair<std::vector<const char*>, std::string> byPart[] = {
       {{"1101", "1102", "1104", "1111", "1112", "1113", "1114"}, "Brick 200"},
-      {{"1103"}, "Brick 100|Insulation 100|Air Cavity|Block 165"},
+      {{"1103"}, "Brick 100|Air Cavity|Insulation 100|Air Cavity|Block 165"},
       {{"1105"}, "Facing 100|Common 100"},
       {{"1301", "1302"}, "Concrete 200"},
       {{"1401", "1402", "1411", "1412"}, "C300"},
@@ -807,11 +807,11 @@ TEST_F(ExampleExport, Ifc2x3StandardWallsWithLayersAxesAndPathConnections) {
   ASSERT_EQ(axes.size(), 9u);
   for (const auto& [wall, count] : axes) {
     EXPECT_EQ(count, 1) << wall;
-    // The compound wall as in IFC4: the brick leaf widened over the narrow gap behind it, the
-    // insulation, the air cavity of the wide gap, the block leaf.
-    EXPECT_EQ(layers[wall].size(), wall == "1103" ? 4u : wall == "1105" ? 2u : 1u) << wall;
+    // The compound wall: its three leaves and an air cavity in each of the two gaps between them,
+    // the narrow one too.
+    EXPECT_EQ(layers[wall].size(), wall == "1103" ? 5u : wall == "1105" ? 2u : 1u) << wall;
   }
-  EXPECT_EQ(layers["1103"], (std::vector<double>{105, 100, 50, 165}));
+  EXPECT_EQ(layers["1103"], (std::vector<double>{100, 5, 100, 50, 165}));
   EXPECT_EQ(connections["1103"], 3);
   EXPECT_EQ(tee, (std::vector<std::string>{"ATSTART", "ATPATH"}));
   RoseInterface::Trash(design);

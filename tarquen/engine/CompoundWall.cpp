@@ -70,18 +70,6 @@ double TowardsFace(vnformrecipe* leaf, const vnplane& face) {
 // Whether a gap is left between a and b.
 bool Apart(vnformrecipe* a, vnformrecipe* b) { return CompoundWall::LeafGap(a, b, nullptr) < -GAP_TOLERANCE; }
 
-// Leaf a, centred, made `gap` thicker towards b across the gap, its other side kept.
-void WidenLeaf(vnformrecipe* a, vnformrecipe* b, const vnplane& face, double gap) {
-  double thickness = 0.0;
-  if (hsaVNFormRecipe_getThickness(a, &thickness) != 0) return;
-  const double sense = TowardsFace(a, face);
-  hsaVNFormRecipe_changeAlignment(a, CENTRED);
-  hsaVNFormRecipe_setThicknessAbsolute(a, thickness + gap);
-  hsaVNFormRecipe_offsetBase(a, gap / 2 * sense);
-  if (Apart(a, b)) hsaVNFormRecipe_offsetBase(a, -gap * sense);
-  hsaVNFormRecipe_create(a, REGENERATE);
-}
-
 // An air-cavity leaf as thick as the gap between a and b, inserted after a.
 void InsertAirCavity(vnformrecipelist* recipes, vnformrecipe* a, vnformrecipe* b, const vnplane& face, double gap) {
   hsa::Owned<hsaVNFormRecipeList_free> cavityList;
@@ -98,7 +86,7 @@ void InsertAirCavity(vnformrecipelist* recipes, vnformrecipe* a, vnformrecipe* b
   const double sense = TowardsFace(a, face);
   hsaVNFormRecipe_offsetBase(cavity, shift * sense);
   if (Apart(a, cavity) || Apart(cavity, b)) hsaVNFormRecipe_offsetBase(cavity, -2 * shift * sense);
-  hsaVNFormRecipe_setPartName(cavity, hostdata::AirCavityName().c_str());
+  hsaVNFormRecipe_setPartName(cavity, hostdata::AirCavityName(hostdata::LayerGapRule::kLeaves).c_str());
   hsaVNFormRecipe_create(cavity, REGENERATE);
   hsaVNFormRecipeList_insertList(recipes, cavityList.Address(), a);
 }
@@ -128,17 +116,11 @@ VNTarquenResult CompoundWall::InsertAirCavities(vnformrecipelist* recipes) {
     if (!b) break;
     vnplane face{};
     const double gap = -LeafGap(a, b, &face);
-    switch (hostdata::FillOfLayerGap(gap, GAP_TOLERANCE, hsaVNFormRecipe_getFloorType(a))) {
-      case hostdata::LayerGapFill::kWiden:
-        WidenLeaf(a, b, face, gap);
-        break;
-      case hostdata::LayerGapFill::kAirCavity:
-        // The walk goes on with the cavity, which has no gap to b.
-        InsertAirCavity(recipes, a, b, face, gap);
-        break;
-      case hostdata::LayerGapFill::kNone:
-        break;
-    }
+    const int floorKind = hsaVNFormRecipe_getFloorType(a);
+    if (hostdata::FillOfLayerGap(hostdata::LayerGapRule::kLeaves, gap, GAP_TOLERANCE, floorKind) ==
+        hostdata::LayerGapFill::kAirCavity)
+      // The walk goes on with the cavity, which has no gap to b.
+      InsertAirCavity(recipes, a, b, face, gap);
   }
   return VNTarquen_SUCCESS;
 }

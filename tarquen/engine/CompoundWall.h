@@ -15,8 +15,8 @@ class CompoundWall {
   // sweep. 32768 (and *out freed) when a leaf's base cannot be read or the
   // footprints do not unite into one sheet.
   static VNTarquenResult BuildLeafBodies(vnformrecipelist* recipes, vnbreplist** out, ClipList& clips);
-  // Closes each gap between neighbouring leaves as hostdata::FillOfLayerGap says: the leaf before it
-  // widened, or an air-cavity leaf inserted.
+  // Fills each gap between neighbouring leaves with an air-cavity leaf, as hostdata::FillOfLayerGap
+  // says for leaves.
   static VNTarquenResult InsertAirCavities(vnformrecipelist* recipes);
   // The smallest distance between facing sides of two straight leaves:
   // negative across a gap, 1e8 when no sides face each other. out (when

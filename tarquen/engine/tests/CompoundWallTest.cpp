@@ -118,25 +118,24 @@ TEST_F(CompoundWalls, LeafGapMeasuresTheFacingSides) {
   EXPECT_EQ(CompoundWall::LeafGap(nullptr, Recipe(0), nullptr), 1e8);
 }
 
-// A gap under 10 widens the leaf before it, its other side kept; a wider one gets an "Air Cavity"
-// leaf as thick as the gap right after it, when that leaf is of a kind that holds cavities. Every
-// leaf then touches the next.
-TEST_F(CompoundWalls, GapsAreClosedByWideningOrAirCavities) {
+// Every gap wider than 0.0001 gets an "Air Cavity" leaf as thick as the gap right after the leaf
+// before it, whatever that leaf's kind and however narrow the gap. Every leaf then touches the next
+// and the first leaf's outer side stays.
+TEST_F(CompoundWalls, AirCavitiesFillTheGaps) {
   struct Case {
     const char* name;
     std::vector<double> centres;
     int floorKind;
     std::vector<double> thicknesses;  // of the leaves that come out; a negative one is a cavity's
-    bool closed;                      // every leaf touches the next
   } cases[] = {
-      {"20 apart", {0, 120}, 50, {100, -20, 100}, true},
-      {"20 apart, the second on the right", {0, -120}, 66, {100, -20, 100}, true},
-      {"5 apart", {0, 105}, 50, {105, 100}, true},
-      {"5 apart, the second on the right", {0, -105}, 49, {105, 100}, true},
-      {"0.00005 apart", {0, 100.00005}, 50, {100, 100}, true},
-      {"touching", {0, 100}, 50, {100, 100}, true},
-      {"gaps of 5 and 30", {0, 105, 235}, 50, {105, 100, -30, 100}, true},
-      {"20 apart, of a kind without cavities", {0, 120}, 49, {100, 100}, false},
+      {"20 apart", {0, 120}, 50, {100, -20, 100}},
+      {"20 apart, the second on the right", {0, -120}, 66, {100, -20, 100}},
+      {"5 apart", {0, 105}, 50, {100, -5, 100}},
+      {"5 apart, the second on the right", {0, -105}, 49, {100, -5, 100}},
+      {"0.00005 apart", {0, 100.00005}, 50, {100, 100}},
+      {"touching", {0, 100}, 50, {100, 100}},
+      {"gaps of 5 and 30", {0, 105, 235}, 50, {100, -5, 100, -30, 100}},
+      {"20 apart, of a kind without cavities", {0, 120}, 49, {100, -20, 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +158,7 @@ TEST_F(CompoundWalls, GapsAreClosedByWideningOrAirCavities) {
       double thickness = 0.0;
       ASSERT_EQ(hsaVNFormRecipe_getThickness(Recipe(i), &thickness), 0);
       EXPECT_NEAR(thickness, std::fabs(c.thicknesses[i]), 1e-9);
-      if (i > 0 && c.closed) {
+      if (i > 0) {
         EXPECT_NEAR(CompoundWall::LeafGap(Recipe(i - 1), Recipe(i), nullptr), 0.0, 1e-4);
       }
     }

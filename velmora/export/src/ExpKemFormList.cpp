@@ -230,7 +230,8 @@ void CExpKemFormList::CloseLayerGaps() {
     double nextLow = 0, nextHigh = 0;
     if (!m_members[i]->GetLayerOffsets(nextLow, nextHigh)) return;
     const double gap = nextLow - high;
-    switch (hostdata::FillOfLayerGap(gap, tolerance, hsaVNFormRecipe_getFloorType(m_members[i - 1]->GetRecipe()))) {
+    switch (hostdata::FillOfLayerGap(hostdata::LayerGapRule::kLayers, gap, tolerance,
+                                     hsaVNFormRecipe_getFloorType(m_members[i - 1]->GetRecipe()))) {
       case hostdata::LayerGapFill::kWiden:
         ThickenLayer(*m_members[i - 1], low, high, gap);
         break;
@@ -303,7 +304,7 @@ bool CExpKemFormList::InsertAirCavity(size_t previousIndex, double low, double h
       (std::fabs(cavityLow - high) > tolerance || std::fabs(cavityHigh - nextLow) > tolerance))
     hsaVNFormRecipe_offsetBase(cavity, -2 * h);
 
-  hsaVNFormRecipe_setPartName(cavity, hostdata::AirCavityName().c_str());
+  hsaVNFormRecipe_setPartName(cavity, hostdata::AirCavityName(hostdata::LayerGapRule::kLayers).c_str());
   // Its own identity: a GUID of the element's identifier and the name.
   auto& collection = handle->GetCatalogCollection();
   std::wstring identity(collection.GetIdentifier().c_str());

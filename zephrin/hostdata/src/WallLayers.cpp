@@ -6,13 +6,15 @@
 
 namespace hostdata {
 
-LayerGapFill FillOfLayerGap(double gap, double tolerance, int floorKind) {
+LayerGapFill FillOfLayerGap(LayerGapRule rule, double gap, double tolerance, int floorKind) {
   if (!(gap > tolerance)) return LayerGapFill::kNone;
+  if (rule == LayerGapRule::kLeaves) return LayerGapFill::kAirCavity;
   if (gap < kSmallLayerGap) return LayerGapFill::kWiden;
   return HoldsAirCavities(floorKind) ? LayerGapFill::kAirCavity : LayerGapFill::kNone;
 }
 
-std::wstring AirCavityName() {
+std::wstring AirCavityName(LayerGapRule rule) {
+  if (rule == LayerGapRule::kLeaves) return L"Air Cavity";
   CString name;
   Corvane::IFC::CMessageOut::Format(name, MSG_AIR_CAVITY);
   return name.GetString();

@@ -70,7 +70,7 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
   // IfcMaterialLayerSet. Owned by the caller.
   CSweepBodyPath* GetCommonSweepPath();
   // Between consecutive layers (stopping at the first without offsets), each
-  // gap closed as hostdata::FillOfLayerGap says.
+  // gap closed as hostdata::FillOfLayerGap says for layers.
   void CloseLayerGaps();
 
   // What the list's features read of it.
