@@ -1,8 +1,17 @@
 #include <zephrin/PropDef.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <shared_data.h>
 
 #include "PsdFixture.h"
 
@@ -12,120 +21,143 @@ using Corvane::IFC::CPropDef;
 
 namespace {
 
-struct MeasureRow {
-  const wchar_t* name;
+// The TYPE declarations of a published EXPRESS schema: name -> what it is declared as, blanks squeezed.
+std::map<std::string, std::string> SchemaTypes(const char* file) {
+  std::ifstream in(std::filesystem::path(HSA_SCHEMA_DIR) / file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::map<std::string, std::string> types;
+  for (size_t at = text.find("\nTYPE "); at != std::string::npos; at = text.find("\nTYPE ", at + 1)) {
+    std::istringstream words(text.substr(at + 6, text.find(';', at) - at - 6));
+    std::string name, equals, word, declared;
+    words >> name >> equals;
+    while (words >> word) declared += (declared.empty() ? "" : " ") + word;
+    types[name] = declared;
+  }
+  return types;
+}
+
+// The names between the parentheses of a SELECT or an ENUMERATION.
+std::vector<std::string> Listed(const std::string& declared) {
+  std::vector<std::string> names;
+  std::istringstream list(declared.substr(declared.find('(') + 1, declared.rfind(')') - declared.find('(') - 1));
+  for (std::string name; std::getline(list, name, ',');) {
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// The defined types a select reaches, through the selects it lists.
+void Selected(const std::map<std::string, std::string>& types, const std::string& name, std::set<std::string>* out) {
+  const std::string& declared = types.at(name);
+  if (declared.rfind("SELECT", 0) != 0) {
+    out->insert(name);
+    return;
+  }
+  for (const std::string& member : Listed(declared)) Selected(types, member, out);
+}
+
+// A value type's kind and unit type as its schema gives them: the kind of the simple type it is defined on (a
+// whole number or a truth value 1, a number 2, a text or a logical 3, any other 0); the unit type named after
+// the measure it is, or is defined as, when the unit enumerations hold it.
+struct Expected {
   int kind;
-  const wchar_t* unit;
+  std::string unit;
+};
+Expected FromSchema(const std::map<std::string, std::string>& types, const std::set<std::string>& units,
+                    std::string name) {
+  while (types.count(types.at(name)) != 0) name = types.at(name);
+  const std::string& simple = types.at(name);
+  const auto is = [&simple](const char* word) { return simple.rfind(word, 0) == 0; };
+  const int kind = is("INTEGER") || is("BOOLEAN")  ? 1
+                   : is("REAL") || is("NUMBER")    ? 2
+                   : is("STRING") || is("LOGICAL") ? 3
+                                                   : 0;
+  std::string unit = name.substr(3, name.size() - 3 - (name.ends_with("Measure") ? 7 : 0)) + "UNIT";
+  for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return {kind, units.count(unit) != 0 ? unit : ""};
+}
+
+// Where the table departs from the schemas, as the definitions have always read these types.
+const struct {
+  const char* name;
+  int kind;
+  const char* unit;
+} DEPARTURES[] = {
+    // Kinds other than their simple type's.
+    {"IfcCountMeasure", 1, ""},
+    {"IfcComplexNumber", 2, ""},
+    {"IfcCompoundPlaneAngleMeasure", 2, "COMPOUNDPLANEANGLEUNIT"},
+    {"IfcDescriptiveMeasure", 2, ""},
+    {"IfcTimeStamp", 2, ""},
+    {"IfcContextDependentMeasure", 3, ""},
+    // Unit types that the unit enumerations spell otherwise.
+    {"IfcSectionalAreaIntegralMeasure", 2, "SECTIONALAREAINTEGRALUNIT"},
+    {"IfcThermalConductivityMeasure", 2, "THERMALCONDUCTIVITYUNIT"},
+    // No unit type where the schemas have one.
+    {"IfcIlluminanceMeasure", 2, ""},
+    {"IfcLuminousIntensityDistributionMeasure", 2, ""},
+    {"IfcNonNegativeLengthMeasure", 2, ""},
+    {"IfcSoundPowerMeasure", 2, ""},
+    {"IfcSoundPressureMeasure", 2, ""},
 };
 
-// Every IFC measure and value type name the definitions know.
-const MeasureRow MEASURES[] = {
-    {L"IfcAbsorbedDoseMeasure", 2, L"ABSORBEDDOSEUNIT"},
-    {L"IfcAccelerationMeasure", 2, L"ACCELERATIONUNIT"},
-    {L"IfcAmountOfSubstanceMeasure", 2, L"AMOUNTOFSUBSTANCEUNIT"},
-    {L"IfcAngularVelocityMeasure", 2, L"ANGULARVELOCITYUNIT"},
-    {L"IfcAreaMeasure", 2, L"AREAUNIT"},
-    {L"IfcBoolean", 1, L""},
-    {L"IfcComplexNumber", 2, L""},
-    {L"IfcCompoundPlaneAngleMeasure", 2, L"COMPOUNDPLANEANGLEUNIT"},
-    {L"IfcContextDependentMeasure", 3, L""},
-    {L"IfcCountMeasure", 1, L""},
-    {L"IfcCurvatureMeasure", 2, L"CURVATUREUNIT"},
-    {L"IfcDescriptiveMeasure", 2, L""},
-    {L"IfcDoseEquivalentMeasure", 2, L"DOSEEQUIVALENTUNIT"},
-    {L"IfcDynamicViscosityMeasure", 2, L"DYNAMICVISCOSITYUNIT"},
-    {L"IfcElectricCapacitanceMeasure", 2, L"ELECTRICCAPACITANCEUNIT"},
-    {L"IfcElectricChargeMeasure", 2, L"ELECTRICCHARGEUNIT"},
-    {L"IfcElectricConductanceMeasure", 2, L"ELECTRICCONDUCTANCEUNIT"},
-    {L"IfcElectricCurrentMeasure", 2, L"ELECTRICCURRENTUNIT"},
-    {L"IfcElectricResistanceMeasure", 2, L"ELECTRICRESISTANCEUNIT"},
-    {L"IfcElectricVoltageMeasure", 2, L"ELECTRICVOLTAGEUNIT"},
-    {L"IfcEnergyMeasure", 2, L"ENERGYUNIT"},
-    {L"IfcForceMeasure", 2, L"FORCEUNIT"},
-    {L"IfcFrequencyMeasure", 2, L"FREQUENCYUNIT"},
-    {L"IfcHeatFluxDensityMeasure", 2, L"HEATFLUXDENSITYUNIT"},
-    {L"IfcIdentifier", 3, L""},
-    {L"IfcIlluminanceMeasure", 2, L""},
-    {L"IfcInductanceMeasure", 2, L"INDUCTANCEUNIT"},
-    {L"IfcInteger", 1, L""},
-    {L"IfcIntegerCountRateMeasure", 1, L"INTEGERCOUNTRATEUNIT"},
-    {L"IfcIsothermalMoisturecapacityMeasure", 2, L"ISOTHERMALMOISTURECAPACITYUNIT"},
-    {L"IfcKinematicViscosityMeasure", 2, L"KINEMATICVISCOSITYUNIT"},
-    {L"IfcLabel", 3, L""},
-    {L"IfcLengthMeasure", 2, L"LENGTHUNIT"},
-    {L"IfcLinearForceMeasure", 2, L"LINEARFORCEUNIT"},
-    {L"IfcLinearMomentMeasure", 2, L"LINEARMOMENTUNIT"},
-    {L"IfcLinearStiffnessMeasure", 2, L"LINEARSTIFFNESSUNIT"},
-    {L"IfcLinearVelocityMeasure", 2, L"LINEARVELOCITYUNIT"},
-    {L"IfcLogical", 3, L""},
-    {L"IfcLuminousFluxMeasure", 2, L"LUMINOUSFLUXUNIT"},
-    {L"IfcLuminousIntensityDistributionMeasure", 2, L""},
-    {L"IfcLuminousIntensityMeasure", 2, L"LUMINOUSINTENSITYUNIT"},
-    {L"IfcMagneticFluxDensityMeasure", 2, L"MAGNETICFLUXDENSITYUNIT"},
-    {L"IfcMagneticFluxMeasure", 2, L"MAGNETICFLUXUNIT"},
-    {L"IfcMassDensityMeasure", 2, L"MASSDENSITYUNIT"},
-    {L"IfcMassFlowRateMeasure", 2, L"MASSFLOWRATEUNIT"},
-    {L"IfcMassMeasure", 2, L"MASSUNIT"},
-    {L"IfcMassPerLengthMeasure", 2, L"MASSPERLENGTHUNIT"},
-    {L"IfcModulusOfElasticityMeasure", 2, L"MODULUSOFELASTICITYUNIT"},
-    {L"IfcModulusOfLinearSubgradeReactionMeasure", 2, L"MODULUSOFLINEARSUBGRADEREACTIONUNIT"},
-    {L"IfcModulusOfRotationalSubgradeReactionMeasure", 2, L"MODULUSOFROTATIONALSUBGRADEREACTIONUNIT"},
-    {L"IfcModulusOfSubgradeReactionMeasure", 2, L"MODULUSOFSUBGRADEREACTIONUNIT"},
-    {L"IfcMoistureDiffusivityMeasure", 2, L"MOISTUREDIFFUSIVITYUNIT"},
-    {L"IfcMolecularWeightMeasure", 2, L"MOLECULARWEIGHTUNIT"},
-    {L"IfcMomentOfInertiaMeasure", 2, L"MOMENTOFINERTIAUNIT"},
-    {L"IfcMonetaryMeasure", 2, L""},
-    {L"IfcNonNegativeLengthMeasure", 2, L""},
-    {L"IfcNormalisedRatioMeasure", 2, L""},
-    {L"IfcNumericMeasure", 2, L""},
-    {L"IfcParameterValue", 2, L""},
-    {L"IfcPlanarForceMeasure", 2, L"PLANARFORCEUNIT"},
-    {L"IfcPlaneAngleMeasure", 2, L"PLANEANGLEUNIT"},
-    {L"IfcPositiveLengthMeasure", 2, L"LENGTHUNIT"},
-    {L"IfcPositivePlaneAngleMeasure", 2, L"PLANEANGLEUNIT"},
-    {L"IfcPositiveRatioMeasure", 2, L""},
-    {L"IfcPowerMeasure", 2, L"POWERUNIT"},
-    {L"IfcPressureMeasure", 2, L"PRESSUREUNIT"},
-    {L"IfcRadioActivityMeasure", 2, L"RADIOACTIVITYUNIT"},
-    {L"IfcRatioMeasure", 2, L""},
-    {L"IfcReal", 2, L""},
-    {L"IfcRotationalFrequencyMeasure", 2, L"ROTATIONALFREQUENCYUNIT"},
-    {L"IfcRotationalMassMeasure", 2, L"ROTATIONALMASSUNIT"},
-    {L"IfcRotationalStiffnessMeasure", 2, L"ROTATIONALSTIFFNESSUNIT"},
-    {L"IfcSectionalAreaIntegralMeasure", 2, L"SECTIONALAREAINTEGRALUNIT"},
-    {L"IfcSectionModulusMeasure", 2, L"SECTIONMODULUSUNIT"},
-    {L"IfcShearModulusMeasure", 2, L"SHEARMODULUSUNIT"},
-    {L"IfcSolidAngleMeasure", 2, L"SOLIDANGLEUNIT"},
-    {L"IfcSoundPowerMeasure", 2, L""},
-    {L"IfcSoundPressureMeasure", 2, L""},
-    {L"IfcSpecificHeatCapacityMeasure", 2, L"SPECIFICHEATCAPACITYUNIT"},
-    {L"IfcTemperatureGradientMeasure", 2, L"TEMPERATUREGRADIENTUNIT"},
-    {L"IfcText", 3, L""},
-    {L"IfcThermalAdmittanceMeasure", 2, L"THERMALADMITTANCEUNIT"},
-    {L"IfcThermalConductivityMeasure", 2, L"THERMALCONDUCTIVITYUNIT"},
-    {L"IfcThermalExpansionCoefficientMeasure", 2, L"THERMALEXPANSIONCOEFFICIENTUNIT"},
-    {L"IfcThermalResistanceMeasure", 2, L"THERMALRESISTANCEUNIT"},
-    {L"IfcThermalTransmittanceMeasure", 2, L"THERMALTRANSMITTANCEUNIT"},
-    {L"IfcThermodynamicTemperatureMeasure", 2, L"THERMODYNAMICTEMPERATUREUNIT"},
-    {L"IfcTimeMeasure", 2, L"TIMEUNIT"},
-    {L"IfcTimeStamp", 2, L""},
-    {L"IfcTorqueMeasure", 2, L"TORQUEUNIT"},
-    {L"IfcVaporPermeabilityMeasure", 2, L"VAPORPERMEABILITYUNIT"},
-    {L"IfcVolumeMeasure", 2, L"VOLUMEUNIT"},
-    {L"IfcVolumetricFlowRateMeasure", 2, L"VOLUMETRICFLOWRATEUNIT"},
-    {L"IfcWarpingConstantMeasure", 2, L"WARPINGCONSTANTUNIT"},
-    {L"IfcWarpingMomentMeasure", 2, L"WARPINGMOMENTUNIT"},
+// Value types of the schemas that the table does not hold: text without a unit type.
+const char* const NOT_IN_TABLE[] = {
+    "IfcAreaDensityMeasure",
+    "IfcBinary",
+    "IfcDate",
+    "IfcDateTime",
+    "IfcDuration",
+    "IfcHeatingValueMeasure",
+    "IfcIonConcentrationMeasure",
+    "IfcPHMeasure",
+    "IfcPositiveInteger",
+    "IfcSoundPowerLevelMeasure",
+    "IfcSoundPressureLevelMeasure",
+    "IfcTemperatureRateOfChangeMeasure",
+    "IfcTime",
 };
 
-TEST(MeasureTypeTable, EveryNameHasItsKindAndUnitType) {
-  for (const MeasureRow& row : MEASURES) {
-    SCOPED_TRACE(ztest::U8(row.name));
-    EXPECT_EQ(CPropDef::getCType(row.name), row.kind);
-    // A default definition of that data type reports the table's unit type.
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// Every value type of the two published schemas (the members of IfcValue) has the kind and the unit type its
+// schema gives, apart from the departures and the types the table does not hold; a default definition of that
+// type reports the same unit type.
+TEST(MeasureTypeTable, EveryValueTypeOfTheSchemasHasItsKindAndUnitType) {
+  HSA_REQUIRE_SCHEMAS();
+  const std::map<std::string, std::string> schemas[] = {SchemaTypes("IFC4_ADD2_TC1.exp"),
+                                                        SchemaTypes("IFC2X3_TC1.exp")};
+  std::set<std::string> units, values;
+  for (const auto& types : schemas) {
+    for (const char* enumeration : {"IfcUnitEnum", "IfcDerivedUnitEnum"})
+      for (const std::string& unit : Listed(types.at(enumeration))) units.insert(unit);
+    Selected(types, "IfcValue", &values);
+  }
+  ASSERT_TRUE(units.count("LENGTHUNIT") && units.count("THERMALTRANSMITTANCEUNIT"));
+  ASSERT_TRUE(values.count("IfcLengthMeasure") && values.count("IfcBoolean") && values.count("IfcLabel"));
+
+  std::map<std::string, Expected> expected;
+  for (const std::string& name : values) {
+    const auto& types = schemas[0].count(name) ? schemas[0] : schemas[1];
+    expected[name] = FromSchema(types, units, name);
+  }
+  for (const auto& departure : DEPARTURES) {
+    EXPECT_EQ(values.count(departure.name), 1u) << departure.name << " is a value type of the schemas";
+    expected[departure.name] = {departure.kind, departure.unit};
+  }
+  for (const char* name : NOT_IN_TABLE) {
+    EXPECT_EQ(values.count(name), 1u) << name << " is a value type of the schemas";
+    expected[name] = {3, ""};
+  }
+  for (const auto& [name, row] : expected) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CPropDef::getCType(Wide(name).c_str()), row.kind);
     CPropDef def;
-    def.Construct(CMapping::SchemeIfc4, L"Set", L"Prop", row.name, false);
-    EXPECT_EQ(std::wstring(def.IfcDataType()), std::wstring(L"_") + row.name);
-    EXPECT_EQ(std::wstring(def.IfcUnitType()), row.unit);
+    def.Construct(CMapping::SchemeIfc4, L"Set", L"Prop", Wide(name).c_str(), false);
+    EXPECT_EQ(std::wstring(def.IfcDataType()), L"_" + Wide(name));
+    EXPECT_EQ(std::wstring(def.IfcUnitType()), Wide(row.unit));
   }
 }
 
