@@ -64,8 +64,8 @@
       "68": "Worksets: one spreadsheet per workset",
       "69": "Worksets: IFC_WORKSET is not defined",
       "70": "Worksets: IFC_WORKSET has an unknown value",
-      "71": "The export option %s is unknown and ignored.",
-      "72": "The view definition %s is unknown; the custom filter is used.",
+      "71": "The export option %s is unknown; nothing is exported.",
+      "72": "The view definition %s is unknown; nothing is exported.",
       "73": "Catalog type %s, item %s, family %s, part %s",
       "74": "(started from a key-in)",
       "75": "Open an IFC file as design file",
@@ -107,7 +107,8 @@
       "119": "#%d %s is not imported: nothing could be made of its representation",
       "120": "The file %s is not imported: only IFC files (ifc, stp) and their zip archives (zip, ifczip) are.",
       "121": "The archive %s holds no IFC file (ifc, stp): nothing is imported.",
-      "122": "#%d %s is not imported: it has no shape of its own; its parts are imported on their own"
+      "122": "#%d %s is not imported: it has no shape of its own; its parts are imported on their own",
+      "123": "The IFC export to %s finished with errors: elements are written without their bodies (see the log)."
     }
   },
   "commandTables": [

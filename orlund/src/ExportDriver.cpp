@@ -72,6 +72,30 @@ void ConsoleAndLog(int number, const std::wstring& argument) {
   VNIfcApp_logText(VNIfcPriority::Error, number, text);
 }
 
+// The view of an "M:<keyword>" option; false, with message 72, for an unknown keyword.
+bool ViewOfKeyword(const wchar_t* option, int32_t* view) {
+  static const struct {
+    const wchar_t* keyword;
+    int view;
+  } kViews[] = {{L"IFC2x3_EX", VNIfcView_custom},
+                {L"IFC2x3_FMH", VNIfcView_cobie},
+                {L"IFC2x3_CV", VNIfcView_coordination2},
+                {L"IFC4_RV", VNIfcView_ifc4Reference},
+                {L"IFC4_DTV", VNIfcView_ifc4DesignTransfer},
+                {L"IFC4_DTV_BS", VNIfcView_ifc4DesignTransferBSplines}};
+  const std::wstring text = option ? option : L"";
+  const size_t colon = text.find(L':');
+  const std::wstring keyword = colon == std::wstring::npos ? std::wstring() : text.substr(colon + 1);
+  for (const auto& v : kViews)
+    if (_wcsicmp(v.keyword, keyword.c_str()) == 0) {
+      *view = v.view;
+      return true;
+    }
+  ConsoleAndLog(kVNIfcMsgUnknownView, keyword);
+  *view = VNIfcView_custom;
+  return false;
+}
+
 std::wstring FolderOf(const wchar_t* path) {
   wchar_t device[kPathUnits], folder[kPathUnits];
   if (_wsplitpath_s(path, device, kPathUnits, folder, kPathUnits, nullptr, 0, nullptr, 0) != 0) return L"";
@@ -198,13 +222,16 @@ void VNIfcExport_run(int fromKeyin) {
   const int previousCursor = hsaWindow_setSystemCursor(kWaitCursor);
   // The log is closed on every path: left open, every later message of the session would go into
   // this run's log instead of the message centre. A failed run says so there, as an error.
-  if (RunExport(managed)) {
+  // A file written without the body of an element lacks it: the run says so as a failure.
+  const uint64_t lossesBefore = LogMsg_LossCount();
+  const bool written = RunExport(managed);
+  if (written && LogMsg_LossCount() == lossesBefore) {
     VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgExportFinished, 1023, VNIfcExport_timeString());
     LogMsg_Close(fromKeyin);
   } else {
-    const std::wstring failure =
-        VNIfcApp_formatMessage(kVNIfcMsgExportFailed, 1023, VNIfcText_get(g_exportInfo.outputPath));
-    VNIfcApp_logText(VNIfcPriority::Error, kVNIfcMsgExportFailed, failure);
+    const int number = written ? kVNIfcMsgExportWithErrors : kVNIfcMsgExportFailed;
+    const std::wstring failure = VNIfcApp_formatMessage(number, 1023, VNIfcText_get(g_exportInfo.outputPath));
+    VNIfcApp_logText(VNIfcPriority::Error, number, failure);
     LogMsg_Close(fromKeyin, failure.c_str());
   }
   hsaWindow_setSystemCursor(previousCursor);
@@ -238,6 +265,7 @@ bool VNIfcExport_parseKeyinArguments(const wchar_t* keyin) {
     VNIfcApp_logMessage(VNIfcPriority::Error, kVNIfcMsgKeyinPathTooLong, 1023, path);
     return false;
   }
+  const exportinfo before = e;
   VNIfcText_set(e.outputPath, path.c_str());
 
   e.viewDefinition = VNIfcView_custom;
@@ -246,6 +274,8 @@ bool VNIfcExport_parseKeyinArguments(const wchar_t* keyin) {
   e.optimise = 0;
   e.zip = 0;
   e.toleranceScale = 1000.0;
+  // A mistyped option or view would write another file than the one asked for, over the output.
+  bool known = true;
   for (int k = 1; k < count; ++k) {
     const std::wstring& option = words[k];
     switch (option.empty() ? L'\0' : std::towupper(option[0])) {
@@ -255,7 +285,7 @@ bool VNIfcExport_parseKeyinArguments(const wchar_t* keyin) {
       case L'I':
         break;
       case L'M':
-        e.viewDefinition = VNIfcExport_viewFromKeyword(option.c_str());
+        if (!ViewOfKeyword(option.c_str(), &e.viewDefinition)) known = false;
         break;
       case L'O':
         e.optimise = 1;
@@ -270,29 +300,21 @@ bool VNIfcExport_parseKeyinArguments(const wchar_t* keyin) {
         break;
       default:
         ConsoleAndLog(kVNIfcMsgUnknownOption, option);
+        known = false;
     }
+  }
+  if (!known) {
+    e = before;
+    return false;
   }
   if (e.cobieSpreadsheet) VNIfcText_set(e.spreadsheetPath, WithExtension(path, L"xlsx").c_str());
   return true;
 }
 
 int VNIfcExport_viewFromKeyword(const wchar_t* option) {
-  static const struct {
-    const wchar_t* keyword;
-    int view;
-  } kViews[] = {{L"IFC2x3_EX", VNIfcView_custom},
-                {L"IFC2x3_FMH", VNIfcView_cobie},
-                {L"IFC2x3_CV", VNIfcView_coordination2},
-                {L"IFC4_RV", VNIfcView_ifc4Reference},
-                {L"IFC4_DTV", VNIfcView_ifc4DesignTransfer},
-                {L"IFC4_DTV_BS", VNIfcView_ifc4DesignTransferBSplines}};
-  const std::wstring text = option ? option : L"";
-  const size_t colon = text.find(L':');
-  const std::wstring keyword = colon == std::wstring::npos ? std::wstring() : text.substr(colon + 1);
-  for (const auto& v : kViews)
-    if (_wcsicmp(v.keyword, keyword.c_str()) == 0) return v.view;
-  ConsoleAndLog(kVNIfcMsgUnknownView, keyword);
-  return VNIfcView_custom;
+  int view = VNIfcView_custom;
+  ViewOfKeyword(option, &view);
+  return view;
 }
 
 bool VNIfcExport_checkOutputFolder(const wchar_t* path) {

@@ -65,10 +65,11 @@ class BadDesign : public PluginFixture {
   static std::string TwoWalls() {
     return Wall(1, 0, 4000, 0, 0, 200, 2800) + ", " + Wall(2, 0, 4000, 0, 3000, 200, 2800);
   }
-  // Exports to out/<name>.ifc in the view; the file's text, checked.
-  std::string Export(const std::string& name, const wchar_t* view) {
+  // Exports to out/<name>.ifc in the view; the file's text, checked. `whole` false: the run writes
+  // its file but fails, as one that leaves a body out does.
+  std::string Export(const std::string& name, const wchar_t* view, bool whole = true) {
     const std::string file = Path("out/" + name + ".ifc");
-    EXPECT_TRUE(Keyin(L"ifc export " + pw::FromUtf8(file) + L" " + view));
+    EXPECT_EQ(Keyin(L"ifc export " + pw::FromUtf8(file) + L" " + view), whole);
     hsa::testing::ExpectValidIfcFile(file, view == std::wstring(L"M:IFC2x3_CV") ? "IFC2X3" : "IFC4");
     return otest::ReadFile(file);
   }
@@ -127,18 +128,23 @@ TEST_F(BadDesign, ACutStoreyNameIsNamedInTheLog) {
 }
 
 // Walls beyond bounds: a body the host reports corrupted is left out of the wall (written in
-// both views all the same), and no box or solid with a length of 0 is written.
+// both views all the same), each with message 253, and the run fails; no box or solid with a
+// length of 0 is written.
 TEST_F(BadDesign, WallsBeyondBoundsAreWrittenWithoutTheirBodies) {
   Start("", Wall(1, 0, 4000, 0, 0, 1e308, 2800) + ", " + Wall(2, 0, 4000, 1000, 0, 200, 1e308) + ", " +
                 Wall(3, 0, 1e-9, 2000, 0, 200, 2800) + ", " + Wall(4, 0, 4000, 3000, 0, 200, 2800));
   for (const wchar_t* view : kViews) {
     SCOPED_TRACE(pw::ToUtf8(view));
-    const std::string text = Export("bounds", view);
+    hsa::TheJournal().Clear();
+    const std::string text = Export("bounds", view, false);
     EXPECT_EQ(Count(text, "=IFCWALL("), 4);
     EXPECT_EQ(Matches(text, R"(IFCSHAPEREPRESENTATION\(#\d+,'Body')"), 2);  // walls 3 and 4
     EXPECT_EQ(Count(text, "E+30"), 0);
     EXPECT_EQ(Matches(text, R"(IFCBOUNDINGBOX\([^)]*,0\.[,)])"), 0);
-    EXPECT_GT(Count(Log("bounds"), "ResID 193:"), 0);
+    const std::string log = Log("bounds");
+    EXPECT_GT(Count(log, "ResID 193:"), 0);
+    EXPECT_EQ(Count(log, "ResID 253:"), 2);
+    EXPECT_EQ(Messages(10), std::vector<std::string>{Text(kVNIfcMsgExportWithErrors, W("out/bounds.ifc"))});
   }
 }
 

@@ -53,6 +53,8 @@ TEST_F(ExportDriver, KeyinOutputPaths) {
   }
 }
 
+// An unknown option or view refuses the key-in, each named, and leaves the record as it was: a
+// mistyped view would write a file of another view over the output.
 TEST_F(ExportDriver, KeyinOptions) {
   struct Case {
     const wchar_t* keyin;
@@ -67,18 +69,25 @@ TEST_F(ExportDriver, KeyinOptions) {
       {L"/d/a.ifc M:IFC4_RV", 3, 5000.0, 0, 0, 0, {}},
       {L"/d/a.ifc m:ifc4_dtv_bs", 5, 5000.0, 0, 0, 0, {}},
       {L"/d/a.ifc M:IFC2x3_CV", 2, 5000.0, 0, 0, 0, {}},
-      {L"/d/a.ifc M", 0, 5000.0, 0, 0, 0, {Text(72, L"")}},
-      {L"/d/a.ifc M:IFC5", 0, 5000.0, 0, 0, 0, {Text(72, L"IFC5")}},
       {L"/d/a.ifc c o z i", 0, 5000.0, 1, 1, 8, {}},
-      {L"/d/a.ifc Q:1 M:IFC2x3_FMH", 1, 5000.0, 0, 0, 0, {Text(71, L"Q:1")}},
+      // Refused: the record keeps its view 4 and zip 1.
+      {L"/d/a.ifc M", 4, 5000.0, 0, 0, 1, {Text(72, L"")}},
+      {L"/d/a.ifc M:IFC5", 4, 5000.0, 0, 0, 1, {Text(72, L"IFC5")}},
+      {L"/d/a.ifc M:IFC4_R z", 4, 5000.0, 0, 0, 1, {Text(72, L"IFC4_R")}},
+      {L"/d/a.ifc Q:1 M:IFC2x3_FMH X", 4, 5000.0, 0, 0, 1, {Text(71, L"Q:1"), Text(71, L"X")}},
   };
   for (const Case& c : cases) {
+    VNIfcText_set(g_exportInfo.outputPath, L"/d/before.ifc");
     g_exportInfo.viewDefinition = 4;
     g_exportInfo.zip = 1;
     g_exportInfo.spreadsheetOption2 = 7;
+    g_exportInfo.cobieSpreadsheet = 0;
+    g_exportInfo.optimise = 0;
+    g_exportInfo.toleranceScale = VNIfcExport_scaleOfTolerance(5000.0);
     hsa::TheJournal().Clear();
-    ASSERT_TRUE(VNIfcExport_parseKeyinArguments(c.keyin));
     const std::string keyin = pw::ToUtf8(c.keyin);
+    EXPECT_EQ(VNIfcExport_parseKeyinArguments(c.keyin), c.errors.empty()) << keyin;
+    EXPECT_EQ(VNIfcText_get(g_exportInfo.outputPath), c.errors.empty() ? L"/d/a.ifc" : L"/d/before.ifc") << keyin;
     EXPECT_EQ(g_exportInfo.viewDefinition, c.view) << keyin;
     EXPECT_NEAR(VNIfcExport_toleranceOfScale(g_exportInfo.toleranceScale), c.tolerance, 1e-9) << keyin;
     EXPECT_EQ(g_exportInfo.cobieSpreadsheet, c.cobie) << keyin;

@@ -24,13 +24,14 @@ using otest::PluginFixture;
 class SharedRules : public PluginFixture {
  protected:
   // The file the key-in writes for the elements in that view.
-  std::string Export(const std::string& elements, const wchar_t* view, bool verbose = false) {
+  // `whole` false: the run fails, as a run that loses a body does.
+  std::string Export(const std::string& elements, const wchar_t* view, bool verbose = false, bool whole = true) {
     hsa::Session::Get().Reset();
     StartNormally("{}", "", elements + R"(, "levels": [{"id": 1, "name": "A", "displayed": true}])");
     if (HasFatalFailure()) return "";
     if (verbose) Define(L"IFC_LOG_VERBOSE", L"1");
     const std::wstring file = W("out/case.ifc");
-    EXPECT_TRUE(Keyin(L"ifc export " + file + L" M:" + view));
+    EXPECT_EQ(Keyin(L"ifc export " + file + L" M:" + view), whole);
     return otest::ReadFile(Path("out/case.ifc"));
   }
 };
@@ -137,7 +138,7 @@ TEST_F(SharedRules, EachEngineWritesWhatItsRulesMakeOfTheHostData) {
 TEST_F(SharedRules, TheHostsReasonReachesTheLogOfEachEngine) {
   const std::string flat = Form(R"({"kind": "path", "floorType": 50, "base": {"profile": [[0, -100, 0], [0, 0, 0],
     [0, 100, 0]], "path": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]}})");
-  Export(flat, L"IFC4_RV");
+  Export(flat, L"IFC4_RV", false, false);
   const std::wstring ifc4 = vtest::ReadExportLog(Path("out/case.ifc.log"));
   EXPECT_NE(ifc4.find(L"solid: pipe profile (element ID: 100"), std::wstring::npos) << pw::ToUtf8(ifc4);
 

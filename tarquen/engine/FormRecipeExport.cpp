@@ -12,8 +12,11 @@
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/port/textutil.h>
+#include <hostdata/Failure.h>
 #include <hostdata/Recipes.h>
 #include <stepkit/rose.h>
+#include <zephrin/MessageNumbers.h>
+#include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
 #include "engine/CurrentModel.h"
@@ -158,7 +161,13 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
   VNTarquenResult built =
       bodiless ? VNTarquen_FAILURE
                : product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
-  if (bodiless && !HasBodyOfItsOwn(element)) built = VNTarquen_SUCCESS;
+  if (bodiless && !HasBodyOfItsOwn(element)) {
+    // The file lacks the body: an error, which fails the run; the host's reason as its details.
+    const std::wstring reason = hostdata::HostFailureReason();
+    Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Error,
+                                    reason.empty() ? nullptr : reason.c_str(), MSG_NO_BODY);
+    built = VNTarquen_SUCCESS;
+  }
   if ((built != VNTarquen_SUCCESS || bodiless) && standard) {
     // The recipes cannot make a standard wall: a plain wall takes its place.
     ifc2x3::IfcProduct* wall = VNTarquenModel::CreateProduct(model, L"IfcWall", typeClass, predefined, false);

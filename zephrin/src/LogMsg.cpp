@@ -29,6 +29,7 @@ constexpr const wchar_t* ADDIN_LOAD_KEYIN = L"hsa load Corvane.Building.Brightpr
 
 std::unique_ptr<pw::Utf8FileWriter> g_log;
 uint64_t g_failures = 0;
+uint64_t g_losses = 0;
 
 // Ids in list order, low 32 bits each, separated by one blank.
 std::wstring ElementIdsText(const LogMsgElemSet* set) {
@@ -153,6 +154,10 @@ void LogMsg_Add(OutputMessagePriority priority, const wchar_t* category, long id
 }
 
 uint64_t LogMsg_FailureCount() { return g_failures; }
+
+void LogMsg_NoteLoss() { ++g_losses; }
+
+uint64_t LogMsg_LossCount() { return g_losses; }
 
 void LogMsg_Close(int batch, const wchar_t* failure) {
   if (!g_log) return;

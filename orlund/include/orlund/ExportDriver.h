@@ -28,8 +28,9 @@ void VNIfcExport_run(int fromKeyin);
 
 // The longest output path a key-in may give; a longer one is refused, never cut.
 inline constexpr size_t kVNIfcKeyinPathUnits = 255;
-// Fills the export record from the key-in's arguments; false (record's output path unchanged)
-// when the output path is longer than kVNIfcKeyinPathUnits.
+// Fills the export record from the key-in's arguments; false (the record unchanged) when the
+// output path is longer than kVNIfcKeyinPathUnits, or an option or view keyword is unknown
+// (messages 71, 72: all of them named).
 bool VNIfcExport_parseKeyinArguments(const wchar_t* keyin);
 // The view definition of an "M:<keyword>" option (0 and message 72 for an unknown keyword).
 int VNIfcExport_viewFromKeyword(const wchar_t* option);

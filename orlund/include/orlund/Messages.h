@@ -110,6 +110,8 @@ inline constexpr int kVNIfcMsgNotImportable = 120;
 inline constexpr int kVNIfcMsgNoFileInArchive = 121;
 // A whole without a shape of its own: its parts are imported, the whole is not.
 inline constexpr int kVNIfcMsgWholeNotMade = 122;
+// An export run that wrote its file without the bodies of some elements.
+inline constexpr int kVNIfcMsgExportWithErrors = 123;
 
 // Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
 // messages are read from it. Closed by VNIfcApp_closeResources.

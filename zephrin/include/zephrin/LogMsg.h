@@ -20,6 +20,10 @@ void LogMsg_Add(Corvane::PlxPlatform::OutputMessagePriority priority, const wcha
 // The number of errors and alerts added since the process started, into a log or the message
 // centre: a run that compares it before and after tells whether anything in it failed.
 uint64_t LogMsg_FailureCount();
+// Notes an element written without part of itself (its body), and the number of such notes since
+// the process started: an export that wrote its file compares it before and after.
+void LogMsg_NoteLoss();
+uint64_t LogMsg_LossCount();
 // Closes the log; batch 0 hands it to the optimiser add-in, otherwise the
 // message centre names it. With a failure text, the run failed: the message
 // centre shows that text as an error naming the log instead, in both modes.
