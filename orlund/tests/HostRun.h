@@ -15,11 +15,14 @@ namespace otest {
 
 // hsahost's exit status, run from the repository root (the example's settings folders are relative
 // to it); -1 when it could not be run. Under a file-size limit (bytes, 0 for none) a write beyond
-// the limit fails with EFBIG instead of ending the process.
-inline int RunHost(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
+// the limit fails with EFBIG instead of ending the process; `environment` ("NAME=value" each) is
+// set in the child.
+inline int RunHost(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0,
+                   std::vector<std::string> environment = {}) {
   const pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {
+    for (std::string& variable : environment) ::putenv(variable.data());
     if (fileSizeLimit > 0) {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{fileSizeLimit, fileSizeLimit};
