@@ -129,6 +129,7 @@ int VNIfcImporter_writeElement(VNIfcImportSettings* settings, KCElementDescr** c
   if (!settings) return HSA_ERROR;
   if (!chain || !*chain) return HSA_SUCCESS;
   if (sharedFlag) VNIfcImporter_makeSharedCell(settings, chain, model, transform);
+  OntoALevel(*chain, model);
   if (hsa::Owned<hsaVNIdList_free> first(FirstIdOnly(elementIds)); first) hsaVNId_setOnDescr(first, *chain);
   uint32_t position = 0;
   if (hsaElmdscr_add(*chain, model, nullptr, &position) != HSA_SUCCESS) return HSA_ERROR;

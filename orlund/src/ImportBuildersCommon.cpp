@@ -101,6 +101,22 @@ uint32_t LevelIn(PlxModelRef* model, uint32_t activeLevel) {
              : activeLevel;
 }
 
+void OntoALevel(KCElementDescr* chain, PlxModelRef* model) {
+  // An element on no level is on none that is shown: an export leaves it out.
+  uint32_t fallback = 0;
+  for (KCElementDescr* e = chain; e && model; e = e->next) {
+    if (e->components) {
+      OntoALevel(e->components, model);
+      continue;
+    }
+    if (e->el.level != 0) continue;
+    if (!fallback && hsaLevel_getIdByName(model, L"Default", &fallback) != HSA_SUCCESS &&
+        hsaLevel_create(model, L"Default", &fallback) != HSA_SUCCESS)
+      return;
+    e->el.level = fallback;
+  }
+}
+
 void CarryLevels(KCElementDescr* chain, PlxModelRef* model) {
   if (!chain || !model || model == hsaModelRef_getActive()) return;
   hsaElmdscr_operation(

@@ -1,6 +1,6 @@
 // Small IFC2x3 files written by the tests: instances numbered as they are added, the products of
-// one storey contained in it, every body representation on one presentation layer (as the files
-// of other tools put them), lengths in millimetres, every rooted instance owned by #20.
+// one storey contained in it, every body representation on one presentation layer unless asked
+// otherwise (as the files of other tools put them), lengths in millimetres, every rooted instance owned by #20.
 #pragma once
 
 #include <cstdio>
@@ -94,10 +94,10 @@ class FixtureFile {
     }
     return Add("IFCFACETEDBREP(" + Ref(Add("IFCCLOSEDSHELL((" + Refs(faces) + "))")) + ")");
   }
-  // The product shape of one body representation of the items.
-  int Shape(const std::vector<int>& items, const std::string& type) {
+  // The product shape of one body representation of the items, on the layer or on none.
+  int Shape(const std::vector<int>& items, const std::string& type, bool onLayer = true) {
     const int body = Add("IFCSHAPEREPRESENTATION(#5,'Body','" + type + "',(" + Refs(items) + "))");
-    bodies_.push_back(body);
+    if (onLayer) bodies_.push_back(body);
     return Add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + Ref(body) + "))");
   }
   // A product of the storey; `tail` holds the attributes after Tag.

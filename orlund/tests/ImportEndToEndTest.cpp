@@ -383,9 +383,9 @@ DRange3d BodyRange(const KCElementDescr* element, int* recipeCount = nullptr) {
 }
 
 // Thin plates, a layered slab, walls cut by a solid and clipped by a bounded half-space, two
-// products of different classes sharing one faceted body, and a circle of 10 m drawn with 10,000
-// points come in where and as large as the file has them, each of its own class, and come back in
-// an export within a centimetre, product by product.
+// products of different classes sharing one faceted body, a circle of 10 m drawn with 10,000
+// points, and an open surface and a railing on no layer come in where and as large as the file has
+// them, each of its own class, and come back in an export within a centimetre, product by product.
 TEST_F(ImportEndToEnd, ThinLayeredCutSharedAndDenseProductsComeBackWhereAndAsLargeAsTheFileHasThem) {
   using Point = otest::FixtureFile::Point;
   otest::FixtureFile f;
@@ -423,6 +423,20 @@ TEST_F(ImportEndToEnd, ThinLayeredCutSharedAndDenseProductsComeBackWhereAndAsLar
   f.Product("IFCBEAM", "0fxBeam000000000000001", "beam", f.Placement({0, 9000, 0}), f.Shape({shared}, "Brep"));
   f.Product("IFCDISCRETEACCESSORY", "0fxAccessory0000000001", "accessory", f.Placement({3000, 9000, 0}),
             f.Shape({shared}, "Brep"));
+  // On no layer and without a style: a flight whose body is an open sloped face, and a railing.
+  const int slope = f.Add("IFCFACE((" +
+                          f.Ref(f.Add("IFCFACEOUTERBOUND(" +
+                                      f.Ref(f.Add("IFCPOLYLOOP((" +
+                                                  f.Refs({f.Point3({0, 0, 0}), f.Point3({1000, 0, 0}),
+                                                          f.Point3({1000, 3000, 1500}), f.Point3({0, 3000, 1500})}) +
+                                                  "))")) +
+                                      ",.T.)")) +
+                          "))");
+  const int shell = f.Add("IFCSHELLBASEDSURFACEMODEL((" + f.Ref(f.Add("IFCOPENSHELL((" + f.Ref(slope) + "))")) + "))");
+  f.Product("IFCSTAIRFLIGHT", "0fxFlight0000000000001", "open flight", f.Placement({0, 12000, 0}),
+            f.Shape({shell}, "SurfaceModel", false), ",$,$,$,$");
+  f.Product("IFCRAILING", "0fxRailing000000000001", "bare railing", f.Placement({2000, 12000, 0}),
+            f.Shape({f.Box({0, 0, 0}, {50, 3000, 1000})}, "Brep", false), ",$");
   std::vector<int> circle;
   for (int i = 0; i < 10000; ++i) {
     const double a = 2 * std::numbers::pi * i / 10000;
@@ -459,6 +473,8 @@ TEST_F(ImportEndToEnd, ThinLayeredCutSharedAndDenseProductsComeBackWhereAndAsLar
       {"beam", "0fxBeam000000000000001", L"IfcBeam", {0, 9000, 0}, {2000, 9200, 300}, 0},
       {"accessory", "0fxAccessory0000000001", L"IfcDiscreteAccessory", {3000, 9000, 0}, {5000, 9200, 300}, 0},
       {"dense circle", "0fxCircle0000000000001", L"IfcSlab", {10000, 10000, 0}, {30000, 30000, 200}, 1},
+      {"open flight", "0fxFlight0000000000001", L"IfcStairFlight", {0, 12000, 0}, {1000, 15000, 1500}, 0},
+      {"bare railing", "0fxRailing000000000001", L"IfcRailing", {2000, 12000, 0}, {2050, 15000, 1000}, 0},
   };
   std::map<std::string, std::pair<DRange3d, int>> made;  // by description: the range, the recipes
   std::map<std::string, std::wstring> classes;
