@@ -215,10 +215,10 @@ VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, in
   vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, from);
   if (!first) return VNTarquen_FAILURE;
   if (!hsaVNFormRecipe_isLinearRecipe(first)) {
-    hsa::Owned<hsaVNBrepList_free> breps;
+    // The range of the bodies the host keeps (asked for just before, whether they build), not of
+    // a copy of their faces.
     DRange3d range;
-    if (hsaVNFormRecipeList_getBrepList(recipes, breps.Out()) != 0 || hsaVNBrepList_getRange(breps, &range) != 0)
-      return VNTarquen_FAILURE;
+    if (hsaVNFormRecipeList_getRange(recipes, &range) != 0) return VNTarquen_FAILURE;
     for (int i = from; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
       hsa::Owned<hsaVNFeatureList_free> features;
       if (hsaVNFormRecipe_getFeatureList(recipe, features.Out()) != 0 || !features) continue;
