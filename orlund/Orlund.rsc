@@ -107,7 +107,8 @@
       "119": "#%d %s is not imported: nothing could be made of its representation",
       "120": "The file %s is not imported: only IFC files (ifc, stp) and their zip archives (zip, ifczip) are.",
       "121": "The archive %s holds no IFC file (ifc, stp): nothing is imported.",
-      "122": "#%d %s is not imported: it has no shape of its own; its parts are imported on their own",
+      "122": "#%d %s: no shape of its own; its parts are imported in a group of its name",
+      "123": "The parts of %s could not be gathered in a group.",
       "123": "The IFC export to %s finished with errors: elements are written without their bodies (see the log)."
     }
   },

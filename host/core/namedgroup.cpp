@@ -1,4 +1,5 @@
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/model.h>
 #include <hsa/core/namedgroup.h>
 
@@ -97,4 +98,37 @@ StatusInt hsaNamedGroup_traverseMembers(NamedGroup* g, HsaNamedGroupMemberFunc c
 NamedGroupMember* hsaNamedGroup_getMember(NamedGroup* g, int index) {
   if (!g || index < 0 || index >= static_cast<int>(g->members.size())) return nullptr;
   return &g->members[static_cast<size_t>(index)];
+}
+
+StatusInt hsaNamedGroup_create(PlxModelRef* model, const wchar_t* name, const wchar_t* description,
+                               uint64_t* groupElementId) {
+  Model* m = AsModel(model);
+  if (!m || !name) return HSA_ERROR;
+  KCElementDescr* element = NewDescr(HSA_NEVER_EXPORTED_ELM);
+  element->el.properties = 0;
+  uint64_t id = 0;
+  const StatusInt added = hsaElmdscr_add(element, model, &id);
+  hsaElmdscr_freeAll(&element);
+  if (added != HSA_SUCCESS) return added;
+  NamedGroupData group;
+  group.elementId = id;
+  group.name = name;
+  group.description = description ? description : L"";
+  m->namedGroups.push_back(std::move(group));
+  if (m->file) m->file->dirty = true;
+  if (groupElementId) *groupElementId = id;
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaNamedGroup_addMember(PlxModelRef* model, uint64_t groupElementId, uint64_t memberElementId,
+                                  uint64_t attachmentId) {
+  Model* m = AsModel(model);
+  if (!m || m->readOnly || (attachmentId == 0 && !m->FindId(memberElementId))) return HSA_ERROR;
+  for (auto& group : m->namedGroups)
+    if (group.elementId == groupElementId) {
+      group.members.push_back({memberElementId, attachmentId});
+      if (m->file) m->file->dirty = true;
+      return HSA_SUCCESS;
+    }
+  return HSA_ERROR;
 }

@@ -193,6 +193,41 @@ TEST_F(GeometryTest, NamedGroupsWithMembersInAttachments) {
   EXPECT_EQ(names, (std::vector<std::wstring>{L"G", L"Late(not exported)"}));  // file order of group elements
 }
 
+// A group made in a model keeps its name, description and members through a save and a load; a
+// member the model lacks, or a group it lacks, is refused.
+TEST_F(GeometryTest, NamedGroupsMadeInAModelAreSavedWithTheirMembers) {
+  ASSERT_TRUE(S().LoadDesignText(R"({"format": "hsa-design/1", "models": [{"elements": [
+      {"id": 1, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}, {"id": 2, "type": 3, "vertices": [[0, 0, 0], [0, 1, 0]]}]}]})",
+                                 dir.File("g.plx")));
+  PlxModelRef* model = hsaModelRef_getActive();
+  uint64_t group = 0;
+  ASSERT_EQ(hsaNamedGroup_create(model, L"Stair 1", L"IfcStair", &group), HSA_SUCCESS);
+  EXPECT_EQ(hsaNamedGroup_addMember(model, group, 2, 0), HSA_SUCCESS);
+  EXPECT_EQ(hsaNamedGroup_addMember(model, group, 1, 0), HSA_SUCCESS);
+  EXPECT_EQ(hsaNamedGroup_addMember(model, group, 99, 0), HSA_ERROR);
+  EXPECT_EQ(hsaNamedGroup_addMember(model, 99, 1, 0), HSA_ERROR);
+  ASSERT_TRUE(S().SaveDesign());
+  std::string error;
+  ASSERT_TRUE(S().LoadDesign(dir.File("g.plx"), &error)) << error;
+  static std::vector<std::wstring> seen;
+  seen.clear();
+  auto visit = [](KCElementDescr* element, void*) -> int {
+    EXPECT_FALSE(hsaElement_isGraphic(&element->el));
+    NamedGroup* g = nullptr;
+    if (hsaNamedGroup_fromElementDescr(&g, element) != HSA_SUCCESS) return HSA_ERROR;
+    wchar_t name[64], description[64];
+    hsaNamedGroup_getName(g, name, 64);
+    hsaNamedGroup_getDescription(g, description, 64);
+    seen.push_back(std::wstring(name) + L" / " + description);
+    for (int k = 0; k < hsaNamedGroup_getMemberCount(g); ++k)
+      seen.push_back(std::to_wstring(elementRef_getElementId(hsaNamedGroup_getMember(g, k)->GetElementRef())));
+    hsaNamedGroup_free(&g);
+    return 0;
+  };
+  ASSERT_EQ(hsaNamedGroup_traverseGroups(hsaModelRef_getActive(), visit, nullptr), HSA_SUCCESS);
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"Stair 1 / IfcStair", L"2", L"1"}));
+}
+
 TEST_F(GeometryTest, ElementHandlesAndHandlers) {
   ASSERT_TRUE(S().LoadDesignText(
       Design(R"({"id": 1, "type": 3, "class": 1, "handler": 109, "vertices": [[0.5, -0.5, 0], [2.5, 1, 0]]},

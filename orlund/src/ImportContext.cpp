@@ -37,6 +37,7 @@ VNIfcImportContext* VNIfcImporter_createContext() {
   s.frameTree = VNIfcFrameTree_create();
   s.parser = VNTarquenParser_construct();
   s.model = VNTarquenModel_construct(s.parser);
+  s.wholes = nullptr;
   return context;
 }
 

@@ -14,6 +14,7 @@
 #include <zephrin/VnHelper.h>
 
 #include "ImportBuilders.h"
+#include "ImportWholes.h"
 
 using namespace importbuild;
 
@@ -136,6 +137,7 @@ int Dispatch(const Object& o) {
   const bool shaped = VNTarquenModel_hasRepresentation(model, it);
   if (Names refused; Refused(o, refused) || shaped) return NotMade(o, refused);
   const bool whole = VNTarquenModel_isAggregateWithNoGeometry(model, it);
+  if (whole) VNIfcImporter_noteWhole(o.settings, it, o.storey, o.building, o.className);
   LogObject(o.settings, it, static_cast<int>(VNIfcPriority::Info),
             whole ? kVNIfcMsgWholeNotMade : kVNIfcMsgNothingImported, o.openResult);
   return NothingMade(o);

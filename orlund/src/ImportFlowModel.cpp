@@ -23,6 +23,8 @@
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
+#include "ImportWholes.h"
+
 namespace {
 
 constexpr int kMessageBoxIcon = 4;
@@ -90,6 +92,8 @@ int ImportProducts(VNIfcImportSettings* settings, int openResult) {
   void* iterator = nullptr;
   VNTarquenModel_initIterator(model, &iterator);
   int imported = 0;
+  VNIfcImportWholes wholes;
+  settings->wholes = &wholes;
   {
     ImportProgress progress(VNTarquenModel_getProductCount(model));
     VNIfcDataGroup_initialDataGroupCatalogTypes();
@@ -101,6 +105,8 @@ int ImportProducts(VNIfcImportSettings* settings, int openResult) {
       result += r;
       progress.Step();
     } while (VNTarquenModel_nextIterator(model, &iterator) == 0);
+    settings->wholes = nullptr;
+    VNIfcImporter_groupWholes(wholes);
     // Elements the design does not keep are not imported (the host names the file it could not save).
     if (hsaSystem_saveDesignFile() != HSA_SUCCESS) result += HSA_ERROR;
     VNIfcDataGroup_freeDataGroupCatalogTypesString();

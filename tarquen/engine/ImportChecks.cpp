@@ -3,6 +3,8 @@
 #include "engine/ImportCurrent.h"
 #include "engine/Model.h"
 #include "ifc2x3/IfcObject.h"
+#include "ifc2x3/IfcObjectDefinition.h"
+#include "ifc2x3/IfcRelDecomposes.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcRoot.h"
 
@@ -27,4 +29,20 @@ bool VNTarquenModel_isAggregateWithNoGeometry(VNTarquenModel* model, void** iter
 
 bool VNTarquenModel_isRepresentationStyled(VNTarquenModel* model, void** iterator) {
   return IsRepresentationStyled(ImportCurrent(model, iterator));
+}
+
+VNTarquenResult VNTarquenModel_getPartGlobalIds(VNTarquenModel* model, void** iterator,
+                                                std::vector<std::wstring>* globalIds) {
+  auto* whole = rose_cast<ifc2x3::IfcObjectDefinition>(ImportCurrent(model, iterator));
+  if (!whole || !globalIds) return VNTarquen_FAILURE;
+  globalIds->clear();
+  for (ifc2x3::IfcRelDecomposes* relation : whole->GetIsDecomposedBy()) {
+    auto related = relation->RelatedObjects();
+    for (size_t k = 0; k < related.size(); ++k) {
+      auto* part = rose_cast<ifc2x3::IfcRoot>(related[k]);
+      const char* id = part && part->isset_GlobalId() ? part->GlobalId() : nullptr;
+      if (id) globalIds->emplace_back(id, id + std::char_traits<char>::length(id));
+    }
+  }
+  return VNTarquen_SUCCESS;
 }

@@ -7,6 +7,8 @@ struct AvlTree;
 struct VNTarquenModel;
 struct VNTarquenParser;
 
+struct VNIfcImportWholes;
+
 struct VNIfcImportSettings {
   vnwstringlist* fileName;
   AvlTree** storeyTree;
@@ -26,6 +28,8 @@ struct VNIfcImportSettings {
   // 1 after an object of which nothing was made without a failure (a whole without a shape of its
   // own, a product without a representation): the run does not count it as imported.
   unsigned char nothingMade;
+  // The wholes without a shape met so far, while a run gathers them into groups; null otherwise.
+  VNIfcImportWholes* wholes;
   VNTarquenModel* model;
   VNTarquenParser* parser;
 };

@@ -108,8 +108,10 @@ inline constexpr int kVNIfcMsgNotMade = 119;
 // that holds no IFC or STEP file.
 inline constexpr int kVNIfcMsgNotImportable = 120;
 inline constexpr int kVNIfcMsgNoFileInArchive = 121;
-// A whole without a shape of its own: its parts are imported, the whole is not.
+// A whole without a shape of its own: its parts are imported and grouped, the whole is not; a
+// group of them that could not be made.
 inline constexpr int kVNIfcMsgWholeNotMade = 122;
+inline constexpr int kVNIfcMsgWholeNotGrouped = 123;
 // An export run that wrote its file without the bodies of some elements.
 inline constexpr int kVNIfcMsgExportWithErrors = 123;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <tarquen/EntityTypes.h>
 
@@ -146,6 +147,9 @@ VNTarquenResult VNTarquenModel_nextIterator(VNTarquenModel* model, void** iterat
 int VNTarquenModel_freeIterator(VNTarquenModel* model, void** iterator);
 bool VNTarquenModel_isToImport(VNTarquenModel* model, void** iterator);
 bool VNTarquenModel_isAggregateWithNoGeometry(VNTarquenModel* model, void** iterator);
+// The GlobalIds of the parts the current product aggregates, in the file's order.
+VNTarquenResult VNTarquenModel_getPartGlobalIds(VNTarquenModel* model, void** iterator,
+                                                std::vector<std::wstring>* globalIds);
 bool VNTarquenModel_isRepresentationStyled(VNTarquenModel* model, void** iterator);
 // The current product has a Representation in the file (also one whose reference could not be
 // resolved: that is noted as a refusal of the product).

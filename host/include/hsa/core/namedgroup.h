@@ -33,3 +33,11 @@ HSA_HOST_API int hsaNamedGroup_getMemberCount(const NamedGroup* group);
 HSA_HOST_API StatusInt hsaNamedGroup_traverseMembers(NamedGroup* group, HsaNamedGroupMemberFunc callback, void* data);
 // Null out of range; the member's element ref is null when its element (or attachment) is missing.
 HSA_HOST_API NamedGroupMember* hsaNamedGroup_getMember(NamedGroup* group, int index);
+// Makes a named group of that name and description, without members, in the model: a group
+// element that is no graphic, whose id comes back in `groupElementId`.
+HSA_HOST_API StatusInt hsaNamedGroup_create(PlxModelRef* model, const wchar_t* name, const wchar_t* description,
+                                            uint64_t* groupElementId);
+// Adds the element of that id, of the group's model (attachment 0) or of its attachment, to the
+// group whose element is `groupElementId`.
+HSA_HOST_API StatusInt hsaNamedGroup_addMember(PlxModelRef* model, uint64_t groupElementId, uint64_t memberElementId,
+                                               uint64_t attachmentId);

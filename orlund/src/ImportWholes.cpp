@@ -1,0 +1,69 @@
+#include "ImportWholes.h"
+
+#include <map>
+
+#include <hostdata/Identity.h>
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/core/namedgroup.h>
+#include <hsa/core/owned.h>
+#include <hsa/framework/ids.h>
+#include <hsa/port/guid.h>
+#include <orlund/ImportContext.h>
+#include <orlund/Messages.h>
+#include <tarquen/TarquenApi.h>
+#include <zephrin/VnHelper.h>
+
+#include "ImportBuilders.h"
+
+namespace {
+
+// The top-level elements of the model by the GlobalId of the product they were made of.
+std::map<std::wstring, uint64_t> ElementsByGlobalId(PlxModelRef* model) {
+  std::map<std::wstring, uint64_t> out;
+  const uint32_t end = hsaModelRef_getEof(model);
+  for (uint32_t position = 0; position < end; ++position) {
+    const KCElementDescr* element = hsaElmdscr_peek(position, model);
+    if (!element) continue;
+    hsa::Owned<hsaVNIdList_free> ids;
+    if (hsaVNIdList_constructFromElmdscr(ids.Out(), element) != HSA_SUCCESS || !ids) continue;
+    if (const std::optional<GUID> guid = hostdata::OwnGuid(ids)) out.emplace(pw::GuidToIfc22(*guid), element->el.id);
+  }
+  return out;
+}
+
+}  // namespace
+
+void VNIfcImporter_noteWhole(VNIfcImportSettings* settings, void** iterator, vnwstringlist* storey,
+                             vnwstringlist* building, const vnwstringlist* className) {
+  if (!settings || !settings->wholes) return;
+  VNIfcImportWhole whole;
+  if (VNTarquenModel_getPartGlobalIds(settings->model, iterator, &whole.partIds) != VNTarquen_SUCCESS ||
+      whole.partIds.empty())
+    return;
+  whole.model = importbuild::StoreyModel(settings, iterator, storey, building);
+  whole.className = vnhelper_FirstText(className);
+  Corvane::WString name;
+  VNTarquenModel_getNameAndType(settings->model, iterator, &name, nullptr);
+  whole.name = name.empty() ? whole.className : std::wstring(name.c_str());
+  settings->wholes->wholes.push_back(std::move(whole));
+}
+
+void VNIfcImporter_groupWholes(const VNIfcImportWholes& wholes) {
+  std::map<PlxModelRef*, std::map<std::wstring, uint64_t>> made;
+  for (const VNIfcImportWhole& whole : wholes.wholes) {
+    if (!whole.model) continue;
+    auto [at, fresh] = made.try_emplace(whole.model);
+    if (fresh) at->second = ElementsByGlobalId(whole.model);
+    std::vector<uint64_t> members;
+    for (const std::wstring& part : whole.partIds)
+      if (const auto found = at->second.find(part); found != at->second.end()) members.push_back(found->second);
+    if (members.empty()) continue;
+    uint64_t group = 0;
+    bool grouped =
+        hsaNamedGroup_create(whole.model, whole.name.c_str(), whole.className.c_str(), &group) == HSA_SUCCESS;
+    for (const uint64_t member : members)
+      grouped = grouped && hsaNamedGroup_addMember(whole.model, group, member, 0) == HSA_SUCCESS;
+    if (!grouped) VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgWholeNotGrouped, 1023, whole.name);
+  }
+}

@@ -1,0 +1,30 @@
+// Wholes without a shape of their own (a stair, a roof of slabs, an element assembly): the import
+// makes their parts, and gathers the elements made of each whole's parts into a named group of
+// the whole's name in its storey's model, so that an export writes the whole as a group of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <hsa/framework/types.h>
+
+class PlxModelRef;
+struct VNIfcImportSettings;
+
+struct VNIfcImportWhole {
+  PlxModelRef* model = nullptr;       // its storey's
+  std::wstring name, className;       // the group's name and description
+  std::vector<std::wstring> partIds;  // the GlobalIds of its parts
+};
+struct VNIfcImportWholes {
+  std::vector<VNIfcImportWhole> wholes;
+};
+
+// Notes the current product, a whole that is not made, when the run gathers wholes and it has parts.
+void VNIfcImporter_noteWhole(VNIfcImportSettings* settings, void** iterator, vnwstringlist* storey,
+                             vnwstringlist* building, const vnwstringlist* className);
+
+// Makes the named group of each whole noted, of the elements made of its parts in its model (none
+// for a whole none of whose parts was made there); elements are found by the GlobalId they carry.
+// A group that cannot be made is a warning.
+void VNIfcImporter_groupWholes(const VNIfcImportWholes& wholes);
