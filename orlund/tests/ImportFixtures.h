@@ -96,4 +96,34 @@ inline std::string WallOfABooleanCycle(int n) {
          WallWithBody(n, "Cycle", Ref(b + 40));
 }
 
+// A wall whose body is the last of `levels` boolean unions, each of the one below with itself (its
+// instances numbered from n*10000+1000 up): read path by path, 2^levels unions.
+inline std::string WallOfSharedOperands(int n, int levels) {
+  std::string text = Extrusion(n, "3000."), below = Ref(n * 100 + 4);
+  for (int k = 0; k < levels; ++k) {
+    const std::string result = Ref(n * 10000 + 1000 + k);
+    text += result + "=IFCBOOLEANRESULT(.UNION.," + below + "," + below + ");\n";
+    below = result;
+  }
+  return text + WallWithBody(n, "Shared", below);
+}
+
+// A wall whose body maps a representation that maps the one below twice, `levels` deep (its
+// instances numbered from n*10000+1000 up): read path by path, 2^levels bodies.
+inline std::string WallOfSharedMaps(int n, int levels) {
+  const int b = n * 10000 + 1000;
+  std::string text = Extrusion(n, "3000.") + Ref(b) + "=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#5,1.,$);\n" +
+                     Ref(b + 1) + "=IFCSHAPEREPRESENTATION(#7,'Body','SweptSolid',(" + Ref(n * 100 + 4) + "));\n" +
+                     Ref(b + 2) + "=IFCREPRESENTATIONMAP(#6," + Ref(b + 1) + ");\n";
+  std::string map = Ref(b + 2);
+  for (int k = 1; k <= levels; ++k) {
+    const int at = b + 10 * k;
+    text += Ref(at) + "=IFCMAPPEDITEM(" + map + "," + Ref(b) + ");\n" + Ref(at + 1) + "=IFCMAPPEDITEM(" + map + "," +
+            Ref(b) + ");\n" + Ref(at + 2) + "=IFCSHAPEREPRESENTATION(#7,'Body','MappedRepresentation',(" + Ref(at) +
+            "," + Ref(at + 1) + "));\n" + Ref(at + 3) + "=IFCREPRESENTATIONMAP(#6," + Ref(at + 2) + ");\n";
+    map = Ref(at + 3);
+  }
+  return text + Ref(b + 5) + "=IFCMAPPEDITEM(" + map + "," + Ref(b) + ");\n" + WallWithBody(n, "Maps", Ref(b + 5));
+}
+
 }  // namespace otest

@@ -65,6 +65,10 @@ TEST_F(ImportStatus, AProductNothingCanBeMadeOfIsAnErrorWithItsReasonAndIsNotCou
        "IfcBooleanResult: its operands lead back to it"},
       {"a representation not in the file", otest::WallOf(2, "Dangling", "#99999"),
        "#207 IfcWall: its Representation #99999 is not in the file"},
+      // Maps shared level after level would map 2^24 bodies.
+      {"mapped representations sharing their maps", otest::WallOfSharedMaps(2, 24),
+       "IfcMappedItem: its mapped representations share their maps so often that reading them takes more than "
+       "20000 mappings"},
       // A depth that is no length sweeps no body, however the body is read.
       {"a depth of 0", otest::Extrusion(2, "0.") + otest::WallWithBody(2, "Flat", "#204"),
        "#204 IfcExtrudedAreaSolid: its depth 0 is no finite positive length"},
@@ -91,6 +95,12 @@ TEST_F(ImportStatus, AProductNothingCanBeMadeOfIsAnErrorWithItsReasonAndIsNotCou
     EXPECT_EQ(Last().Get("brief"), Text(28));
     EXPECT_EQ(Last().Number("priority"), 10);
   }
+  // Boolean results that each name the one below twice, read path by path, would take 2^16 booleans:
+  // each is evaluated once.
+  EXPECT_TRUE(Import(IfcFile(otest::GoodWall(1) + otest::WallOfSharedOperands(2, 16))));
+  EXPECT_EQ(Messages(12).back(), Text(20));
+  const std::vector<std::string> info = Messages(12);
+  EXPECT_NE(std::find(info.begin(), info.end(), Text(45, 2)), info.end());  // both walls
   // A product without any representation has nothing to import: noted, and the run is whole.
   EXPECT_TRUE(Import(IfcFile(otest::GoodWall(1) + otest::WallOf(2, "Bare", "$"))));
   EXPECT_EQ(Messages(12).back(), Text(20));

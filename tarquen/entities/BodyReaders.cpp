@@ -24,8 +24,11 @@ namespace ifc2x3 {
 
 namespace {
 
-// Mapped representations are followed at most this deep.
+// Mapped representations are followed at most this deep, and one body maps at most so many
+// items through them (a representation mapping the one below twice, level after level, would map
+// 2^depth bodies).
 constexpr size_t kMaxMappingDepth = 32;
+constexpr size_t kMaxMappedReads = 20000;
 // A solid brep (host brep type); a sheet is thickened by this much (host units) to cut.
 constexpr int kSolid = 1;
 constexpr double kSheetThickening = 2.0;
@@ -128,10 +131,14 @@ VNTarquenResult IfcMappedItem::GetBrepList(vnbreplist** out, double lengthScale,
   if (!representation) return VNTarquen_FAILURE;
   // A mapped representation that maps itself, directly or further down,
   // would be read for ever: such a chain ends here.
-  const ItemReading reading(representation, kMappingStack, kMaxMappingDepth);
+  const ItemReading reading(representation, kMappingStack, kMaxMappingDepth, kMaxMappedReads);
   if (!reading.Entered()) {
-    ImportRefusal_note(this, L"its mapped representation maps itself, or maps more than " +
-                                 std::to_wstring(kMaxMappingDepth) + L" levels deep");
+    ImportRefusal_note(this, reading.Exhausted()
+                                 ? L"its mapped representations share their maps so often that reading them takes "
+                                   L"more than " +
+                                       std::to_wstring(kMaxMappedReads) + L" mappings"
+                                 : L"its mapped representation maps itself, or maps more than " +
+                                       std::to_wstring(kMaxMappingDepth) + L" levels deep");
     return VNTarquen_FAILURE;
   }
   BrepList breps;

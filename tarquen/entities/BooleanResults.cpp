@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <hsa/core/cvx.h>
@@ -67,14 +68,56 @@ constexpr double kFacetTolerance = 1000.0;
 // reader asks others about the result it holds.
 enum Reading : size_t { kBreps = 1, kPlanes, kFeatures, kExtrusion };
 constexpr size_t kMaxChainDepth = 256;
+// Each read of a result evaluates a boolean: a chain reads one result a level, a body of shared
+// operands more than this.
+constexpr size_t kMaxChainReads = 4 * kMaxChainDepth;
 
-// A chain of boolean results that comes back to itself, or goes deeper than the limit, is no shape
-// that any reader can make.
-VNTarquenResult RefuseChain(const RoseObject* result) {
-  ImportRefusal_note(result, L"its operands lead back to it, or are nested more than " +
-                                 std::to_wstring(kMaxChainDepth) + L" levels deep");
+// A chain of boolean results that comes back to itself, goes deeper than the limit, or shares its
+// operands so that reading it takes more than the limit, is no shape that any reader can make.
+VNTarquenResult RefuseChain(const RoseObject* result, const ItemReading& scope) {
+  ImportRefusal_note(result, scope.Exhausted()
+                                 ? L"its operands share results so often that reading them takes more than " +
+                                       std::to_wstring(kMaxChainReads) + L" boolean operations"
+                                 : L"its operands lead back to it, or are nested more than " +
+                                       std::to_wstring(kMaxChainDepth) + L" levels deep");
   return VNTarquen_FAILURE;
 }
+
+// The answers of the boolean results read since the outermost read began (one thread's).
+struct SharedResults {
+  struct Answer {
+    VNTarquenResult status;
+    vnbreplist* bodies;  // owned; null when the read failed
+  };
+  std::unordered_map<const void*, Answer> answers;
+  void Clear() {
+    for (auto& [result, answer] : answers) hsaVNBrepList_free(&answer.bodies);
+    answers.clear();
+  }
+  ~SharedResults() { Clear(); }
+  // The outermost read clears the answers when it ends.
+  class Read {
+   public:
+    explicit Read(bool outermost) : m_outermost(outermost) {}
+    ~Read();
+    Read(const Read&) = delete;
+    Read& operator=(const Read&) = delete;
+
+   private:
+    bool m_outermost;
+  };
+};
+
+SharedResults& Shared() {
+  thread_local SharedResults shared;
+  return shared;
+}
+
+SharedResults::Read::~Read() {
+  if (m_outermost) Shared().Clear();
+}
+
+VNTarquenResult EvaluateBreps(IfcBooleanResult* result, vnbreplist** out, double lengthScale, double angleScale);
 
 // The bodies of one operand: 32768 for a half-space or an operand that is no
 // representation item; *isHalfSpace tells the first apart.
@@ -407,14 +450,33 @@ namespace ifc2x3 {
 VNTarquenResult IfcBooleanResult::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
-  const ItemReading scope(this, kBreps, kMaxChainDepth);
-  if (!scope.Entered()) return RefuseChain(this);
-  if (!isset_FirstOperand() || !isset_SecondOperand()) return VNTarquen_FAILURE;
+  // A result that several operands share is evaluated once in a read, its answer kept: read path by
+  // path, results that each name the one below twice would take 2^depth booleans.
+  SharedResults& shared = Shared();
+  if (const auto found = shared.answers.find(this); found != shared.answers.end()) {
+    if (found->second.status != VNTarquen_SUCCESS) return found->second.status;
+    return found->second.bodies && hsaVNBrepList_duplicate(out, found->second.bodies) == 0 ? VNTarquen_SUCCESS
+                                                                                           : VNTarquen_FAILURE;
+  }
+  const ItemReading scope(this, kBreps, kMaxChainDepth, kMaxChainReads);
+  if (!scope.Entered()) return RefuseChain(this, scope);
+  const SharedResults::Read read(scope.Depth() == 1);
+  const VNTarquenResult status = EvaluateBreps(this, out, lengthScale, angleScale);
+  vnbreplist* kept = nullptr;
+  if (status == VNTarquen_SUCCESS && *out) hsaVNBrepList_duplicate(&kept, *out);
+  shared.answers[this] = {status, kept};
+  return status;
+}
+
+namespace {
+
+VNTarquenResult EvaluateBreps(IfcBooleanResult* result, vnbreplist** out, double lengthScale, double angleScale) {
+  if (!result->isset_FirstOperand() || !result->isset_SecondOperand()) return VNTarquen_FAILURE;
   BrepList first, second;
   bool halfSpace = false;
-  if (OperandBreps(FirstOperand(), first.Out(), lengthScale, angleScale, &halfSpace) != VNTarquen_SUCCESS)
+  if (OperandBreps(result->FirstOperand(), first.Out(), lengthScale, angleScale, &halfSpace) != VNTarquen_SUCCESS)
     return VNTarquen_FAILURE;
-  if (OperandBreps(SecondOperand(), second.Out(), lengthScale, angleScale, &halfSpace) != VNTarquen_SUCCESS &&
+  if (OperandBreps(result->SecondOperand(), second.Out(), lengthScale, angleScale, &halfSpace) != VNTarquen_SUCCESS &&
       !halfSpace)
     return VNTarquen_FAILURE;
   if (!first) return VNTarquen_FAILURE;
@@ -422,7 +484,7 @@ VNTarquenResult IfcBooleanResult::GetBrepList(vnbreplist** out, double lengthSca
     // A half-space cuts the bodies as it clips a recipe.
     FeatureList clip;
     BrepList clipped;
-    if (const VNTarquenResult status = HalfSpaceClip(this, lengthScale, clip.Out()); status != VNTarquen_SUCCESS)
+    if (const VNTarquenResult status = HalfSpaceClip(result, lengthScale, clip.Out()); status != VNTarquen_SUCCESS)
       return status;
     DRange3d range = DRange3d::Empty();
     if (hsaVNBrepList_getRange(first, &range) == 0) FitClipReach(clip, range);
@@ -431,21 +493,23 @@ VNTarquenResult IfcBooleanResult::GetBrepList(vnbreplist** out, double lengthSca
     return VNTarquen_SUCCESS;
   }
   if (!second) return VNTarquen_FAILURE;
-  BrepList result;
+  BrepList combined;
   if (const StatusInt status =
-          hsaVNBrepList_boolean(result.Out(), first, second, static_cast<int>(Operator()), 1, 1, 0, 0);
+          hsaVNBrepList_boolean(combined.Out(), first, second, static_cast<int>(result->Operator()), 1, 1, 0, 0);
       status != 0)
     return status;
-  *out = result.Release();
+  *out = combined.Release();
   return VNTarquen_SUCCESS;
 }
+
+}  // namespace
 
 VNTarquenResult IfcBooleanResult::GetClipPlanes(vnplanelist** out, double lengthScale) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   if (Operator() != IfcBooleanOperator_DIFFERENCE) return VNTarquen_FAILURE;
-  const ItemReading scope(this, kPlanes, kMaxChainDepth);
-  if (!scope.Entered()) return RefuseChain(this);
+  const ItemReading scope(this, kPlanes, kMaxChainDepth, kMaxChainReads);
+  if (!scope.Entered()) return RefuseChain(this, scope);
   if (IfcBooleanResult* inner = FirstResult(this)) {
     PlaneList planes;
     // A failed chain (a cycle, too deep) is the answer, whatever this level holds.
@@ -469,8 +533,8 @@ VNTarquenResult IfcBooleanResult::GetClipFeatures(vnfeaturelist** out, double le
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   if (Operator() != IfcBooleanOperator_DIFFERENCE) return VNTarquen_FAILURE;
-  const ItemReading scope(this, kFeatures, kMaxChainDepth);
-  if (!scope.Entered()) return RefuseChain(this);
+  const ItemReading scope(this, kFeatures, kMaxChainDepth, kMaxChainReads);
+  if (!scope.Entered()) return RefuseChain(this, scope);
   VNTarquenResult result = VNTarquen_SUCCESS;
   if (IfcBooleanResult* inner = FirstResult(this)) {
     FeatureList features;
@@ -498,8 +562,8 @@ VNTarquenResult IfcBooleanResult::GetClippedExtrusion(double* depth, Transform* 
   if (features) hsaVNFeatureList_free(features);
   if (planes) hsaVNPlaneList_free(planes);
   if (profile) hsaVNBrepList_free(profile);
-  const ItemReading scope(this, kExtrusion, kMaxChainDepth);
-  if (!scope.Entered()) return RefuseChain(this);
+  const ItemReading scope(this, kExtrusion, kMaxChainDepth, kMaxChainReads);
+  if (!scope.Entered()) return RefuseChain(this, scope);
   VNTarquenResult result = VNTarquen_SUCCESS;
   const IfcBooleanOperand first = FirstOperand();
   if (IfcBooleanResult* inner = first._IfcBooleanResult()) {
