@@ -27,6 +27,17 @@ std::string Wall(int id, double x0, double x1, double y, double z, double thickn
          R"(, "offsetType": 2}]}})";
 }
 
+// A column cell whose transform scales it by `scale`, a cone inside.
+std::string ScaledColumn(int id, double scale) {
+  const std::string s = pw::ToUtf8(pw::FormatW(L"%.17g", scale));
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id) +
+         R"(, "type": 2, "level": 1, "origin": [0, 9000, 0], "matrix": [)" + s + ", 0, 0, 0, " + s + ", 0, 0, 0, " + s +
+         R"(], "label": {"kind": "form", "family": "IFC", "part": "IfcColumn"}, "form": {"recipes": [{"kind": "free"}]},
+    "components": [{"id": )" +
+         std::to_string(id + 1) +
+         R"(, "type": 23, "base": [0, 0, 0], "top": [0, 0, 3000], "baseRadius": 500, "topRadius": 500}]})";
+}
+
 const std::string kStoreyName(1500, 'G');
 
 // A building of two storeys (9004 at 0, 9005 at 3000 mm) and a wall on each.
@@ -127,23 +138,28 @@ TEST_F(BadDesign, ACutStoreyNameIsNamedInTheLog) {
   }
 }
 
-// Walls beyond bounds: a body the host reports corrupted is left out of the wall (written in
-// both views all the same), each with message 253, and the run fails; no box or solid with a
-// length of 0 is written.
+// Walls beyond bounds: a body the host reports corrupted, or one that encloses no volume (a wall
+// 1e-9 long: its profile would enclose no area), is left out of the wall (written in both views all
+// the same), each with message 253, and the run fails; no box or solid with a length of 0 is
+// written, and a column scaled by 1e300 has no placement of zero directions (the checker refuses
+// them).
 TEST_F(BadDesign, WallsBeyondBoundsAreWrittenWithoutTheirBodies) {
   Start("", Wall(1, 0, 4000, 0, 0, 1e308, 2800) + ", " + Wall(2, 0, 4000, 1000, 0, 200, 1e308) + ", " +
-                Wall(3, 0, 1e-9, 2000, 0, 200, 2800) + ", " + Wall(4, 0, 4000, 3000, 0, 200, 2800));
+                Wall(3, 0, 1e-9, 2000, 0, 200, 2800) + ", " + Wall(4, 0, 4000, 3000, 0, 200, 2800) + ", " +
+                ScaledColumn(5, 1e300));
   for (const wchar_t* view : kViews) {
     SCOPED_TRACE(pw::ToUtf8(view));
     hsa::TheJournal().Clear();
     const std::string text = Export("bounds", view, false);
     EXPECT_EQ(Count(text, "=IFCWALL("), 4);
-    EXPECT_EQ(Matches(text, R"(IFCSHAPEREPRESENTATION\(#\d+,'Body')"), 2);  // walls 3 and 4
+    EXPECT_EQ(Count(text, "=IFCCOLUMN("), 1);
+    EXPECT_EQ(Matches(text, R"(IFCSHAPEREPRESENTATION\(#\d+,'Body')"), 2);  // wall 4 and the column
     EXPECT_EQ(Count(text, "E+30"), 0);
+    EXPECT_EQ(Count(text, "IFCDIRECTION((0.,0.,0.))"), 0);
     EXPECT_EQ(Matches(text, R"(IFCBOUNDINGBOX\([^)]*,0\.[,)])"), 0);
     const std::string log = Log("bounds");
     EXPECT_GT(Count(log, "ResID 193:"), 0);
-    EXPECT_EQ(Count(log, "ResID 253:"), 2);
+    EXPECT_EQ(Count(log, "ResID 253:"), 3);
     EXPECT_EQ(Messages(10), std::vector<std::string>{Text(kVNIfcMsgExportWithErrors, W("out/bounds.ifc"))});
   }
 }

@@ -80,6 +80,22 @@ bool RecipesBuildBodies(vnformrecipelist* recipes) {
   return true;
 }
 
+// Extents of a recipe's body (in its frame) at most this long (metres) bound no volume.
+constexpr double kNoExtent = 1e-8;
+
+// A recipe, laid in its frame, whose body is no wider than kNoExtent along an axis (a wall 1e-9
+// long): its profile would enclose no area.
+bool RecipesEncloseNothing(vnformrecipelist* recipes, double scale) {
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
+    DRange3d range;
+    if (hsaVNFormRecipe_getRange(recipe, &range) != 0) continue;
+    const double extents[] = {range.high.x - range.low.x, range.high.y - range.low.y, range.high.z - range.low.z};
+    for (const double extent : extents)
+      if (!(extent * scale > kNoExtent)) return true;
+  }
+  return false;
+}
+
 // A body of the element that does not come from its recipes: its components'.
 bool HasBodyOfItsOwn(KCElementDescr* element) {
   vnbreplist* breps = nullptr;
@@ -149,7 +165,13 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
 
   // A recipe whose body the host cannot build gives nothing of its geometry: the element goes
   // into the file without a body unless a body of its own is there for the caller to try.
-  const bool bodiless = !RecipesBuildBodies(*recipes);
+  // So does one whose body would enclose no volume.
+  std::wstring reason;
+  bool bodiless = !RecipesBuildBodies(*recipes);
+  if (bodiless)
+    reason = hostdata::HostFailureReason();
+  else if (RecipesEncloseNothing(*recipes, scale))
+    bodiless = true, reason = L"a recipe's body encloses no volume";
   // A standard wall prepares its leaves in the list: a plain wall tried in its place takes them as
   // they came, from this copy.
   hsa::Owned<hsaVNFormRecipeList_free> saved;
@@ -162,8 +184,7 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
       bodiless ? VNTarquen_FAILURE
                : product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
   if (bodiless && !HasBodyOfItsOwn(element)) {
-    // The file lacks the body: an error, which fails the run; the host's reason as its details.
-    const std::wstring reason = hostdata::HostFailureReason();
+    // The file lacks the body: an error, which fails the run, with the reason as its details.
     Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Error,
                                     reason.empty() ? nullptr : reason.c_str(), MSG_NO_BODY);
     built = VNTarquen_SUCCESS;

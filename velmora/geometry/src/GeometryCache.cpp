@@ -1,5 +1,6 @@
 #include <velmora/geometry/GeometryCache.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <hsa/core/cvx.h>
@@ -22,12 +23,34 @@ namespace {
 constexpr int kSignificantDigits = 11;
 constexpr double kDirectionTolerance = 1e-7;
 constexpr double kUniformScaleTolerance = 1e-7;
+constexpr double kSquaredLengthFloor = 1e-200;
 
 // The object's first attribute (Coordinates, DirectionRatios): the n values times scale, made at once.
 void PutCoordinates(RoseObject* object, const double* v, int n, double scale) {
   double scaled[3];
   for (int i = 0; i < n; ++i) scaled[i] = v[i] * scale;
   IfcExp_PutNumbers(object, scaled, n);
+}
+
+// A direction as it can be written: none for a vector of no length or one not finite; a vector whose
+// squared length overflows or underflows (a transform scaled by 1e300) scaled to unit length.
+bool Writable(DVec3d& v, int dimension) {
+  if (dimension < 3) v.z = 0.0;
+  const double largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  if (!std::isfinite(largest) || !(largest > 0.0)) return false;
+  const double squared = v.x * v.x + v.y * v.y + v.z * v.z;
+  if (std::isfinite(squared) && squared > kSquaredLengthFloor) return true;
+  v = {v.x / largest, v.y / largest, v.z / largest};
+  v.Normalize();
+  return true;
+}
+
+// The length of a vector, made unit: also where its squared length overflows; 0 when it has none.
+double UnitLength(DVec3d& v) {
+  const double largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  if (!std::isfinite(largest) || !(largest > 0.0)) return 0.0;
+  v = {v.x / largest, v.y / largest, v.z / largest};
+  return largest * v.Normalize();
 }
 
 }  // namespace
@@ -63,7 +86,9 @@ ifc4::IfcCartesianPoint* CGeometryCache::CartesianPoint(DPoint3d& point, int dim
   }));
 }
 
-ifc4::IfcDirection* CGeometryCache::Direction(const DVec3d& vector, int dimension) {
+ifc4::IfcDirection* CGeometryCache::Direction(const DVec3d& given, int dimension) {
+  DVec3d vector = given;
+  if (!Writable(vector, dimension)) return nullptr;
   const int index = Index(dimension);
   std::unique_ptr<Map>& map = m_directionMaps[index];
   if (!map) map = std::make_unique<Map>(kDirectionTolerance);
@@ -96,7 +121,8 @@ ifc4::IfcAxis2Placement2D* CGeometryCache::Axis2Placement2D(const Transform& t) 
   auto* p = ifc4::IfcAxis2Placement2D::Create(vgeo::Design());
   if (!p) return nullptr;
   p->Location(CartesianPoint(origin, 2));
-  p->RefDirection(Direction(x, 2));
+  // A direction that cannot be written leaves the optional attribute unset.
+  if (ifc4::IfcDirection* ref = Direction(x, 2)) p->RefDirection(ref);
   return p;
 }
 
@@ -107,8 +133,13 @@ ifc4::IfcAxis2Placement3D* CGeometryCache::Axis2Placement3D(const Transform& t) 
   auto* p = ifc4::IfcAxis2Placement3D::Create(vgeo::Design());
   if (!p) return nullptr;
   p->Location(CartesianPoint(origin, 3));
-  p->Axis(Direction(z, 3));
-  p->RefDirection(Direction(x, 3));
+  // Axis and reference direction go together: without both the placement is the default one.
+  ifc4::IfcDirection* axis = Direction(z, 3);
+  ifc4::IfcDirection* ref = axis ? Direction(x, 3) : nullptr;
+  if (axis && ref) {
+    p->Axis(axis);
+    p->RefDirection(ref);
+  }
   return p;
 }
 
@@ -133,7 +164,10 @@ ifc4::IfcCartesianTransformationOperator3D* CGeometryCache::TransformationOperat
   DPoint3d origin;
   DVec3d x, y, z;
   cvxTransform_getOriginAndVectors(&t, &origin, &x, &y, &z);
-  const double sx = x.Normalize(), sy = y.Normalize(), sz = z.Normalize();
+  const double sx = UnitLength(x), sy = UnitLength(y), sz = UnitLength(z);
+  // A scale of 0 or beyond the reals maps nothing that can be written.
+  if (!(sx > 0.0 && sy > 0.0 && sz > 0.0) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sz))
+    return nullptr;
   RoseDesign* design = vgeo::Design();
   ifc4::IfcCartesianTransformationOperator3D* op = nullptr;
   if (std::fabs(sx - sy) < kUniformScaleTolerance && std::fabs(sy - sz) < kUniformScaleTolerance) {

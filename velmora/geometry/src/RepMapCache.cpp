@@ -46,9 +46,13 @@ ifc4::IfcRepresentationMap* CRepMapCache::CreateMap(const wchar_t* name, vnbrepl
 ifc4::IfcMappedItem* CRepMapCache::MappedItemFor(ifc4::IfcRepresentationMap* map, const CLocalPlacement& placement) {
   CGeometryCache* cache = vgeo::Cache();
   if (!map || !cache) return nullptr;
+  // A mapping that cannot be written (a scale of 0 or beyond the reals) maps nothing.
+  ifc4::IfcCartesianTransformationOperator3D* target =
+      cache->TransformationOperator(placement.Inverse() * placement.HostTransform());
+  if (!target) return nullptr;
   auto* item = ifc4::IfcMappedItem::Create(vgeo::Design());
   if (!item) return nullptr;
   item->MappingSource(map);
-  item->MappingTarget(cache->TransformationOperator(placement.Inverse() * placement.HostTransform()));
+  item->MappingTarget(target);
   return item;
 }

@@ -227,7 +227,7 @@ void CRepresentations::Collect(IBodySource* exporter, bool noSweeps) {
   exporter->GetBodyRange(m_range);
   if (!HasBody() && exporter->IsBodyRequired()) {
     // The host's reason, where its geometry failed, as the details.
-    const std::wstring reason = hostdata::HostFailureReason();
+    const std::wstring reason = m_noBodyReason.empty() ? hostdata::HostFailureReason() : m_noBodyReason;
     CMessageOut::Show(OutputMessagePriority::Error, reason.empty() ? nullptr : reason.c_str(), MSG_NO_BODY);
   }
   if (KCElementDescr* footprint = exporter->Footprint()) ElementDescr_ToIfcCurves(footprint, 2, ItemsOf(kFootPrint));
@@ -256,7 +256,14 @@ void CRepresentations::CollectBody(IBodySource* exporter, bool noSweeps) {
 bool CRepresentations::CollectSweeps(IBodySource* exporter) {
   const SweepBodyList& bodies = exporter->GetSweepBodies();
   if (bodies.empty()) return false;
-  if (SweptBodies(bodies, m_bodyItems)) return true;
+  bool enclosesNothing = false;
+  if (SweptBodies(bodies, m_bodyItems, &enclosesNothing)) return true;
+  ItemList_Discard(m_bodyItems);
+  // Its faces would bound no volume either: the element goes without a body.
+  if (enclosesNothing) {
+    m_noBodyReason = L"a swept profile encloses no area";
+    return true;
+  }
   if (hostdata::IsVerboseLog()) {
     const std::wstring reason = hostdata::HostFailureReason();
     CMessageOut::Show(OutputMessagePriority::Info, reason.empty() ? nullptr : reason.c_str(), MSG_SWEPT_AS_BREP);

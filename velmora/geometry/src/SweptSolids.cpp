@@ -41,14 +41,18 @@ SweepBodyWork::SweepBodyWork(const CSweepBody& body) : m_body(body) {
 
 SweepBodyWork::~SweepBodyWork() { hsaVNBrepList_free(&m_breps); }
 
-bool SweptBodies(const SweepBodyList& bodies, ItemList& items) {
+bool SweptBodies(const SweepBodyList& bodies, ItemList& items, bool* enclosesNothing) {
+  if (enclosesNothing) *enclosesNothing = false;
   if (bodies.empty()) return false;
   for (const CSweepBody* body : bodies)
     if (!body || !body->Path()) return false;
   for (const CSweepBody* body : bodies) {
     SweepBodyWork work(*body);
     ifc4::IfcRepresentationItem* item = SweepBody_ToSolid(work);
-    if (!item) return false;
+    if (!item) {
+      if (enclosesNothing) *enclosesNothing = work.EnclosesNothing();
+      return false;
+    }
     items.push_back(item);
     if (CStyleCache* styles = vgeo::Styles()) styles->StyleFromBrep(hsaVNBrepList_getBrep(body->Breps(), 0), item);
   }
@@ -102,6 +106,14 @@ ifc4::IfcProfileDef* SweepProfile_InPlane(SweepBodyWork& work, DVec3d* sweepDire
     }
   }
   if (hsaVNBrepList_transform(work.Breps(), &worldToPlane) != HSA_SUCCESS) return nullptr;
+  // A profile no wider than the precision either way (a wall 1e-9 long) encloses no area: no sweep.
+  DRange3d range;
+  if (hsaVNBrepList_getRange(work.Breps(), &range) != HSA_SUCCESS ||
+      !vnhelper_IsPositiveLength((range.high.x - range.low.x) * vgeo::LengthScale(), vgeo::Precision()) ||
+      !vnhelper_IsPositiveLength((range.high.y - range.low.y) * vgeo::LengthScale(), vgeo::Precision())) {
+    work.SetEnclosesNothing();
+    return nullptr;
+  }
   const CString& name = work.Body().Name();
   return Profile_FromBrepList(work.Breps(), name.IsEmpty() ? nullptr : name.GetString());
 }

@@ -87,10 +87,12 @@ class CRepresentations {
 
  protected:
   // The sweep bodies as swept items; false (the items discarded) when any
-  // of them cannot be.
+  // of them cannot be; true without items when a profile encloses no area.
   bool CollectSweeps(IBodySource* exporter);
 
   ItemList m_bodyItems;
+  // Why the element has no body, when the sweeps tell it.
+  std::wstring m_noBodyReason;
   std::map<std::string, ItemList, std::less<>> m_itemsById;
   DRange3d m_range;
 };

@@ -23,16 +23,21 @@ class SweepBodyWork {
 
   const CSweepBody& Body() const { return m_body; }
   vnbreplist* Breps() const { return m_breps; }
+  // The profile was refused as enclosing no area: the body is no solid at all.
+  bool EnclosesNothing() const { return m_enclosesNothing; }
+  void SetEnclosesNothing() { m_enclosesNothing = true; }
 
  private:
   const CSweepBody& m_body;
   vnbreplist* m_breps = nullptr;
+  bool m_enclosesNothing = false;
 };
 
 // One item per body, each styled from the body's first B-rep, appended in
 // order. False for an empty list, a body without path, or at the first body
-// that gives no item (the items of the bodies before it stay appended).
-bool SweptBodies(const SweepBodyList& bodies, ItemList& items);
+// that gives no item (the items of the bodies before it stay appended);
+// *enclosesNothing tells whether that body's profile encloses no area.
+bool SweptBodies(const SweepBodyList& bodies, ItemList& items, bool* enclosesNothing = nullptr);
 // The swept solid with the body's features applied: a clipping result as it
 // is, any other boolean result as the tree of an IfcCsgSolid. Null when no
 // solid was made.
