@@ -92,9 +92,9 @@ const struct {
     {"IfcDescriptiveMeasure", 2, ""},
     {"IfcTimeStamp", 2, ""},
     {"IfcContextDependentMeasure", 3, ""},
-    // Unit types that the unit enumerations spell otherwise.
-    {"IfcSectionalAreaIntegralMeasure", 2, "SECTIONALAREAINTEGRALUNIT"},
-    {"IfcThermalConductivityMeasure", 2, "THERMALCONDUCTIVITYUNIT"},
+    // Unit types that the unit enumerations name otherwise than their measure.
+    {"IfcSectionalAreaIntegralMeasure", 2, "SECTIONAREAINTEGRALUNIT"},
+    {"IfcThermalConductivityMeasure", 2, "THERMALCONDUCTANCEUNIT"},
     // No unit type where the schemas have one.
     {"IfcIlluminanceMeasure", 2, ""},
     {"IfcLuminousIntensityDistributionMeasure", 2, ""},
