@@ -61,7 +61,8 @@ VNTarquenResult VNTarquenModel_getBrep(VNTarquenModel* model, vnbreplist** bodie
   Clear(bodies);
   if (shared) *shared = false;
   ifc2x3::IfcProduct* product = ImportCurrentProduct(model, iterator);
-  if (!product || !bodies) return VNTarquen_FAILURE;
+  // A grid has no body: its axes are drawn by the grid's own getter.
+  if (!product || !bodies || rose_cast<ifc2x3::IfcGrid>(product)) return VNTarquen_FAILURE;
   const VNTarquenResult result =
       product->GetBodyBrepList(bodies, model->uorScale, model->angleScale, true, shared, transform);
   if (Made(result, bodies, hsaVNBrepList_free) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;

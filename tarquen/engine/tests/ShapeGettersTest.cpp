@@ -276,6 +276,31 @@ TEST_F(ShapeGetters, ProfileCurvesOfCurveSetsTakeTheCurvesOrTheSetsStyle) {
   ExpectPoint(range.high, 3 * kScale, 1 * kScale, 0);
 }
 
+// A grid's curves are its axes, which the grid's own getter draws: it has no body.
+TEST_F(ShapeGetters, AGridHasNoBodyButItsAxesAsProfiles) {
+  Open(std::string(kProject) + kPlacement + R"(#10=IFCCARTESIANPOINT((0.,0.));
+#11=IFCCARTESIANPOINT((0.,10.));
+#12=IFCCARTESIANPOINT((5.,0.));
+#13=IFCCARTESIANPOINT((5.,10.));
+#14=IFCPOLYLINE((#10,#11));
+#15=IFCPOLYLINE((#12,#13));
+#16=IFCGRIDAXIS('A',#14,.T.);
+#17=IFCGRIDAXIS('B',#15,.T.);
+#18=IFCGEOMETRICCURVESET((#14,#15));
+#19=IFCSHAPEREPRESENTATION($,'FootPrint','GeometricCurveSet',(#18));
+#20=IFCPRODUCTDEFINITIONSHAPE($,$,(#19));
+#30=IFCGRID('0Grid000000000000000001',$,'grid',$,$,#80,#20,(#16),(#17),$);
+)");
+  MoveTo("IfcGrid");
+  Owned<hsaVNBrepList_free> breps;
+  bool shared = false;
+  Transform transform;
+  EXPECT_EQ(VNTarquenModel_getBrep(m_model, breps.Out(), nullptr, &m_iterator, &shared, &transform, nullptr), 32768);
+  EXPECT_EQ(breps.get(), nullptr);
+  ASSERT_EQ(VNTarquenModel_getBrepProfiles(m_model, breps.Out(), nullptr, &m_iterator, nullptr), 0);
+  EXPECT_EQ(hsaVNBrepList_getCount(breps), 2);
+}
+
 TEST_F(ShapeGetters, AProductWithoutCurveSetsHasNoProfileCurves) {
   Open(std::string(kProject) + kStyles + kPlacement + kTwoLiterals + Placed(30, "IFCANNOTATION", 21));
   MoveTo("IfcAnnotation");
