@@ -126,15 +126,21 @@ TEST_F(BadDesign, AReferenceToItselfIsNotExportedAgain) {
   EXPECT_TRUE(warned);
 }
 
-// A storey name longer than the engines read is cut, and the log says which, once.
+// A storey name longer than the engines read is cut, and the log says which, once; IFC4 labels
+// hold at most 255 characters (the checker sees the width), so the IFC4 file cuts it again.
 TEST_F(BadDesign, ACutStoreyNameIsNamedInTheLog) {
   Start("", TwoWalls());
   for (const wchar_t* view : kViews) {
     SCOPED_TRACE(pw::ToUtf8(view));
+    const bool ifc4 = view == std::wstring(L"M:IFC4_RV");
+    const size_t written = ifc4 ? 255 : 1023;
     const std::string text = Export("long", view);
-    EXPECT_NE(text.find("'" + std::string(1023, 'G') + "'"), std::string::npos);
-    EXPECT_EQ(Count(text, std::string(1024, 'G')), 0);
-    EXPECT_EQ(Count(Log("long"), "Name of storey 9004 cut to 1023 characters"), 1);
+    EXPECT_NE(text.find("'" + std::string(written, 'G') + "'"), std::string::npos);
+    EXPECT_EQ(Count(text, std::string(written + 1, 'G')), 0);
+    const std::string log = Log("long");
+    EXPECT_EQ(Count(log, "Name of storey 9004 cut to 1023 characters"), 1);
+    for (const char* field : {"\nName", "\nLongName"})
+      EXPECT_EQ(Count(log, field + std::string(" of IfcBuildingStorey cut to 255 characters")), ifc4 ? 1 : 0) << field;
   }
 }
 

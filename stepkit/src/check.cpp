@@ -219,9 +219,13 @@ class Checker {
       case RoseKind::String: {
         const RoseDomain* w = type;
         while (w && w->Width() < 0 && w->IsDefinedType()) w = w->Underlying();
-        if (w && w->Fixed() && w->Width() >= 0 &&
-            Utf8Chars(reinterpret_cast<const char*>(v)) != static_cast<size_t>(w->Width()))
-          Fail("text of fixed width " + std::to_string(w->Width()) + " has another length");
+        if (w && w->Width() >= 0) {
+          const size_t n = Utf8Chars(reinterpret_cast<const char*>(v));
+          if (w->Fixed() && n != static_cast<size_t>(w->Width()))
+            Fail("text of fixed width " + std::to_string(w->Width()) + " has another length");
+          else if (!w->Fixed() && n > static_cast<size_t>(w->Width()))
+            Fail("text of " + std::to_string(n) + " characters is longer than its width " + std::to_string(w->Width()));
+        }
         break;
       }
       case RoseKind::Entity: {

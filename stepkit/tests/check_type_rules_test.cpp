@@ -50,4 +50,43 @@ TEST(CheckTypeRules, ValuesBreakingTheirTypesRule) {
   }
 }
 
+// Texts longer than the width their type declares (STRING(255) for IFC4 labels), counted in
+// characters wherever the text stands; a fixed width asks for exactly that many.
+TEST(CheckTypeRules, TextsLongerThanTheirTypesWidth) {
+  SK_REQUIRE_SCHEMAS();
+  const std::string e = "\\X2\\00E9\\X0\\";  // one character of two bytes
+  std::string e255;
+  for (int i = 0; i < 255; ++i) e255 += e;
+  const struct {
+    const char* schema;
+    std::string data;
+    const char* expected;  // "" when the text fits
+  } cases[] = {
+      {"IFC4", "#1=IFCORGANIZATION($,'" + std::string(255, 'n') + "',$,$,$);", ""},
+      {"IFC4", "#1=IFCORGANIZATION($,'" + std::string(256, 'n') + "',$,$,$);",
+       "#1 IFCORGANIZATION.Name: text of 256 characters is longer than its width 255"},
+      {"IFC4", "#1=IFCORGANIZATION($,'" + e255 + "',$,$,$);", ""},
+      {"IFC4", "#1=IFCORGANIZATION($,'" + e255 + "x',$,$,$);",
+       "#1 IFCORGANIZATION.Name: text of 256 characters is longer than its width 255"},
+      // IFC2x3 labels are unbounded
+      {"IFC2X3", "#1=IFCORGANIZATION($,'" + std::string(300, 'n') + "',$,$,$);", ""},
+      // in a select and in a list
+      {"IFC4", "#1=IFCPROPERTYSINGLEVALUE('W',$,IFCLABEL('" + std::string(300, 'v') + "'),$);",
+       "#1 IFCPROPERTYSINGLEVALUE.NominalValue: text of 300 characters is longer than its width 255"},
+      {"IFC4", "#1=IFCPOSTALADDRESS($,$,$,$,('a','" + std::string(256, 'b') + "'),$,$,$,$,$);",
+       "#1 IFCPOSTALADDRESS.AddressLines: text of 256 characters is longer than its width 255"},
+      {"IFC4", "#1=IFCOWNERHISTORY($,$,$,.ADDED.,$,$,$,0);\n#2=IFCPROJECT('0YvctVUKr0kugbFTf53O9',#1,'P',$,$,$,$,$,$);",
+       "#2 IFCPROJECT.GlobalId: text of fixed width 22 has another length"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> lines = sktest::Holding(sktest::CheckLines(c.data, c.schema), ": text ");
+    if (*c.expected == 0) {
+      EXPECT_TRUE(lines.empty()) << c.data.substr(0, 60) << "\n" << sktest::Joined(lines);
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << c.data.substr(0, 60) << "\n" << sktest::Joined(lines);
+      EXPECT_EQ(lines[0], c.expected);
+    }
+  }
+}
+
 }  // namespace

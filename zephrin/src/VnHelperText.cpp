@@ -36,3 +36,16 @@ std::string vnhelper_CutUtf8(std::string_view text, std::size_t bytes, const wch
   ReportCut(field, owner, bytes, L"bytes");
   return std::string(text.substr(0, keep));
 }
+
+std::string vnhelper_CutUtf8Chars(std::string_view text, std::size_t chars, const wchar_t* field,
+                                  const wchar_t* owner) {
+  std::size_t seen = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (seen++ == chars) {
+      ReportCut(field, owner, chars, L"characters");
+      return std::string(text.substr(0, at));
+    }
+  }
+  return std::string(text);
+}

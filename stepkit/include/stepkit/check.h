@@ -19,7 +19,8 @@ struct CheckSummary {
 // One line per violation ("#12 IFCWALL.Name: ..."), in design order:
 // mandatory attributes unset, unresolved or lost references, enumeration
 // values out of range, aggregate sizes outside their bounds, select values
-// without a member, fixed-width strings of another length; and the rules of
+// without a member, strings longer than their type's width, fixed-width
+// strings of another length; and the rules of
 // the schema: WHERE rules of defined types and entities, UNIQUE rules, and
 // inverse attributes the schema makes mandatory. When `tolerated` is given,
 // unset mandatory attributes (which the reader accepts, as real files have

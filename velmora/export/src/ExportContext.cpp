@@ -2,6 +2,7 @@
 
 #include <hsa/port/text.h>
 #include <ifc4/schema.h>
+#include <velmora/export/BoundedTexts.h>
 #include <velmora/export/ClassificationExport.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/GlobalIdGenerator.h>
@@ -106,6 +107,7 @@ bool CExportContext::FinishExport(std::string* error) {
     finish->Execute();
     run.Reset();
   }
+  BoundedTexts_Cut(m_design);
   return m_design->SaveAs(m_outputPath, error);
 }
 

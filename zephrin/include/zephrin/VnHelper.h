@@ -131,3 +131,5 @@ bool vnhelper_CopyCutText(wchar_t* out, std::size_t units, const wchar_t* text, 
                           const wchar_t* owner);
 // UTF-8 text cut to at most `bytes` bytes, never inside a character.
 std::string vnhelper_CutUtf8(std::string_view text, std::size_t bytes, const wchar_t* field, const wchar_t* owner);
+// UTF-8 text cut to at most `chars` characters.
+std::string vnhelper_CutUtf8Chars(std::string_view text, std::size_t chars, const wchar_t* field, const wchar_t* owner);
