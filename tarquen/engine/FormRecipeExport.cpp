@@ -157,7 +157,11 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
 
   const double scale = model->uorScale;
   AddRecipeProperties(properties, first, scale);
-  product->SetQuantityMonitorFromFormRecipes(*recipes, scale, true, properties);
+  // Quantities measured for the rows are measured where the recipes lie. A monitor that only asks
+  // whether they can be measured asks once their bodies are made in the product's frame below,
+  // which then answer as they are.
+  const bool measured = ifc2x3::IfcProduct::MeasuresQuantities(properties);
+  if (measured) product->SetQuantityMonitorFromFormRecipes(*recipes, scale, true, properties);
   const Transform frame = FrameOfRecipes(*recipes);
   Transform toFrame;
   if (toFrame.InverseOf(frame)) hsaVNFormRecipeList_transform(*recipes, &toFrame);
@@ -172,6 +176,7 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
     reason = hostdata::HostFailureReason();
   else if (RecipesEncloseNothing(*recipes, scale))
     bodiless = true, reason = L"a recipe's body encloses no volume";
+  if (!measured) product->SetQuantityMonitorFromFormRecipes(*recipes, scale, true, properties);
   // A standard wall prepares its leaves in the list: a plain wall tried in its place takes them as
   // they came, from this copy.
   hsa::Owned<hsaVNFormRecipeList_free> saved;

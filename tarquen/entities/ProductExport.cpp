@@ -74,6 +74,8 @@ void IfcProduct::SetQuantityMonitorFromFormRecipes(vnformrecipelist* recipes, do
   m_quantityMonitor = ElementQuantities::InitFromFormRecipes(recipes, scale, allRecipes, QuantityRowsObservable(rows));
 }
 
+bool IfcProduct::MeasuresQuantities(ListModel* rows) { return QuantityRowsObservable(rows); }
+
 void IfcProduct::TakeQuantityMonitor(IfcProduct* to, IfcProduct* from) {
   if (!to || to == from) return;
   delete to->m_quantityMonitor;

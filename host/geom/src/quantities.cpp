@@ -203,6 +203,14 @@ StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, dou
 // when known; `prismOut` takes the body's.
 StatusInt BodyStatus(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, const DRange3d* prism,
                      DRange3d* prismOut = nullptr) {
+  // The body with features an export asked for just before (whether the recipe builds one) answers
+  // as it is, not made again.
+  if (const auto whole = features && !prismOut ? hsa::geom::recipe::WholeBodyGiven(*r) : nullptr) {
+    BodyMeasure m;
+    if (!whole->exact.empty()) return MeasureRecipe(r, features, frame, cosTol, m);
+    const Frame* fr = frame.Get();
+    return fr ? MeasureKept(*whole, *fr, cosTol, m, true) : HSA_ERROR;
+  }
   // Where the one solid's answer is known without its faces, that is MeasureKept's: a solid that
   // measures has a range.
   std::optional<bool> measures;

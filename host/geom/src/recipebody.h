@@ -78,6 +78,9 @@ Body FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRan
 // How many times the geometry's kept bodies and bases were dropped: what a caller keeps of them
 // beside the caches holds while the count stays the same.
 uint64_t CacheClearings();
+// The body with features, holes and clip planes BodyOf last gave for the recipe while its record
+// and the cache stay as they were; null when none was asked for since. Nothing is computed.
+std::shared_ptr<const Body> WholeBodyGiven(const vnformrecipe& r);
 // Keeps a body of the recipe's record computed afresh, as BodyOf would have kept it.
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body);
 // Whether the record's body without features (with holes and clip planes) is its base prism alone

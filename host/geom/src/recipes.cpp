@@ -43,6 +43,7 @@ std::atomic<uint64_t> g_clearings{0};
 // twice as much kept 0.25 MiB more and saved no work on the generated 10 x 1,000 design.
 KeptCache<std::shared_ptr<const Body>> g_cache(size_t{1} << 19);
 std::atomic<size_t> g_hits{0};
+std::atomic<size_t> g_computed{0};  // bodies computed, kept or not
 
 // What a body holds besides its entry: its polygons' points, an exact shape at a nominal size
 // (the kernel's own data is not measured).
@@ -729,6 +730,7 @@ namespace {
 // A body computed, with its range where the computation left none.
 Body Computed(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism,
               std::optional<bool>* measures = nullptr) {
+  ++g_computed;
   Body computed = Compute(rec, features, holes, clip, prism, measures);
   if (computed.range.IsEmpty())
     for (const auto& solid : computed.solids)
@@ -811,6 +813,11 @@ Body FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRan
 }
 
 uint64_t CacheClearings() { return g_clearings; }
+
+std::shared_ptr<const Body> WholeBodyGiven(const vnformrecipe& r) {
+  const auto& kept = r.body.value;
+  return kept.body && kept.clearing == g_clearings ? std::static_pointer_cast<const Body>(kept.body) : nullptr;
+}
 
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body) {
   std::string key = RecordKey(r);
@@ -950,6 +957,7 @@ size_t SetBodyCacheBudget(size_t bytes) {
   return was;
 }
 size_t BodyCacheHits() { return g_hits; }
+size_t BodiesComputed() { return g_computed; }
 }  // namespace hsa::geom
 
 StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbreplist** out, int features, int holes, int clip) {

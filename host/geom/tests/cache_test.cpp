@@ -525,6 +525,52 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
   EXPECT_EQ(HSA_ERROR, hsaVNFormRecipe_getTallyraStatus(nullptr));
 }
 
+// Once a recipe has given its body with features (asked whether it builds, as an export asks before
+// the status of its quantities), that status reads the body: only the other bodies it needs are
+// made (the gross one where its base prism does not show it, one per opening of several).
+TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
+  const std::string wall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
+    "thickness": 200, "height": 3000, "offsetType": 2)";
+  const std::string window = R"({"typeId": -100009, "mode": 2, "tool": {"box": {"low": [500, -100, 1000],
+    "high": [1500, 100, 2000]}}})";
+  const std::string niche = R"({"typeId": 1, "mode": 2, "tool": {"box": {"low": [2000, -100, 500],
+    "high": [3000, 0, 1500]}}})";
+  const std::string all = R"({"typeId": 1, "mode": 2, "tool": {"box": {"low": [-100, -200, -100],
+    "high": [4100, 200, 3100]}}})";
+  struct Case {
+    const char* name;
+    std::string record;
+    bool measures;
+    size_t made;  // bodies the status makes
+  };
+  const Case cases[] = {
+      {"one opening", wall + R"(, "features": [)" + window + "]}", true, 0},
+      {"window and niche", wall + R"(, "features": [)" + window + ", " + niche + "]}", true, 2},
+      {"clip planes", wall + R"(, "features": [)" + window + R"(], "pPlane": {"origin": [100, 0, 0], "normal":
+        [1, 0, 0]}})",
+       true, 1},
+      {"nothing left", wall + R"(, "features": [)" + all + "]}", false, 0},
+  };
+  std::string elements;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
+                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-status-given.plx"));
+  for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
+    const Case& c = cases[pos - 1];
+    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
+    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    VNHandlerRegistry_clearHandlerCaches(0);
+    EXPECT_EQ(hsaVNFormRecipe_buildsBody(r), c.measures) << c.name;
+    const size_t made = hsa::geom::BodiesComputed();
+    EXPECT_EQ(hsaVNFormRecipe_getTallyraStatus(r), c.measures ? HSA_SUCCESS : HSA_ERROR) << c.name;
+    EXPECT_EQ(hsa::geom::BodiesComputed() - made, c.made) << c.name;
+    hsaVNFormRecipeList_free(&recipes_);
+    hsaElmdscr_freeAll(&wall_);
+  }
+}
+
 // A recipe's ray test keeps the triangles of its body's faces at its first test (its cache entry
 // holding their bytes), and every test answers as the ray test of the body's B-rep list, which
 // triangulates afresh: rays through each body's middle along the axes and a diagonal, from within

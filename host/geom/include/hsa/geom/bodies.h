@@ -31,6 +31,8 @@ namespace hsa::geom {
 HSA_HOST_API size_t BodyCacheSize();
 HSA_HOST_API size_t BodyCacheBytes();
 HSA_HOST_API size_t BodyCacheHits();
+// Recipe bodies computed so far, kept or not (for benchmarks and tests).
+HSA_HOST_API size_t BodiesComputed();
 // The bytes the cache keeps at most (the least recently used bodies go past them); answers the
 // budget it had. For tests and benchmarks.
 HSA_HOST_API size_t SetBodyCacheBudget(size_t bytes);
