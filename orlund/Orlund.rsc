@@ -105,6 +105,7 @@
       "117": "The property set is not attached: the element lies in a reference or a read-only file.",
       "118": "The property set is not attached: the element shown is no longer at its place in its design file.",
       "119": "#%d %s is not imported: nothing could be made of its representation",
+      "129": "Element %s is a curtain wall: its panels and mullions are written as its body, not as objects of their own (this schema's export decomposes no curtain wall).",
       "120": "The file %s is not imported: only IFC files (ifc, stp) and their zip archives (zip, ifczip) are.",
       "121": "The archive %s holds no IFC file (ifc, stp): nothing is imported.",
       "122": "#%d %s: no shape of its own; its parts are imported in a group of its name",

@@ -16,6 +16,7 @@
 #include <hsa/core/elementtypes.h>
 #include <hsa/core/list.h>
 #include <hsa/core/model.h>
+#include <hsa/framework/curtainwall.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
@@ -117,8 +118,9 @@ std::wstring ClassName(const wchar_t* classText) {
   return classText && *classText ? std::wstring(classText) : std::wstring(L"IfcBuildingElementProxy");
 }
 
-void VerboseError(VNIfcExportSettings* settings, KCElementDescr* element, const vnidlist* ids, int number) {
-  if (VNIfcExporter_isVerboseLog()) VNIfcExporter_logElementError(settings, element, ids, number);
+// An element that cannot be written is named with the reason, verbose log or not.
+void LogFailure(VNIfcExportSettings* settings, KCElementDescr* element, const vnidlist* ids, int number) {
+  VNIfcExporter_logElementFailure(settings, element, ids, number);
 }
 
 // Plain text of the element-export calls (the engine's texts are not const).
@@ -160,7 +162,7 @@ int ExportBreps(VNIfcExportSettings* settings, KCElementDescr** descr, vnbreplis
   if (result == 0)
     identity.Stored(descr);
   else if (result != kNoProduct)
-    VerboseError(settings, *descr, nullptr, kVNIfcMsgBodiesNotExported);
+    LogFailure(settings, *descr, nullptr, kVNIfcMsgBodiesNotExported);
   else
     VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutNoProduct, ClassName(withClass ? t.classText.Get() : nullptr));
   return result;
@@ -194,7 +196,7 @@ int CellBreps(VNIfcExportSettings* settings, KCElementDescr** descr, ElementText
   const Identity identity(settings, *descr, rows, false);
   Breps breps{VNIfcExporter_buildBrepList(*descr)};
   if (!breps.list) {
-    VerboseError(settings, *descr, nullptr, kVNIfcMsgNoBody);
+    LogFailure(settings, *descr, nullptr, kVNIfcMsgNoBody);
     return HSA_ERROR;
   }
   return ExportBreps(settings, descr, breps.list, CellTransform(*descr, true), settings->tolerance, t, identity,
@@ -208,6 +210,12 @@ int ExportFormRecipes(VNIfcExportSettings* settings, KCElementDescr** descr, vnf
                                        nullptr, settings->tolerance, settings->maxFacetLength, propertySets,
                                        t.firstText.Get(), t.name.Get(), rows, t.catalogItem.list, areaRows,
                                        identity.Get(), settings->useDataGroupGuid);
+}
+
+// A curtain wall written as one body: the log says that its parts are no objects of their own.
+void NoteCurtainWallParts(const KCElementDescr* element) {
+  if (!Corvane::Building::CurtainWalls::CurtainWall::FromElement(Corvane::PlxPlatform::ElementHandle(element))) return;
+  VNIfcExporter_logElementText(element, VNIfcPriority::Warning, kVNIfcMsgCurtainWallAsBody);
 }
 
 bool IsWallClass(const std::wstring& classText) {
@@ -279,7 +287,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
   if (!vnhelper_isVisibleForExportLabelled(*descr, label)) {
     hsaVNLabel_free(&label);
     VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutInvisible);
-    return 0;
+    return HSA_ERROR;  // not exported: the walk does not count it
   }
   VNTarquenModel* model = settings->model;
   const double scale = VNTarquenModel_getScaleUORsToMeters(model);
@@ -315,13 +323,13 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
               HSA_SUCCESS ||
           !components.chain) {
         result = HSA_ERROR;
-        VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutSpaceOfLabel);
+        VNIfcExporter_logNotWritten(*descr, kVNIfcMsgLeftOutSpaceOfLabel);
       } else {
         KCElementDescr* space = nullptr;
         if (VNElmdscr_readToMasterGirderlySafe(&space, components.chain->filePos, (*descr)->modelRef) != HSA_SUCCESS ||
             !space) {
           result = HSA_ERROR;
-          VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutSpaceOfLabel);
+          VNIfcExporter_logNotWritten(*descr, kVNIfcMsgLeftOutSpaceOfLabel);
           hsaElmdscr_freeAll(&space);
         } else {
           hsaElmdscr_freeAll(descr);
@@ -353,7 +361,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       Breps breps;
       vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, *descr, (*descr)->modelRef);
       if (!breps.list) {
-        VerboseError(settings, *descr, nullptr, kVNIfcMsgNoBody);
+        LogFailure(settings, *descr, nullptr, kVNIfcMsgNoBody);
       } else {
         const Identity identity(settings, *descr, rows.list, false);
         t.name.value = NameText(*descr, nullptr);
@@ -369,7 +377,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       Breps breps;
       if (copy.chain) vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, copy.chain, (*descr)->modelRef);
       if (!breps.list) {
-        VerboseError(settings, *descr, nullptr, kVNIfcMsgNoBody);
+        LogFailure(settings, *descr, nullptr, kVNIfcMsgNoBody);
       } else {
         const Identity identity(settings, *descr, rows.list, type == HSA_SHARED_CELL_ELM);
         t.name.value = NameText(*descr, nullptr);
@@ -464,8 +472,17 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   if (hsaVNLabel_isFormType(label) || compoundForm) {
     vnformrecipelist* recipes = nullptr;
     if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) != HSA_SUCCESS || !recipes) {
-      VerboseError(settings, element, nullptr, kVNIfcMsgRecipesNotRead);
-      return HSA_ERROR;
+      if (compoundForm) {
+        LogFailure(settings, element, nullptr, kVNIfcMsgRecipesNotRead);
+        return HSA_ERROR;
+      }
+      // A form whose recipes cannot be read (a curtain wall's grid, a terrain sheet labelled as a
+      // form) goes as its bodies, as a form that fails does.
+      if (VNIfcExporter_isVerboseLog())
+        VNIfcExporter_logElementWarning(settings, element, nullptr, kVNIfcMsgFormsAsBreps);
+      const int result = CellBreps(settings, descr, t, sharedCellName, rows, areaRows);
+      if (result == 0) NoteCurtainWallParts(*descr);
+      return result;
     }
     int kind = 0;
     uint64_t parent = 0;
@@ -505,7 +522,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     Breps breps;
     vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, element, element->modelRef);
     if (!breps.list) {
-      VerboseError(settings, element, nullptr, kVNIfcMsgNoBody);
+      LogFailure(settings, element, nullptr, kVNIfcMsgNoBody);
       return HSA_ERROR;
     }
     return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
@@ -545,7 +562,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
       if (result == 0)
         identity.Stored(descr);
       else
-        VerboseError(settings, *descr, identity.Get(), kVNIfcMsgFrameNotExported);
+        LogFailure(settings, *descr, identity.Get(), kVNIfcMsgFrameNotExported);
     }
     hsaVNFrameList_free(&frames);
     return result;
@@ -558,7 +575,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     if (copy.chain) hsaVNElmdscr_sharedCellToNormalCell(copy.chain);
     Breps breps{copy.chain ? VNIfcExporter_buildBrepList(copy.chain) : nullptr};
     if (!breps.list) {
-      VerboseError(settings, element, nullptr, kVNIfcMsgNoBody);
+      LogFailure(settings, element, nullptr, kVNIfcMsgNoBody);
       return HSA_ERROR;
     }
     return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
@@ -574,7 +591,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
       hsaVNBrepList_constructFromElmDscrPlanar(&breps.list, element, &plane);
   }
   if (!breps.list) {
-    VerboseError(settings, element, nullptr, kVNIfcMsgNoBody);
+    LogFailure(settings, element, nullptr, kVNIfcMsgNoBody);
     return HSA_ERROR;
   }
   return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
@@ -607,7 +624,7 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
                                                   SweptSpaceHeight(element, space, settings->tolerance), &up, 1, 1);
     }
     if (!recipes) {
-      VNIfcExporter_logLeftOut(element, kVNIfcMsgLeftOutNoSpaceForm);
+      VNIfcExporter_logNotWritten(element, kVNIfcMsgLeftOutNoSpaceForm);
       return HSA_ERROR;
     }
     vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
@@ -639,14 +656,14 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
                                                      nullptr, settings->tolerance, settings->maxFacetLength, nullptr,
                                                      t.firstText.Get(), t.name.Get(), rows, t.catalogItem.list,
                                                      areaRows, identity.Get(), settings->useDataGroupGuid);
-    if (result != 0) VerboseError(settings, element, identity.Get(), kVNIfcMsgFormsNotExported);
+    if (result != 0) LogFailure(settings, element, identity.Get(), kVNIfcMsgFormsNotExported);
     hsaVNFormRecipeList_free(&recipes);
     return result;
   }
   if (formLabel) {
     vnformrecipelist* recipes = nullptr;
     if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) != HSA_SUCCESS || !recipes) {
-      VerboseError(settings, element, nullptr, kVNIfcMsgSpaceRecipesNotRead);
+      LogFailure(settings, element, nullptr, kVNIfcMsgSpaceRecipesNotRead);
       return HSA_ERROR;
     }
     const Identity identity(settings, element, rows, type == HSA_SHARED_CELL_ELM);
@@ -657,7 +674,7 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
     if (result == 0)
       identity.Stored(descr);
     else
-      VerboseError(settings, element, identity.Get(), kVNIfcMsgFormsNotExported);
+      LogFailure(settings, element, identity.Get(), kVNIfcMsgFormsNotExported);
     hsaVNFormRecipeList_free(&recipes);
     return result;
   }

@@ -1,6 +1,6 @@
-// The element loggers of the IFC2x3 export: failing elements reported in the log when verbose (with
-// the host's reason where its geometry failed), elements left out named with the reason, and failing
-// elements copied into the problem-element work file when the settings ask for it.
+// The element loggers of the IFC2x3 export: failing elements reported in the log (with the host's
+// reason where its geometry failed), elements left out by the walk's rules named with the reason when
+// verbose, and failing elements copied into the problem-element work file when the settings ask.
 #include <orlund/ElementLog.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
 #include <hsa/framework/ids.h>
+#include <hsa/framework/labels.h>
 #include <hsa/port/crt.h>
 #include <hostdata/Failure.h>
 #include <orlund/Messages.h>
@@ -53,12 +54,22 @@ void LogElementMessage(VNIfcExportSettings* settings, KCElementDescr* descr, con
   LogTagged(priority, number, WithHostReason(VNIfcApp_formatMessage(number, 1023, subject)), descr);
 }
 
+// A building element (labelled or with a data group) that fails is an error; plain graphics without
+// a body are a warning.
+VNIfcPriority FailurePriority(const KCElementDescr* descr) {
+  if (!descr) return VNIfcPriority::Error;
+  vnlabel* label = nullptr;
+  const bool labelled = hsaVNLabel_getFromElement(&label, descr) == HSA_SUCCESS && label;
+  hsaVNLabel_free(&label);
+  return labelled || hsaVNElement_hasDGData(descr, L"DataGroupInstances") ? VNIfcPriority::Error
+                                                                          : VNIfcPriority::Warning;
+}
+
 }  // namespace
 
 void VNIfcExporter_logFailedElement(VNIfcExportSettings* settings, KCElementDescr* descr) {
   if (settings && settings->logProblemElements && descr) VNIfcExporter_logProblemElement(settings, descr);
-  if (!VNIfcExporter_isVerboseLog()) return;
-  LogTagged(VNIfcPriority::Error, kVNIfcMsgElementNotExported,
+  LogTagged(FailurePriority(descr), kVNIfcMsgElementNotExported,
             WithHostReason(VNIfcApp_formatMessage(kVNIfcMsgElementNotExported, 1023,
                                                   descr ? static_cast<int>(descr->el.type) : -1, ElementIdText(descr))),
             descr);
@@ -69,14 +80,27 @@ void VNIfcExporter_logElementError(VNIfcExportSettings* settings, KCElementDescr
   LogElementMessage(settings, descr, ids, messageNumber, VNIfcPriority::Error);
 }
 
+void VNIfcExporter_logElementFailure(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
+                                     int messageNumber) {
+  LogElementMessage(settings, descr, ids, messageNumber, FailurePriority(descr));
+}
+
 void VNIfcExporter_logElementWarning(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
                                      int messageNumber) {
   LogElementMessage(settings, descr, ids, messageNumber, VNIfcPriority::Warning);
 }
 
+void VNIfcExporter_logElementText(const KCElementDescr* descr, VNIfcPriority priority, int number,
+                                  const std::wstring& detail) {
+  LogTagged(priority, number, VNIfcApp_formatMessage(number, 1023, ElementIdText(descr), detail), descr);
+}
+
 void VNIfcExporter_logLeftOut(const KCElementDescr* descr, int number, const std::wstring& detail) {
-  if (!VNIfcExporter_isVerboseLog()) return;
-  LogTagged(VNIfcPriority::Warning, number, VNIfcApp_formatMessage(number, 1023, ElementIdText(descr), detail), descr);
+  if (VNIfcExporter_isVerboseLog()) VNIfcExporter_logElementText(descr, VNIfcPriority::Warning, number, detail);
+}
+
+void VNIfcExporter_logNotWritten(const KCElementDescr* descr, int number, const std::wstring& detail) {
+  VNIfcExporter_logElementText(descr, FailurePriority(descr), number, detail);
 }
 
 int VNIfcExporter_logProblemElement(VNIfcExportSettings* settings, KCElementDescr* descr) {

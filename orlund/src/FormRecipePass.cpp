@@ -403,8 +403,8 @@ int VNIfcExporter_exportFormRecipeList(VNIfcExportSettings* settings, VNTarquenM
         }
       }
     }
-    if (VNIfcExporter_isVerboseLog())
-      VNIfcExporter_logElementError(settings, nullptr, identity.get(), kVNIfcMsgFormsNotExported);
+    // Named whether the log is verbose or not: the group's elements are not in the file.
+    VNIfcExporter_logElementError(settings, nullptr, identity.get(), kVNIfcMsgFormsNotExported);
     result += HSA_ERROR;
   }
   hsaVNWStringList_free(&catalogItem);

@@ -6,7 +6,9 @@
 #include <vector>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <hsa/core/element.h>
 #include <hsa/core/list.h>
@@ -207,6 +209,32 @@ TEST_F(ElementRun, AFormThatFailsIsExportedAsBreps) {
   if (VNIfcExporter_isVerboseLog()) {
     EXPECT_NE(vtest::ReadExportLog(Path("out/run.ifc.log")).find(L"ResID 62:"), std::wstring::npos);
   }
+}
+
+// What cannot be written is named with the reason whether the log is verbose or not: an error for
+// a labelled form that gives neither recipes nor a body, a warning for a text, plain graphics
+// without a body. A sheet labelled as a form, which has no recipes (a terrain, say), is written
+// with the sheet as its body. The walk counts what it wrote.
+TEST_F(ElementRun, ElementsThatCannotBeWrittenAreNamed) {
+  const std::string text = Export(R"([
+      {"id": 81, "pos": 1, "type": 2, "level": 1, "name": "c", "origin": [0, 0, 0], "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1],
+       "label": {"kind": "form", "family": "IFC", "part": "IfcColumn"}},
+      {"id": 82, "pos": 2, "type": 6, "level": 1, "label": {"kind": "form", "family": "IFC", "part": "IfcSlab"},
+       "vertices": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]},
+      {"id": 83, "pos": 3, "type": 17, "level": 1, "text": "t", "origin": [0, 0, 0], "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1],
+       "size": {"width": 250, "height": 250}, "font": "Arial", "justification": 0}])");
+  hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
+  EXPECT_EQ(Count(text, "IFCSLAB("), 1u);
+  EXPECT_EQ(Count(text, "IFCCOLUMN("), 0u);
+  std::vector<std::tuple<int, std::string, int>> named;  // priority, element, message number
+  std::string exported;
+  for (const otest::LogRecord& r : otest::LogRecords(vtest::ReadExportLog(Path("out/run.ifc.log")))) {
+    if (r.number >= 21 && r.number <= 26)
+      named.emplace_back(r.priority, r.element, r.number);  // an element not written
+    if (r.number == 44) exported = r.text;
+  }
+  EXPECT_EQ(named, (std::vector<std::tuple<int, std::string, int>>{{10, "81", 25}, {11, "83", 25}}));
+  EXPECT_EQ(exported.rfind("1 elements of ", 0), 0u) << exported;
 }
 
 }  // namespace

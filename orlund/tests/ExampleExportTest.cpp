@@ -67,6 +67,18 @@ long Instances(const std::string& text, std::string entity) {
   return count;
 }
 
+// The items of a product's "Body" representation, read without the schema's classes.
+size_t BodyItems(const RoseObject* product) {
+  const RoseObject* shape = product ? product->GetObject("Representation") : nullptr;
+  const RoseAggregate* representations = shape ? shape->GetAggregate("Representations") : nullptr;
+  for (size_t i = 0; representations && i < representations->Size(); ++i) {
+    const RoseObject* representation = representations->GetObject(i);
+    const char* id = representation->GetString("RepresentationIdentifier");
+    if (id && std::string(id) == "Body") return representation->GetAggregate("Items")->Size();
+  }
+  return 0;
+}
+
 // The export key-in on the example design, for the IFC4 view definitions.
 class ExampleExport : public PluginFixture {
  protected:
@@ -468,7 +480,9 @@ TEST_F(ExampleExport, TheLayeredWallInTheDesignTransferView) {
 }
 
 // The IFC2x3 view of the key-in: the engine's sequence around the model walk, one message 44 per
-// model of the example (the house and its two references) and message 18 last.
+// model of the example (the house and its two references) counting the elements in the file, and
+// message 18 last. The curtain wall is one body of its panels and mullions, which the log says;
+// the site, named after the design's, takes the terrain of the site survey as its body.
 TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   const std::string path = Path("out/house2x3.ifc");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
@@ -478,8 +492,9 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
     // beams that carry one; beam B-101 an IfcMember by its data group's override) and else by the
     // part families; no labelled element is left a proxy.
     const std::pair<const char*, long> classes[] = {
-        {"IfcProject", 1}, {"IfcSite", 1}, {"IfcBuilding", 1}, {"IfcBuildingStorey", 2}, {"IfcSlab", 2},
-        {"IfcColumn", 4},  {"IfcBeam", 1}, {"IfcMember", 1},   {"IfcStair", 1},          {"IfcRoof", 1},
+        {"IfcProject", 1}, {"IfcSite", 1},   {"IfcBuilding", 1},    {"IfcBuildingStorey", 2},
+        {"IfcSlab", 2},    {"IfcColumn", 4}, {"IfcBeam", 1},        {"IfcMember", 1},
+        {"IfcStair", 1},   {"IfcRoof", 1},   {"IfcCurtainWall", 1},
     };
     for (const auto& [type, count] : classes) EXPECT_EQ(report.Count(type), count) << type;
     // Nine standard walls: seven of one leaf, and the compound wall and the garden wall, each of
@@ -502,9 +517,43 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   for (size_t at = text.find("=IFCSPACE("); at != std::string::npos; at = text.find("=IFCSPACE(", at + 1))
     internal += text.substr(at, text.find('\n', at) - at).find(",.ELEMENT.,.INTERNAL.,") != std::string::npos;
   EXPECT_EQ(internal, 2u);
+
+  // The house's elements in the file (by the host element their Description names; the rooms by
+  // their class), the curtain wall's body of its 6 panels and 17 mullions, the site's names and body.
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  std::set<std::string> house;
+  size_t curtainWallItems = 0;
+  const RoseObject* site = nullptr;
+  for (RoseObject* object : design->Instances()) {
+    const std::string type = object->Domain()->UpperName();
+    const char* description = object->FindAttribute("Description") ? object->GetString("Description") : nullptr;
+    const std::string text = description ? description : "";
+    if (text.rfind("0, house.plx, Building:", 0) == 0) house.insert(text);
+    if (type == "IFCSPACE") house.insert(object->GetString("Name"));
+    if (type == "IFCSITE") site = object;
+    if (type == "IFCCURTAINWALL") curtainWallItems = BodyItems(object);
+  }
+  EXPECT_EQ(house.size(), 30u);
+  EXPECT_EQ(curtainWallItems, 23u);
+  ASSERT_NE(site, nullptr);
+  EXPECT_STREQ(site->GetString("Name"), "Site");
+  EXPECT_NE(site->GetObject("Representation"), nullptr);
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+
   const std::wstring log = vtest::ReadExportLog(path + ".log");
-  for (const char* model : {"house::Building", "structure::Structure", "site::Site"})
-    EXPECT_NE(log.find(L" elements of " + pw::FromUtf8(model) + L" were exported."), std::wstring::npos) << model;
+  std::map<std::string, std::string> exported;  // model -> message 44
+  std::vector<std::pair<int, std::string>> curtainWall;
+  for (const otest::LogRecord& r : otest::LogRecords(log)) {
+    if (r.number == 44) exported[r.text.substr(r.text.find(" of ") + 4)] = r.text;
+    if (r.number == kVNIfcMsgCurtainWallAsBody) curtainWall.emplace_back(r.priority, r.element);
+  }
+  EXPECT_EQ(exported, (std::map<std::string, std::string>{
+                          {"house::Building were exported.", "30 elements of house::Building were exported."},
+                          {"structure::Structure were exported.", "0 elements of structure::Structure were exported."},
+                          {"site::Site were exported.", "1 elements of site::Site were exported."}}));
+  EXPECT_EQ(curtainWall, (std::vector<std::pair<int, std::string>>{{11, "1801"}}));
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
   EXPECT_NE(log.find(L"IFC export finished ", last), std::wstring::npos);

@@ -33,6 +33,39 @@ inline std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+// One message of an export log: its priority (10 error, 11 warning, 12 information), the element
+// it is tagged with ("(no elem)" without one), its number and brief text.
+struct LogRecord {
+  int priority = 0;
+  std::string element;
+  int number = 0;
+  std::string text;
+};
+
+// The messages of an export log's text, in order.
+inline std::vector<LogRecord> LogRecords(const std::wstring& log) {
+  std::vector<LogRecord> records;
+  std::istringstream in(pw::ToUtf8(log));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line != "@MESSAGE@") continue;
+    LogRecord record;
+    std::string head;
+    std::getline(in, head);
+    std::istringstream fields(head);
+    std::string time, priority;
+    std::getline(fields, time, '\t');
+    std::getline(fields, priority, '\t');
+    std::getline(fields, record.element, '\t');
+    record.priority = std::atoi(priority.c_str());
+    std::getline(in, record.text);
+    while (std::getline(in, line) && line != "@CATEGORY@") {}
+    if (std::getline(in, line) && line.rfind("ResID ", 0) == 0) record.number = std::atoi(line.c_str() + 6);
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
 // An IFC2X3 data set of a project without products: its length unit in metres with the SI prefix
 // `prefix` ("$" for none, ".MILLI." ...), angles in radians.
 inline std::string ProjectOnlyIfc(const std::string& prefix = "$") {

@@ -157,9 +157,11 @@ VNTarquenResult ElementExport_addBreps(VNTarquenModel* model, vnbreplist* breps,
                               call.maxFacetLength);
   // After the door's placement moved to its geometry.
   const Transform residual = transform ? toFrame * *transform : toFrame;
-  const VNTarquenResult built = product->AddBreps(breps, {.fallbackName = call.classText,
-                                                          .name = call.name,
-                                                          .description = call.description,
+  // A named site keeps its names: the terrain gives it a body, not its own names.
+  const bool keepNames = site && site->isset_Name();
+  const VNTarquenResult built = product->AddBreps(breps, {.fallbackName = keepNames ? nullptr : call.classText,
+                                                          .name = keepNames ? nullptr : call.name,
+                                                          .description = keepNames ? nullptr : call.description,
                                                           .tolerance = call.tolerance,
                                                           .maxFacetLength = call.maxFacetLength,
                                                           .sharedName = call.extra,

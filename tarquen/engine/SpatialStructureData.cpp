@@ -132,6 +132,12 @@ void SpatialStructureData::AddDefaultObjects() {
   site->SetRequestedType(kSpatialVoidClass, L"");
   Corvane::IFC::CSite* hostSite = hostProject ? hostProject->GetSite() : nullptr;
   if (!FindRecord(hostSite)) InsertRecord(hostSite, site);
+  // Named as the building is, after the host's site.
+  if (const std::string name = hostSite ? NameOf(hostSite) : std::string(); !name.empty()) {
+    site->Name(name);
+    site->Description(name);
+    site->LongName(name);
+  }
 
   auto* aggregation = Made(ifc2x3::IfcRelAggregates::Create(design));
   AddToModel(aggregation);

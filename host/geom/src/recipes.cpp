@@ -5,6 +5,7 @@
 #include <hsa/framework/frames.h>
 #include <hsa/framework/labels.h>
 #include <hsa/geom/bodies.h>
+#include <hsa/geom/roofs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1112,6 +1113,9 @@ StatusInt hsaVNBrepList_constructFromElmdscr(vnbreplist** out, const KCElementDe
     hsaVNStairCaseList_free(&stairs);
     return s;
   }
+  // A curtain wall's body: its panels and mullions.
+  if (hsa::fw::Record(descr, "curtainWall"))
+    return hsaVNCurtainWall_getBrepList(Corvane::PlxPlatform::ElementHandle(descr), out);
   vnspacelist* spaces = nullptr;
   if (hsaVNSpaceList_constructFromElmdscr(&spaces, descr) == 0) {
     // A space's shell: its footprint extruded by its height.

@@ -1,9 +1,10 @@
 #pragma once
 // The element loggers the element exporters use: the problem-element work file when the settings
-// ask for it, the log when verbose.
+// ask for it, the log (failures always, the walk's rules when verbose).
 #include <string>
 
 #include <orlund/ExportContext.h>
+#include <orlund/Messages.h>
 
 struct KCElementDescr;
 struct vnidlist;
@@ -14,9 +15,21 @@ void VNIfcExporter_logElementError(VNIfcExportSettings* settings, KCElementDescr
 void VNIfcExporter_logElementWarning(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
                                      int messageNumber);
 int VNIfcExporter_logProblemElement(VNIfcExportSettings* settings, KCElementDescr* descr);
+// An element that could not be written, named with the reason (message `number` with the identifier
+// list's text, else the element's identifier) whether the log is verbose or not: an error for an
+// element that carries a framework label or a data group, a warning for plain graphics, which the
+// walk exports only where they make a body.
+void VNIfcExporter_logElementFailure(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
+                                     int messageNumber);
 // An element the walk leaves out without a failure of its own, named with the reason (message
 // `number`, formatted with its identifier and `detail`) when the log is verbose.
 void VNIfcExporter_logLeftOut(const KCElementDescr* descr, int number, const std::wstring& detail = std::wstring());
+// Message `number` formatted with the element's identifier and `detail`, tagged with the element.
+void VNIfcExporter_logElementText(const KCElementDescr* descr, VNIfcPriority priority, int number,
+                                  const std::wstring& detail = std::wstring());
+// An element that could not be written for a reason of its own (message `number` as above), named
+// whether the log is verbose or not, with the priority of a failure.
+void VNIfcExporter_logNotWritten(const KCElementDescr* descr, int number, const std::wstring& detail = std::wstring());
 // IFC_LOG_VERBOSE greater than 0, read once per process.
 bool VNIfcExporter_isVerboseLog();
 // Closes the problem-element work file at the end of an export.

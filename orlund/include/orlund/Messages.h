@@ -114,6 +114,8 @@ inline constexpr int kVNIfcMsgWholeNotMade = 122;
 inline constexpr int kVNIfcMsgWholeNotGrouped = 123;
 // An export run that wrote its file without the bodies of some elements.
 inline constexpr int kVNIfcMsgExportWithErrors = 123;
+// A curtain wall written as one body of its parts.
+inline constexpr int kVNIfcMsgCurtainWallAsBody = 129;
 
 // Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
 // messages are read from it. Closed by VNIfcApp_closeResources.
