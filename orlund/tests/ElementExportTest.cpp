@@ -19,6 +19,8 @@
 #include <hsa/framework/ids.h>
 #include <orlund/ElementExport.h>
 #include <velmora/testing/ExportFixture.h>
+#include <zephrin/MessageNumbers.h>
+#include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
 #include "ifccheck_gtest.h"
@@ -235,6 +237,55 @@ TEST_F(ElementRun, ElementsThatCannotBeWrittenAreNamed) {
   }
   EXPECT_EQ(named, (std::vector<std::tuple<int, std::string, int>>{{10, "81", 25}, {11, "83", 25}}));
   EXPECT_EQ(exported.rfind("1 elements of ", 0), 0u) << exported;
+}
+
+// An element mapped to IfcOpeningElement (here a cell that cuts, its body the volume it cuts) voids
+// the element it lies in, by which it is placed, and is in no storey; one that lies in no element is
+// not written, and the log says so.
+TEST_F(ElementRun, AnOpeningOfItsOwnVoidsTheElementItLiesIn) {
+  const std::string cell = R"({"id": %d, "pos": %d, "type": 2, "level": 1,
+      "label": {"kind": "adfCell", "family": "IFC", "part": "IfcOpeningElement"},
+      "adfCell": {"outline": [[%d, 1000, 0], [%d, 1000, 0], [%d, 2000, 0], [%d, 2000, 0]],
+        "localCoords": [1, 0, 0, %d, 0, 1, 0, 1000, 0, 0, 1, 0],
+        "perforators": [{"profile": [[%d, 1000, 0], [%d, 1000, 0], [%d, 2000, 0], [%d, 2000, 0]],
+                         "direction": [0, 0, -1], "depth": 250}]}})";
+  const auto at = [&cell](int id, int pos, int x) {
+    return pw::FormatA(cell.c_str(), id, pos, x, x + 1000, x + 1000, x, x, x, x + 1000, x + 1000, x);
+  };
+  const std::string text = Export(R"([{"id": 91, "pos": 1, "type": 2, "level": 1,
+      "label": {"kind": "form", "family": "IFC", "part": "IfcSlab"},
+      "form": {"recipes": [{"kind": "slab", "floorType": 56, "base": {"outline": [[0, 0, 0], [4000, 0, 0],
+        [4000, 3000, 0], [0, 3000, 0]]}, "thickness": 250, "sweepDirection": [0, 0, -1]}]}}, )" +
+                                  at(92, 2, 1000) + ", " + at(93, 3, 9000) + "]");
+  hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
+  ASSERT_EQ(Count(text, "IFCOPENINGELEMENT("), 1u);
+  const std::regex slab(R"(#(\d+)=IFCSLAB\()"),
+      opening(R"(#(\d+)=IFCOPENINGELEMENT\('[^']*',#\d+,'[^']*','[^']*:(\d+)',[^,]*,#(\d+),)");
+  std::smatch slabId, openingId;
+  ASSERT_TRUE(std::regex_search(text, slabId, slab));
+  ASSERT_TRUE(std::regex_search(text, openingId, opening)) << text;
+  EXPECT_EQ(openingId[2].str(), "92");
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex("IFCRELVOIDSELEMENT\\([^;]*,#" + slabId[1].str() + ",#" + openingId[1].str() + "\\);")));
+  // Placed relative to the slab's placement; contained in nothing.
+  const std::smatch slabPlacement = [&] {
+    std::smatch m;
+    std::regex_search(text, m,
+                      std::regex("#" + slabId[1].str() + R"(=IFCSLAB\('[^']*',#\d+,'[^']*','[^']*',[^,]*,#(\d+),)"));
+    return m;
+  }();
+  ASSERT_FALSE(slabPlacement.empty());
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex("#" + openingId[3].str() + "=IFCLOCALPLACEMENT\\(#" + slabPlacement[1].str() + ",")));
+  EXPECT_FALSE(
+      std::regex_search(text, std::regex("IFCRELCONTAINEDINSPATIALSTRUCTURE\\([^;]*#" + openingId[1].str() + "[,)]")));
+  std::vector<std::pair<int, std::string>> notExported;
+  for (const otest::LogRecord& r : otest::LogRecords(vtest::ReadExportLog(Path("out/run.ifc.log"))))
+    if (r.number == MSG_OPENING_IN_NO_ELEMENT) notExported.emplace_back(r.priority, r.text);
+  CString expected;
+  Corvane::IFC::CMessageOut::Format(expected, MSG_OPENING_IN_NO_ELEMENT, std::wstring(L"93"));
+  EXPECT_EQ(notExported,
+            (std::vector<std::pair<int, std::string>>{{11, pw::ToUtf8(std::wstring(expected.GetString()))}}));
 }
 
 }  // namespace

@@ -482,7 +482,8 @@ TEST_F(ExampleExport, TheLayeredWallInTheDesignTransferView) {
 // The IFC2x3 view of the key-in: the engine's sequence around the model walk, one message 44 per
 // model of the example (the house and its two references) counting the elements in the file, and
 // message 18 last. The curtain wall is one body of its panels and mullions, which the log says;
-// the site, named after the design's, takes the terrain of the site survey as its body.
+// the site, named after the design's, takes the terrain of the site survey as its body; the shaft
+// voids the upper slab.
 TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   const std::string path = Path("out/house2x3.ifc");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
@@ -525,6 +526,7 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   std::set<std::string> house;
   size_t curtainWallItems = 0;
   const RoseObject* site = nullptr;
+  std::string shaftVoids, shaftKind;
   for (RoseObject* object : design->Instances()) {
     const std::string type = object->Domain()->UpperName();
     const char* description = object->FindAttribute("Description") ? object->GetString("Description") : nullptr;
@@ -533,8 +535,22 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
     if (type == "IFCSPACE") house.insert(object->GetString("Name"));
     if (type == "IFCSITE") site = object;
     if (type == "IFCCURTAINWALL") curtainWallItems = BodyItems(object);
+    if (type == "IFCRELVOIDSELEMENT") {
+      const RoseObject* opening = object->GetObject("RelatedOpeningElement");
+      const auto text = [](const RoseObject* o, const char* attribute) {
+        const char* value = o ? o->GetString(attribute) : nullptr;
+        return std::string(value ? value : "");
+      };
+      if (text(opening, "Description").ends_with(":1303")) {
+        shaftVoids = text(object->GetObject("RelatingBuildingElement"), "Description");
+        shaftKind = text(opening, "ObjectType");
+      }
+    }
   }
-  EXPECT_EQ(house.size(), 30u);
+  // The shaft, an element mapped to IfcOpeningElement, voids the upper slab it lies in.
+  EXPECT_EQ(shaftVoids, "0, house.plx, Building:1302");
+  EXPECT_EQ(shaftKind, "Opening");
+  EXPECT_EQ(house.size(), 31u);
   EXPECT_EQ(curtainWallItems, 23u);
   ASSERT_NE(site, nullptr);
   EXPECT_STREQ(site->GetString("Name"), "Site");
@@ -550,7 +566,7 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
     if (r.number == kVNIfcMsgCurtainWallAsBody) curtainWall.emplace_back(r.priority, r.element);
   }
   EXPECT_EQ(exported, (std::map<std::string, std::string>{
-                          {"house::Building were exported.", "30 elements of house::Building were exported."},
+                          {"house::Building were exported.", "31 elements of house::Building were exported."},
                           {"structure::Structure were exported.", "0 elements of structure::Structure were exported."},
                           {"site::Site were exported.", "1 elements of site::Site were exported."}}));
   EXPECT_EQ(curtainWall, (std::vector<std::pair<int, std::string>>{{11, "1801"}}));

@@ -31,6 +31,7 @@
 #include "ifc2x3/IfcProxy.h"
 #include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcSpace.h"
 
@@ -97,6 +98,8 @@ void ElementExport_setDescription(ifc2x3::IfcProduct* product, const wchar_t* de
 
 void ElementExport_setObjectType(ifc2x3::IfcObject* object, const vnwstringlist* objectTypes) {
   const wchar_t* first = hsaVNWStringList_getFirst(objectTypes);
+  // An opening keeps the kind its class gave it.
+  if (rose_cast<ifc2x3::IfcOpeningElement>(object) && object->isset_ObjectType()) return;
   if (object && first) object->ObjectType(Utf8InRoom(first));
 }
 
@@ -184,7 +187,9 @@ VNTarquenResult ElementExport_addBreps(VNTarquenModel* model, vnbreplist* breps,
     ElementExport_setName(product, ElementExport_effectiveName(call.properties, call.name));
     ElementExport_setObjectType(product, call.objectTypes);
     if (call.materialA && call.materialB) product->AddMaterial(call.materialB, call.materialA, call.properties);
-    model->spatialStructure->AddToSpatialStructure(product, true);
+    // An opening of its own voids the element it lies in, which the relationships find; it is
+    // no element of a storey.
+    if (!rose_cast<ifc2x3::IfcOpeningElement>(product)) model->spatialStructure->AddToSpatialStructure(product, true);
     VNTarquenModel::SetObjectPlacement(model, product, &frame, model->spatialStructure->GetCurrentStructure());
     product->SetQuantityMonitorFromElement(call.element, model->uorScale, call.properties);
     product->ExportBaseQuantities(call.properties);

@@ -34,6 +34,7 @@
 #include "ifc2x3/IfcRamp.h"
 #include "ifc2x3/IfcReinforcingBar.h"
 #include "ifc2x3/IfcRoof.h"
+#include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcSlab.h"
 #include "ifc2x3/IfcSpace.h"
@@ -345,6 +346,13 @@ ifc2x3::IfcProduct* VNTarquenModel::CreateProduct(VNTarquenModel* model, const w
   if (!product) return nullptr;
 
   SetDefaultEnumerations(product, predefined);
+  // An opening's kind is its ObjectType here ("Opening", "Recess"), as the openings of features
+  // have it: the class has no PredefinedType.
+  if (auto* opening = rose_cast<ifc2x3::IfcOpeningElement>(product); opening && !predefined.empty()) {
+    if (predefined == L"OPENING") opening->ObjectType("Opening");
+    if (predefined == L"RECESS") opening->ObjectType("Recess");
+    if (opening->isset_ObjectType()) predefined.clear();
+  }
   const bool slabTypedBySlabType =
       std::strcmp(product->RoseObject::Domain()->Name(), "IfcSlab") == 0 && typeClass == L"IfcSlabType";
   if (!predefined.empty() && !slabTypedBySlabType) {

@@ -11,15 +11,20 @@
 #include <utility>
 #include <vector>
 
+#include <hsa/core/element.h>
 #include <hsa/core/owned.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/topology.h>
+#include <hostdata/Openings.h>
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
 #include <stepkit/instances.h>
+#include <zephrin/MessageNumbers.h>
+#include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/ElementExport.h"
 #include "engine/Model.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "ifc2x3/IfcBuildingElement.h"
@@ -36,10 +41,14 @@
 
 namespace {
 
+using Corvane::IFC::CMessageOut;
+using Corvane::PlxPlatform::OutputMessagePriority;
+
 constexpr int kStepOpenings = 56, kStepWindows = 57, kStepDoors = 58, kStepFootprints = 53, kStepStorey = 59;
 constexpr int kRangeGroupSize = 8;
 constexpr double kImprintTolerance = 2.0;
 constexpr double kTopologyTolerance = 0.1;
+constexpr double kPointTolerance = 0.0001;  // host units: ranges closer than this only touch
 
 void Report(VNTarquenProgressFunc progress, double percent, int step, int index, int count) {
   if (progress) progress(percent, step, index, count);
@@ -138,6 +147,39 @@ std::optional<DPoint3d> InferStorey_imprint(vnbody2dlist* plan, vnbreplist* plac
     if (hsaVNBrep_sheetGetPointInBrep(hsaVNBrepList_getBrep(placed, k), &inside) == HSA_SUCCESS) return inside;
   }
   return std::nullopt;
+}
+
+VNTarquenResult InferOpenings_relateElements(VNTarquenModel* model) {
+  if (!model || !model->design) return VNTarquen_FAILURE;
+  std::vector<ifc2x3::IfcOpeningElement*> own;
+  for (auto* opening : RoseInstancesOf<ifc2x3::IfcOpeningElement>(model->design))
+    if (opening->UsedIn(ifc2x3::IfcRelVoidsElement::Domain(), "RelatedOpeningElement").empty()) own.push_back(opening);
+  if (own.empty()) return VNTarquen_SUCCESS;
+  std::vector<ifc2x3::IfcBuildingElement*> hosts;
+  std::vector<DRange3d> ranges;
+  for (auto* element : RoseInstancesOf<ifc2x3::IfcBuildingElement>(model->design)) {
+    DRange3d range{};
+    if (element->GetBoundingBoxRange(&range, model->uorScale) != VNTarquen_SUCCESS || range.IsEmpty()) continue;
+    hosts.push_back(element);
+    ranges.push_back(range);
+  }
+  for (ifc2x3::IfcOpeningElement* opening : own) {
+    DRange3d range{};
+    const std::optional<size_t> host = opening->GetBoundingBoxRange(&range, model->uorScale) == VNTarquen_SUCCESS
+                                           ? hostdata::VoidedHost(range, ranges, kPointTolerance)
+                                           : std::nullopt;
+    if (!host || hosts[*host]->AddOpening(opening, nullptr) != VNTarquen_SUCCESS) {
+      CMessageOut::Show(OutputMessagePriority::Warning, MSG_OPENING_IN_NO_ELEMENT,
+                        std::to_wstring(opening->m_elementRef ? elementRef_getElementId(opening->m_elementRef) : 0));
+      ElementExport_discardProduct(model, opening);
+      continue;
+    }
+    // Placed relative to the element it voids, as the openings of features are.
+    Transform world;
+    if (opening->GetPlacementTransform(&world, model->uorScale) == VNTarquen_SUCCESS)
+      VNTarquenModel::SetObjectPlacement(model, opening, &world, hosts[*host]);
+  }
+  return VNTarquen_SUCCESS;
 }
 
 VNTarquenResult InferOpenings_collect(VNTarquenModel* model, vnbreplist** solids, vnrangenodelist** tree,
@@ -304,7 +346,8 @@ VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarqu
   NoKeptBodies noKept;
   vnbreplist* solids = nullptr;
   vnrangenodelist* tree = nullptr;
-  VNTarquenResult result = InferOpenings_collect(model, &solids, &tree, progress);
+  VNTarquenResult result = InferOpenings_relateElements(model);
+  if (result == VNTarquen_SUCCESS) result = InferOpenings_collect(model, &solids, &tree, progress);
   if (result == VNTarquen_SUCCESS) {
     if (tree) hsaVNRangeNodeList_enforceGroupSize(tree, kRangeGroupSize);
     result = InferOpenings_relateFillings(model, tree, progress);

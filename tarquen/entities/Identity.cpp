@@ -19,6 +19,7 @@
 #include "engine/ScriptMapping.h"
 #include "ifc2x3/IfcActorRole.h"
 #include "ifc2x3/IfcApplication.h"
+#include "ifc2x3/IfcFeatureElementSubtraction.h"
 #include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcOrganization.h"
 #include "ifc2x3/IfcOwnerHistory.h"
@@ -26,6 +27,7 @@
 #include "ifc2x3/IfcPersonAndOrganization.h"
 #include "ifc2x3/IfcRelAssociatesMaterial.h"
 #include "ifc2x3/IfcRoot.h"
+#include "ifc2x3/IfcVirtualElement.h"
 
 namespace {
 
@@ -210,6 +212,9 @@ IfcMaterialSelect IfcRoot::GetMaterial() {
 
 VNTarquenResult IfcRoot::SetMaterial(const IfcMaterialSelect& material) {
   if (!material) return VNTarquen_FAILURE;
+  // Openings and virtual elements carry no material (a rule of the schema): the volume an opening
+  // cuts is of no material.
+  if (rose_cast<IfcFeatureElementSubtraction>(this) || rose_cast<IfcVirtualElement>(this)) return VNTarquen_SUCCESS;
   IfcRelAssociatesMaterial* relation = FirstMaterialRelation(this);
   if (!relation) {
     relation = IfcRelAssociatesMaterial::Create(DesignOf(this));

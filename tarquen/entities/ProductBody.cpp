@@ -33,6 +33,7 @@
 #include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcPresentationLayerAssignment.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentation.h"
@@ -89,9 +90,27 @@ struct OpeningTool {
 void ifc2x3::IfcProductRepresentation::TrashWithRepresentations(IfcProductRepresentation* shape) {
   if (!shape || shape->IsTrashed()) return;
   const auto representations = shape->Representations();
+  std::vector<RoseObject*> layers;
   for (size_t i = 0; i < representations.size(); ++i)
-    if (representations[i] && !representations[i]->IsTrashed()) representations[i]->MoveToTrash();
+    if (representations[i] && !representations[i]->IsTrashed()) {
+      for (RoseObject* layer : representations[i]->UsedIn(IfcPresentationLayerAssignment::Domain(), "AssignedItems"))
+        layers.push_back(layer);
+      representations[i]->MoveToTrash();
+    }
   shape->MoveToTrash();
+  // A layer left without anything it holds goes too: its list of items may not be empty.
+  for (RoseObject* object : layers) {
+    auto* layer = rose_cast<IfcPresentationLayerAssignment>(object);
+    if (!layer || layer->IsTrashed()) continue;
+    const RoseAggregate* items = layer->RoseObject::GetAggregate("AssignedItems");
+    bool held = false;
+    for (size_t i = 0; items && i < items->Size() && !held; ++i) {
+      const RoseSelect* item = items->GetSelect(i);
+      const RoseObject* member = item ? item->GetObject() : nullptr;
+      held = member && !member->IsTrashed();
+    }
+    if (!held) layer->MoveToTrash();
+  }
 }
 
 void Product_trashWithShape(ifc2x3::IfcProduct* product) {

@@ -213,6 +213,7 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {288, L"Saving transformed IFC file to %s"},
     {289, L"The swept body could not be written; the body is written as a B-rep"},
     {290, L"Curve %s cannot be read and was left out; the curves beside it are kept"},
+    {291, L"Element %s is mapped to IfcOpeningElement but lies in no exported element: it is not exported"},
     {57344, L"IFC Export"},
 };
 

@@ -5,6 +5,7 @@
 #include <hsa/framework/frames.h>
 #include <hsa/framework/labels.h>
 #include <hsa/geom/bodies.h>
+#include <hsa/geom/projections.h>
 #include <hsa/geom/roofs.h>
 
 #include <algorithm>
@@ -1116,6 +1117,21 @@ StatusInt hsaVNBrepList_constructFromElmdscr(vnbreplist** out, const KCElementDe
   // A curtain wall's body: its panels and mullions.
   if (hsa::fw::Record(descr, "curtainWall"))
     return hsaVNCurtainWall_getBrepList(Corvane::PlxPlatform::ElementHandle(descr), out);
+  // An ADF cell's body: the volumes it cuts from its host.
+  if (hsa::fw::Record(descr, "adfCell")) {
+    vnadfcelllist* cells = nullptr;
+    if (hsaVNAdfCellList_constructFromElmdscr(&cells, descr) != 0) return HSA_ERROR;
+    auto l = std::make_unique<vnbreplist>();
+    for (int i = 0; const vnadfcell* cell = hsaVNAdfCellList_getAdfCell(cells, i); ++i) {
+      vnbreplist* cut = nullptr;
+      if (hsaVNAdfCell_getPerforationBrepList(cell, &cut) == 0) hsaVNBrepList_append(l.get(), &cut);
+      hsaVNBrepList_free(&cut);
+    }
+    hsaVNAdfCellList_free(&cells);
+    if (l->breps.empty()) return HSA_ERROR;
+    *out = l.release();
+    return 0;
+  }
   vnspacelist* spaces = nullptr;
   if (hsaVNSpaceList_constructFromElmdscr(&spaces, descr) == 0) {
     // A space's shell: its footprint extruded by its height.

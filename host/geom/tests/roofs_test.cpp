@@ -169,6 +169,10 @@ TEST_F(Parts, CurtainWallPanelsAndMullions) {
   EXPECT_NEAR(panels, 12.0 * (4000 * 2700 - 1300 * 1300) + 50.0 * 1300 * 1300, 1e-3);
   EXPECT_NEAR(mullions, 50.0 * 150 * (4 * 2700 + 3 * 4000), 1e-3);
   hsaVNBrepList_free(&parts);
+  // They are the element's body.
+  ASSERT_EQ(hsaVNBrepList_constructFromElmdscr(&parts, Element(4)), 0);
+  EXPECT_EQ(hsaVNBrepList_getCount(parts), 6 + 8 + 9);
+  hsaVNBrepList_free(&parts);
   Corvane::PlxPlatform::ElementHandle roof(Element(1));
   EXPECT_EQ(hsaVNCurtainWall_getBrepList(roof, &parts), HSA_ERROR);
 }
@@ -272,6 +276,10 @@ TEST_F(Parts, PerforationsAndProfiles) {
   EXPECT_NEAR(m.centroid.z, 2900, 1e-6);  // 200 down from the cell
   hsaVNBrepList_free(&cut);
   hsaVNAdfCellList_free(&cells);
+  // What the cell cuts is its body.
+  ASSERT_EQ(hsaVNBrepList_constructFromElmdscr(&cut, Element(8)), 0);
+  EXPECT_NEAR(MassOf(cut).first, 1000.0 * 1300 * 200, 1e-3);
+  hsaVNBrepList_free(&cut);
 
   // Perforators from a tool sheet; the profile comes back as a sheet.
   vnbreplist* tool = nullptr;

@@ -111,8 +111,9 @@ TEST_F(SpacePipeline, FullRunFindsTheMatesAcrossTheSharedWall) {
   vnspacelist* spaces = Read();
   ASSERT_NE(spaces, nullptr);
   ASSERT_EQ(hsaVNEntityList_getCount(spaces), 2);
-  // Read: boundaries exist but none has a mate yet.
-  EXPECT_EQ(Summary(spaces), "1501-1101-3:x 1501-1102-5:x 1502-1101-5:x ");
+  // Read: boundaries exist but none has a mate yet. The ADF cells bound the rooms by the volumes
+  // they cut: 1901 above B's ceiling, 1902 below a corner of A's floor.
+  EXPECT_EQ(Summary(spaces), "1501-1101-3:x 1501-1102-5:x 1501-1902-0:x 1502-1101-5:x 1502-1901-1:x ");
   vnspacelist* adj = nullptr;
   ASSERT_EQ(hsaVNSpaceList_setIsSealable(spaces, true), HSA_SUCCESS);
   ASSERT_EQ(hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, 247, &adj), HSA_SUCCESS);
@@ -125,7 +126,7 @@ TEST_F(SpacePipeline, FullRunFindsTheMatesAcrossTheSharedWall) {
   hsaVNSpaceList_free(&adj);
   ASSERT_EQ(hsaVNSpaceList_optimizeBoundaries(spaces), HSA_SUCCESS);
   // The shared wall's two faces are each other's mates; the outer wall stays exterior.
-  EXPECT_EQ(Summary(spaces), "1501-1101-3:1502 1501-1102-5:x 1502-1101-5:1501 ");
+  EXPECT_EQ(Summary(spaces), "1501-1101-3:1502 1501-1102-5:x 1501-1902-0:x 1502-1101-5:1501 1502-1901-1:x ");
   ASSERT_EQ(hsaVNAdjacencyGraphList_getCount(graph_), 1);
   uint64_t a = 0, b = 0;
   EXPECT_EQ(hsaVNAdjacencyGraphList_getPair(graph_, 0, &a, &b), HSA_SUCCESS);
@@ -206,7 +207,7 @@ TEST_F(SpacePipeline, FailedFragmentingLeavesEveryBoundaryExterior) {
   // The caller skips the transfer on failure.
   ASSERT_EQ(hsaVNSpaceList_markBoundariesExterior(spaces, adj), HSA_SUCCESS);
   ASSERT_EQ(hsaVNSpaceList_optimizeBoundaries(spaces), HSA_SUCCESS);
-  EXPECT_EQ(Summary(spaces), "1501-1101-3:x 1501-1102-5:x 1502-1101-5:x ");
+  EXPECT_EQ(Summary(spaces), "1501-1101-3:x 1501-1102-5:x 1501-1902-0:x 1502-1101-5:x 1502-1901-1:x ");
 }
 
 TEST_F(SpacePipeline, OneSpaceReadWithItsBoundaries) {
@@ -216,7 +217,7 @@ TEST_F(SpacePipeline, OneSpaceReadWithItsBoundaries) {
             HSA_SUCCESS);
   Keep(l);
   ASSERT_EQ(hsaVNEntityList_getCount(l), 1);
-  EXPECT_EQ(Summary(l), "1502-1101-5:1501 ");
+  EXPECT_EQ(Summary(l), "1502-1101-5:1501 1502-1901-1:x ");
   EXPECT_EQ(hsaVNSpace_getElementIdFromPath(hsaVNSpaceList_getSpace(l, 0)), 1502u);
   // A finished list takes no pipeline step.
   EXPECT_EQ(hsaVNSpaceList_setIsSealable(l, true), HSA_ERROR);

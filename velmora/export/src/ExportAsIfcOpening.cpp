@@ -1,5 +1,7 @@
 #include <velmora/export/ExportAsIfcOpening.h>
 
+#include <hsa/core/element.h>
+#include <hsa/datagroups/instance.h>
 #include <ifc4/IfcElement.h>
 #include <ifc4/IfcFeatureElementSubtraction.h>
 #include <ifc4/IfcLocalPlacement.h>
@@ -37,8 +39,10 @@ int CExportAsIfcOpening::Export() {
   DRange3d range;
   if (hosts && m_exporter->GetWorldRange(range)) m_host = hosts->Find(range);
   if (!m_host) {
-    CMessageOut::Show(OutputMessagePriority::Warning, MSG_TEXT,
-                      L"Element mapped to IfcOpeningElement lies in no exported element and was not exported");
+    const auto* item = m_exporter->GetExportItem();
+    const KCElementDescr* element = item ? item->GetElementDescrCP() : nullptr;
+    CMessageOut::Show(OutputMessagePriority::Warning, MSG_OPENING_IN_NO_ELEMENT,
+                      std::to_wstring(element ? element->el.id : 0));
     return 0;
   }
   const int written = CExportAsIfcEntity::Export();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <hostdata/Openings.h>
 #include <ifc4/IfcElement.h>
 #include <ifc4/IfcFeatureElement.h>
 #include <ifc4/IfcOpeningElement.h>
@@ -25,20 +26,10 @@ void CVoidHosts::PerElement(const WrittenObject& written) {
 }
 
 std::optional<VoidHost> CVoidHosts::Find(const DRange3d& opening) const {
-  const double tolerance = CExpKemEntity::PointTolerance();
-  const VoidHost* best = nullptr;
-  double most = 0;
-  for (const VoidHost& host : m_hosts) {
-    const double dx = std::min(host.world.high.x, opening.high.x) - std::max(host.world.low.x, opening.low.x);
-    const double dy = std::min(host.world.high.y, opening.high.y) - std::max(host.world.low.y, opening.low.y);
-    const double dz = std::min(host.world.high.z, opening.high.z) - std::max(host.world.low.z, opening.low.z);
-    // Ranges that only touch (a wall below a slab) share nothing.
-    if (dx <= tolerance || dy <= tolerance || dz <= tolerance) continue;
-    if (dx * dy * dz > most) {
-      most = dx * dy * dz;
-      best = &host;
-    }
-  }
+  std::vector<DRange3d> ranges;
+  ranges.reserve(m_hosts.size());
+  for (const VoidHost& host : m_hosts) ranges.push_back(host.world);
+  const std::optional<size_t> best = hostdata::VoidedHost(opening, ranges, CExpKemEntity::PointTolerance());
   if (!best) return std::nullopt;
-  return *best;
+  return m_hosts[*best];
 }

@@ -123,7 +123,9 @@ TEST_F(ElementOpenings, TheShaftVoidsTheSlabItLiesIn) {
 
 TEST_F(ElementOpenings, AShaftInNoElementIsNotWritten) {
   for (auto* opening : etest::All<ifc4::IfcOpeningElement>(m_design)) EXPECT_NE(IdOf(opening), "131");
-  EXPECT_EQ(ctest::MessagesStartingWith("Element mapped to IfcOpeningElement lies in no exported element").size(), 1u);
+  EXPECT_EQ(
+      ctest::MessagesStartingWith("Element 131 is mapped to IfcOpeningElement but lies in no exported element").size(),
+      1u);
 }
 
 }  // namespace

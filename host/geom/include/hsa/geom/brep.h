@@ -160,8 +160,8 @@ HSA_HOST_API StatusInt hsaVNPlane_getMatrices(const vnplane* plane, Transform* t
 HSA_HOST_API StatusInt hsaVNPlane_getZValue(const vnplane* plane, double* z);  // HSA_ERROR when vertical
 HSA_HOST_API bool hsaVNPlane_isEqual2(const vnplane* a, const vnplane* b, double tolerance, double angle = 1e-7);
 
-// Bodies of framework elements (forms, compound forms, stairs, curtain walls, spaces): the computed
-// bodies; nothing: HSA_ERROR.
+// Bodies of framework elements (forms, compound forms, stairs, curtain walls, spaces; ADF cells the
+// volumes they cut): the computed bodies; nothing: HSA_ERROR.
 HSA_HOST_API StatusInt hsaVNBrepList_constructFromElmdscr(vnbreplist** out, const KCElementDescr* descr,
                                                           void* model = nullptr);
 // Plain elements: curves as wires (exact arcs kept), shapes (6, 14; 6 with holes) as sheets,
