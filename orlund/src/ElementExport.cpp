@@ -758,7 +758,10 @@ vnlinelist* VNIfcExporter_buildLineList(KCElementDescr* element) {
 
 int VNIfcExporter_setGuidFromListModel(vnidlist* ids, ListModel* rows) {
   if (!ids || !rows) return HSA_ERROR;
-  const wchar_t* cell = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, 1, 6));
+  // Every row of an instance carries its GUID; a data group of one property has no second row, and
+  // its GUID is the first row's (as the IFC4 export takes it).
+  const int row = hsaListModel_getRowCount(rows) == 1 ? 0 : 1;
+  const wchar_t* cell = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, row, 6));
   if (!cell || !*cell) return HSA_ERROR;
   const std::optional<std::string> utf8 = VNIfcExporter_encodeText(cell, 65001);
   if (!utf8) return HSA_ERROR;  // never a GUID made of an error text

@@ -1087,7 +1087,8 @@ TEST_F(ExampleExport, ElementsHaveOneGlobalIdAndNameInBothSchemas) {
   };
   const std::map<std::string, Identity> ifc4 = identities(Path("out/house.ifc"), "", "*house!Building");
   const std::map<std::string, Identity> ifc2x3 = identities(Path("out/house2x3.ifc"), "0, house.plx, Building:", "");
-  // The walls, slabs, columns, beams, doors, windows, stair, roof, pipes, canopy and armchair (the
+  // The walls, slabs, columns, beams, doors, windows, stair, roof, pipes, canopy, curtain wall (the
+  // data group of one property: its GUID is its only row's) and armchair (the
   // IFC2x3 spaces have no Description).
   size_t shared = 0;
   for (const auto& [element, identity] : ifc2x3) {
@@ -1095,7 +1096,7 @@ TEST_F(ExampleExport, ElementsHaveOneGlobalIdAndNameInBothSchemas) {
     ++shared;
     EXPECT_EQ(ifc4.at(element).globalId, identity.globalId) << element;
   }
-  EXPECT_EQ(shared, 27u);
+  EXPECT_EQ(shared, 28u);
   const struct {
     const char* element;
     const char* ifc4;
