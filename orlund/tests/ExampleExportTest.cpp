@@ -481,7 +481,8 @@ TEST_F(ExampleExport, TheLayeredWallInTheDesignTransferView) {
 
 // The IFC2x3 view of the key-in: the engine's sequence around the model walk, one message 44 per
 // model of the example (the house and its two references) counting the elements in the file, and
-// message 18 last. The curtain wall is one body of its panels and mullions, which the log says;
+// message 18 last. The curtain wall is one body of its panels and mullions, which the log says,
+// and the stair one body of its flight, landing and stringers;
 // the site, named after the design's, takes the terrain of the site survey as its body; the shaft
 // voids the upper slab.
 TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
@@ -524,9 +525,9 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   RoseDesign* design = RoseDesign::Read(path);
   ASSERT_NE(design, nullptr);
   std::set<std::string> house;
-  size_t curtainWallItems = 0;
+  size_t curtainWallItems = 0, stairItems = 0;
   const RoseObject* site = nullptr;
-  std::string shaftVoids, shaftKind;
+  std::string shaftVoids, shaftKind, nicheVoids, nicheKind;
   for (RoseObject* object : design->Instances()) {
     const std::string type = object->Domain()->UpperName();
     const char* description = object->FindAttribute("Description") ? object->GetString("Description") : nullptr;
@@ -535,6 +536,7 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
     if (type == "IFCSPACE") house.insert(object->GetString("Name"));
     if (type == "IFCSITE") site = object;
     if (type == "IFCCURTAINWALL") curtainWallItems = BodyItems(object);
+    if (type == "IFCSTAIR") stairItems = BodyItems(object);
     if (type == "IFCRELVOIDSELEMENT") {
       const RoseObject* opening = object->GetObject("RelatedOpeningElement");
       const auto text = [](const RoseObject* o, const char* attribute) {
@@ -545,13 +547,22 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
         shaftVoids = text(object->GetObject("RelatingBuildingElement"), "Description");
         shaftKind = text(opening, "ObjectType");
       }
+      if (text(opening, "Name") == "Niche") {
+        nicheVoids = text(object->GetObject("RelatingBuildingElement"), "Description");
+        nicheKind = text(opening, "ObjectType");
+      }
     }
   }
   // The shaft, an element mapped to IfcOpeningElement, voids the upper slab it lies in.
   EXPECT_EQ(shaftVoids, "0, house.plx, Building:1302");
   EXPECT_EQ(shaftKind, "Opening");
+  // The niche is a recess of the compound wall, which the receiver cuts from its inner leaf.
+  EXPECT_EQ(nicheVoids, "0, house.plx, Building:1103");
+  EXPECT_EQ(nicheKind, "Recess");
   EXPECT_EQ(house.size(), 31u);
   EXPECT_EQ(curtainWallItems, 23u);
+  // The stair is one body of all its forms: its flight, its landing and its two stringers.
+  EXPECT_EQ(stairItems, 4u);
   ASSERT_NE(site, nullptr);
   EXPECT_STREQ(site->GetString("Name"), "Site");
   EXPECT_NE(site->GetObject("Representation"), nullptr);

@@ -155,6 +155,18 @@ StatusInt hsaVNStairCase_getBrepList(vnstaircase* s, vnbreplist** out) {
     if (st != 0) return HSA_ERROR;
     hsaVNBrepList_append(l.get(), &body);
   }
+  // The stringers' boards: a stair written as one body loses none of its parts. A stringer without
+  // a side or size has no board.
+  for (int i = 0; hsaVNStringerList_getStringer(hsaVNStairCase_getStringerList(s), i, nullptr, nullptr, nullptr) == 0;
+       ++i) {
+    vnformrecipelist* boards = nullptr;
+    vnbreplist* body = nullptr;
+    if (hsaVNStringer_createFormRecipeList(s, i, &boards, nullptr, nullptr) != 0) continue;
+    const StatusInt st = hsaVNFormRecipeList_getBrepList(boards, &body);
+    hsaVNFormRecipeList_free(&boards);
+    if (st != 0) return HSA_ERROR;
+    hsaVNBrepList_append(l.get(), &body);
+  }
   if (l->breps.empty()) return HSA_ERROR;
   *out = l.release();
   return 0;

@@ -459,7 +459,8 @@ TEST_F(Assemblies, FlightPartsAddUpToTheFlight) {
 
 TEST_F(Assemblies, StringerBoards) {
   Load({Stair(kClimbing, R"(, "stringers": [{"side": "left", "height": 250, "thickness": 50},
-        {"side": "right", "height": 250, "thickness": 40}, {"height": 250, "thickness": 40}])")},
+        {"side": "right", "height": 250, "thickness": 40}, {"height": 250, "thickness": 40}])"),
+        Stair(kClimbing, "")},
        "hsageom-assemblies-stringers.plx");
   vnstaircaselist* stairs = nullptr;
   ASSERT_EQ(HSA_SUCCESS, hsaVNStairCaseList_constructFromElmdscr(&stairs, Element(1)));
@@ -489,6 +490,22 @@ TEST_F(Assemblies, StringerBoards) {
     hsaVNBrepList_free(&body);
     hsaVNFormRecipeList_free(&boards);
   }
+  // The stair's body holds both boards beside its flight (the stringer without a side has none).
+  vnstaircaselist* bare = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNStairCaseList_constructFromElmdscr(&bare, Element(2)));
+  ASSERT_EQ(0, hsaVNStairCase_synchronize(hsaVNStairCaseList_getStairCase(bare, 0)));
+  vnbreplist *whole = nullptr, *flight = nullptr;
+  ASSERT_EQ(0, hsaVNStairCase_getBrepList(s, &whole));
+  ASSERT_EQ(0, hsaVNStairCase_getBrepList(hsaVNStairCaseList_getStairCase(bare, 0), &flight));
+  EXPECT_EQ(hsaVNBrepList_getCount(flight) + 2, hsaVNBrepList_getCount(whole));
+  EXPECT_NEAR(Volume(flight) + 4500 * up * 90, Volume(whole), 1e-3);
+  DRange3d r;
+  ASSERT_EQ(0, hsaVNBrepList_getRange(whole, &r));
+  EXPECT_NEAR(-540, r.low.y, 1e-6);
+  EXPECT_NEAR(550, r.high.y, 1e-6);
+  hsaVNBrepList_free(&whole);
+  hsaVNBrepList_free(&flight);
+  hsaVNStairCaseList_free(&bare);
   // A stringer without a side, and one that does not exist.
   vnformrecipelist* boards = nullptr;
   EXPECT_EQ(HSA_ERROR, hsaVNStringer_createFormRecipeList(s, 2, &boards, nullptr, nullptr));

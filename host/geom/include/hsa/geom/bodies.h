@@ -78,6 +78,7 @@ HSA_HOST_API StatusInt hsaVNJointAxis_qualifyRelationships(const VNJointAxis* re
                                                            int* codes, int count);
 
 // Stair bodies: one stepped solid per flight (risers and treads, the carriage's soffit parallel to
-// the pitch line at the carriage depth, or down to the floor without one) and the landings' slabs.
+// the pitch line at the carriage depth, or down to the floor without one), the landings' slabs and
+// the stringers' boards (`hsaVNStringer_createFormRecipeList`).
 // HSA_ERROR for a flight without risers or treads.
 HSA_HOST_API StatusInt hsaVNStairCase_getBrepList(vnstaircase* s, vnbreplist** out);
