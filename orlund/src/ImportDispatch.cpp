@@ -85,6 +85,8 @@ int Dispatch(const Object& o) {
     hsa::Owned<hsaVNFormRecipeList_free> recipes;
     if (VNTarquenModel_getFormRecipe(model, recipes.Out(), it, name.Out()) == 0) {
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
+      // A part of a wall gives no recipes: it comes in with its wall, which counts once.
+      if (!recipes) return NothingMade(o);
       const int result =
           VNIfcImporter_createForms(o.settings, it, recipes, o.storey, o.building, o.className, name, o.openResult);
       if (result & kVNIfcRecipesTaken) recipes.Release();

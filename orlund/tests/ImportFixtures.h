@@ -126,4 +126,40 @@ inline std::string WallOfSharedMaps(int n, int levels) {
   return text + Ref(b + 5) + "=IFCMAPPEDITEM(" + map + "," + Ref(b) + ");\n" + WallWithBody(n, "Maps", Ref(b + 5));
 }
 
+// Wall n whose body is its two parts alone (its own representation is an axis), placed at
+// (10 m, 20 m, 3 m): a 12.5 mm panel standing on its edge, whose position turns its sweep along x
+// (1,300 mm long, 2,100 mm high), and a 60 mm plate swept up under it. Parts n*100+50 and +60.
+inline std::string WallOfParts(int n) {
+  const int b = n * 100;
+  const std::string at = Ref(b + 1), panel = Ref(b + 50), plate = Ref(b + 60);
+  auto point = [&](int k, const std::string& xy) { return Ref(b + k) + "=IFCCARTESIANPOINT(" + xy + ");\n"; };
+  return point(20, "(10000.,20000.,3000.)") + Ref(b + 21) + "=IFCAXIS2PLACEMENT3D(" + Ref(b + 20) + ",$,$);\n" + at +
+         "=IFCLOCALPLACEMENT(#10," + Ref(b + 21) + ");\n" + point(22, "(1300.,0.)") + Ref(b + 23) +
+         "=IFCPOLYLINE((#5," + Ref(b + 22) + "));\n" + Ref(b + 24) + "=IFCSHAPEREPRESENTATION(#7,'Axis','Curve2D',(" +
+         Ref(b + 23) + "));\n" + Ref(b + 6) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + Ref(b + 24) + "));\n" + Ref(b + 7) +
+         "=IFCWALL('0WWvcVUKr0kugbFTf53O9L',#9,'Parts',$,$," + at + "," + Ref(b + 6) + ",$);\n" + Ref(b + 8) +
+         "=IFCRELCONTAINEDINSPATIALSTRUCTURE('0WRvcVUKr0kugbFTf53O9L',#9,$,$,(" + Ref(b + 7) + "),#13);\n" +
+         Ref(b + 9) + "=IFCRELAGGREGATES('0WAvcVUKr0kugbFTf53O9L',#9,$,$," + Ref(b + 7) + ",(" + panel + "," + plate +
+         "));\n" + Ref(b + 2) + "=IFCLOCALPLACEMENT(" + at + ",#6);\n" +
+         // The panel: its outline in the plane of a position whose axis is x.
+         point(30, "(42.75,2100.)") + point(31, "(30.25,2100.)") + point(32, "(30.25,0.)") + point(33, "(42.75,0.)") +
+         Ref(b + 34) + "=IFCPOLYLINE((" + Ref(b + 30) + "," + Ref(b + 31) + "," + Ref(b + 32) + "," + Ref(b + 33) +
+         "," + Ref(b + 30) + "));\n" + Ref(b + 35) + "=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + Ref(b + 34) + ");\n" +
+         Ref(b + 36) + "=IFCDIRECTION((0.,1.,0.));\n" + Ref(b + 37) + "=IFCDIRECTION((1.,0.,0.));\n" + Ref(b + 38) +
+         "=IFCAXIS2PLACEMENT3D(#5," + Ref(b + 37) + "," + Ref(b + 36) + ");\n" + Ref(b + 39) +
+         "=IFCDIRECTION((0.,0.,1.));\n" + Ref(b + 40) + "=IFCEXTRUDEDAREASOLID(" + Ref(b + 35) + "," + Ref(b + 38) +
+         "," + Ref(b + 39) + ",1300.);\n" + Ref(b + 41) + "=IFCSHAPEREPRESENTATION(#7,'Body','SweptSolid',(" +
+         Ref(b + 40) + "));\n" + Ref(b + 42) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + Ref(b + 41) + "));\n" + panel +
+         "=IFCBUILDINGELEMENTPART('0WPvcVUKr0kugbFTf53O9L',#9,'Panel',$,$," + Ref(b + 2) + "," + Ref(b + 42) +
+         ",$);\n" +
+         // The plate: 1,300 x 60 mm, 90 mm thick, under the panel.
+         point(43, "(650.,30.)") + Ref(b + 44) + "=IFCAXIS2PLACEMENT2D(" + Ref(b + 43) + ",$);\n" + Ref(b + 45) +
+         "=IFCRECTANGLEPROFILEDEF(.AREA.,$," + Ref(b + 44) + ",1300.,60.);\n" + point(46, "(0.,0.,-90.)") +
+         Ref(b + 47) + "=IFCAXIS2PLACEMENT3D(" + Ref(b + 46) + ",$,$);\n" + Ref(b + 48) + "=IFCEXTRUDEDAREASOLID(" +
+         Ref(b + 45) + "," + Ref(b + 47) + "," + Ref(b + 39) + ",90.);\n" + Ref(b + 49) +
+         "=IFCSHAPEREPRESENTATION(#7,'Body','SweptSolid',(" + Ref(b + 48) + "));\n" + Ref(b + 51) +
+         "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + Ref(b + 49) + "));\n" + plate +
+         "=IFCBUILDINGELEMENTPART('0WQvcVUKr0kugbFTf53O9L',#9,'Plate',$,$," + Ref(b + 2) + "," + Ref(b + 51) + ",$);\n";
+}
+
 }  // namespace otest

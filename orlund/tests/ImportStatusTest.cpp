@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
 #include <hsa/testhost.h>
 #include <orlund/ImportFlow.h>
 
@@ -165,6 +168,52 @@ TEST_F(ImportStatus, ALengthUnitThatCannotBeUsedRefusesTheFile) {
       EXPECT_EQ(Last().Get("brief"), Text(20));
     }
   }
+}
+
+// The elements of the storey work files the import attached, with their ranges.
+std::vector<DRange3d> RangesOfTheWorkFiles() {
+  std::vector<DRange3d> out;
+  HsaModelRefIterator* it = nullptr;
+  if (hsaModelRefIterator_create(&it, hsaModelRef_getActive(), HSA_MODELREF_ITERATE_REFERENCES, 0) != HSA_SUCCESS)
+    return out;
+  while (PlxModelRef* model = hsaModelRefIterator_getNext(it))
+    for (uint32_t position = 0; position < hsaModelRef_getEof(model); ++position) {
+      KCElementDescr* element = nullptr;
+      DRange3d range;
+      if (hsaElmdscr_read(&element, position, model) == HSA_SUCCESS &&
+          hsaElmdscr_computeRange(&range.low, &range.high, element) == HSA_SUCCESS)
+        out.push_back(range);
+      hsaElmdscr_freeAll(&element);
+    }
+  hsaModelRefIterator_free(&it);
+  return out;
+}
+
+// A wall made of parts comes in once, as the forms of its parts, each where and as large as the
+// file has it; the parts come with it and are no failure of their own.
+TEST_F(ImportStatus, AWallOfPartsComesInOnceAsItsPartsForms) {
+  EXPECT_TRUE(Import(IfcFile(otest::WallOfParts(2))));
+  EXPECT_TRUE(Messages(10).empty());
+  const std::vector<std::string> info = Messages(12);
+  EXPECT_NE(std::find(info.begin(), info.end(), Text(45, 1)), info.end());
+  EXPECT_EQ(Last().Get("brief"), Text(20));
+  const DRange3d expected[] = {{{10000, 20030.25, 3000}, {11300, 20042.75, 5100}},
+                               {{10000, 20000, 2910}, {11300, 20060, 3000}}};
+  const std::vector<DRange3d> ranges = RangesOfTheWorkFiles();
+  for (const DRange3d& want : expected) {
+    const bool found = std::any_of(ranges.begin(), ranges.end(), [&](const DRange3d& got) {
+      return want.low.Distance(got.low) < 1e-3 && want.high.Distance(got.high) < 1e-3;
+    });
+    EXPECT_TRUE(found) << want.low.x << " " << want.low.y << " " << want.low.z << " .. " << want.high.x << " "
+                       << want.high.y << " " << want.high.z;
+  }
+  // Another tool's wall of seven parts, one of them of two outlines.
+  std::ifstream sample(std::string(HSA_SAMPLES_DIR) + "/ISSUE_044_test_IFCCOMPOSITEPROFILEDEF.ifc", std::ios::binary);
+  if (!sample) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
+  EXPECT_TRUE(Import(std::string(std::istreambuf_iterator<char>(sample), {})));
+  EXPECT_TRUE(Messages(10).empty());
+  EXPECT_EQ(Messages(12).end()[-2], Text(45, 1));
+  EXPECT_EQ(Last().Get("brief"), Text(20));
 }
 
 TEST_F(ImportStatus, ADesignThatIsNotSavedFailsTheRun) {

@@ -266,6 +266,8 @@ VNTarquenResult IfcWall::GetFormRecipes(vnformrecipelist** out, double lengthSca
   if (!parts) return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);
   if (!out) return VNTarquen_FAILURE;
   int found = 0;
+  // The parts make one host wall: it is this wall, and keeps this wall's identity, not a part's.
+  vnidlist* ids = GetHostIdList();
   for (size_t i = 0; i < parts->Size(); ++i) {
     auto* part = rose_cast<IfcBuildingElementPart>(rose_resolve(parts->GetObject(i)));
     if (!part) continue;
@@ -273,6 +275,9 @@ VNTarquenResult IfcWall::GetFormRecipes(vnformrecipelist** out, double lengthSca
     if (part->GetFormRecipes(recipes.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS || !recipes ||
         hsaVNFormRecipeList_getCount(recipes) == 0)
       continue;
+    if (ids)
+      for (int k = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, k); ++k)
+        hsaVNFormRecipe_setIdList(recipe, ids);
     if (!*out)
       *out = recipes.Release();
     else

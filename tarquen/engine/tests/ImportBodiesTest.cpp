@@ -7,6 +7,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <hsa/geom/bodies.h>
+#include <hsa/geom/recipegen.h>
 #include <hsa/testing/owned.h>
 
 #include "testing/ImportFixture.h"
@@ -130,6 +131,75 @@ TEST_F(ImportBodies, LayeredSlabsKeepEachLayerWhereTheFileHasIt) {
       EXPECT_NEAR(range.high.z, c.spans[i].second * kScale, 1e-6 * kScale) << "layer " << i;
       EXPECT_NEAR(range.high.x - range.low.x, 4 * kScale, 1e-6 * kScale) << "layer " << i;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A wall whose body is its parts alone (its own representation is an axis): a 12.5 mm panel
+// standing on its edge, whose position turns the sweep along x (1.3 m long, 2.1 m high), and a
+// 60 mm plate under it swept up.
+std::string WallOfParts() {
+  return "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n"
+         "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
+         "#40=IFCCARTESIANPOINT((10.,20.,3.));\n#41=IFCAXIS2PLACEMENT3D(#40,$,$);\n#4=IFCLOCALPLACEMENT($,#41);\n"
+         "#42=IFCCARTESIANPOINT((1.3,0.));\n#43=IFCPOLYLINE((#2,#42));\n"
+         "#44=IFCSHAPEREPRESENTATION($,'Axis','Curve2D',(#43));\n#45=IFCPRODUCTDEFINITIONSHAPE($,$,(#44));\n"
+         "#46=IFCWALL('2AvctVUKr0kugbFTf53O9L',$,'Wall',$,$,#4,#45,$);\n"
+         "#47=IFCRELAGGREGATES('2BvctVUKr0kugbFTf53O9L',$,$,$,#46,(#18,#36));\n"
+         "#48=IFCLOCALPLACEMENT(#4,#3);\n"
+         "#5=IFCCARTESIANPOINT((0.04275,2.1));\n#6=IFCCARTESIANPOINT((0.03025,2.1));\n"
+         "#7=IFCCARTESIANPOINT((0.03025,0.));\n#8=IFCCARTESIANPOINT((0.04275,0.));\n"
+         "#9=IFCPOLYLINE((#5,#6,#7,#8,#5));\n#10=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,'',#9);\n"
+         "#11=IFCDIRECTION((0.,1.,0.));\n#12=IFCDIRECTION((1.,0.,0.));\n#13=IFCAXIS2PLACEMENT3D(#2,#12,#11);\n"
+         "#14=IFCDIRECTION((0.,0.,1.));\n#15=IFCEXTRUDEDAREASOLID(#10,#13,#14,1.3);\n"
+         "#16=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#15));\n#17=IFCPRODUCTDEFINITIONSHAPE($,$,(#16));\n"
+         "#18=IFCBUILDINGELEMENTPART('18vctVUKr0kugbFTf53O9L',$,'Panel',$,$,#48,#17,$);\n"
+         "#19=IFCMATERIAL('Board');\n"
+         "#20=IFCRELASSOCIATESMATERIAL('20vctVUKr0kugbFTf53O9L',$,$,$,(#18),#19);\n"
+         "#30=IFCCARTESIANPOINT((0.65,0.03));\n#31=IFCAXIS2PLACEMENT2D(#30,$);\n"
+         "#32=IFCRECTANGLEPROFILEDEF(.AREA.,$,#31,1.3,0.06);\n#50=IFCCARTESIANPOINT((0.,0.,-0.09));\n"
+         "#51=IFCAXIS2PLACEMENT3D(#50,$,$);\n#33=IFCEXTRUDEDAREASOLID(#32,#51,#14,0.09);\n"
+         "#34=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#33));\n#35=IFCPRODUCTDEFINITIONSHAPE($,$,(#34));\n"
+         "#36=IFCBUILDINGELEMENTPART('2CvctVUKr0kugbFTf53O9L',$,'Plate',$,$,#48,#35,$);\n";
+}
+
+std::wstring IdText(const vnidlist* ids) {
+  wchar_t* text = nullptr;
+  if (!ids || hsaVNIdList_getString(ids, &text) != 0 || !text) return L"";
+  const std::wstring out = text;
+  hsaVNIdClass_freeMem(text);
+  return out;
+}
+
+// A wall made of parts is one host wall of their forms, each where and as large as its part, a
+// sweep in any direction; the wall keeps its own identity, not that of a part.
+TEST_F(ImportBodies, AWallOfPartsIsItsPartsFormsWithTheWallsIdentity) {
+  Open(WallOfParts());
+  MoveTo("IfcWall");
+  Owned<hsaVNFormRecipeList_free> recipes;
+  Owned<hsaVNWStringList_free> name;
+  ASSERT_EQ(VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()), 0);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 2);
+  ASSERT_EQ(hsaVNFormRecipeList_synchronize(recipes), 0);
+  const DRange3d expected[] = {{{10, 20.03025, 3}, {11.3, 20.04275, 5.1}}, {{10, 20, 2.91}, {11.3, 20.06, 3}}};
+  Owned<hsaVNIdList_free> wall;
+  ASSERT_EQ(hsaVNIdList_constructFromGuidString(wall.Out(), L"2AvctVUKr0kugbFTf53O9L"), 0);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, k);
+    Owned<hsaVNBrepList_free> body;
+    ASSERT_EQ(hsaVNFormRecipe_getBrepList(recipe, body.Out()), 0);
+    DRange3d range;
+    ASSERT_EQ(hsaVNBrepList_getRange(body, &range), 0);
+    const double* got = &range.low.x;
+    const double* want = &expected[k].low.x;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i] * kScale, 1e-6 * kScale) << "coordinate " << i;
+    Owned<hsaVNIdList_free> ids;
+    ASSERT_EQ(hsaVNFormRecipe_getIdList(recipe, ids.Out()), 0);
+    EXPECT_EQ(IdText(ids), IdText(wall));
   }
 }
 
