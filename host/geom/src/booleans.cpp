@@ -168,12 +168,13 @@ std::optional<std::vector<std::vector<Face>>> UprightCommon(const vnbreplist& a,
 }
 
 // Whether a closed solid of any form and an upright prism surely share volume, found without the
-// kernel: the solid's plan range, grown by four tolerances, lies within the prism's plan, so their
-// common part is the solid's slice between the prism's heights. Its volume is the flux of (x, 0, 0)
-// through the solid's faces clipped to those heights (the level cut faces pass none), taken as
-// sure when it exceeds the kernel's own threshold by more than its fuzzy value can move it (four
-// tolerances over every face). False where that is not plain: faces whose edges do not pair up in
-// reverse (a shell not closed, or not oriented alike), a plan not held, a slice too thin.
+// kernel: the solid's plan range lies within the prism's plan (to the tolerance: a solid standing
+// against the prism's side), so their common part is the solid's slice between the prism's heights.
+// Its volume is the flux of (x, 0, 0) through the solid's faces clipped to those heights (the level
+// cut faces pass none), taken as sure when it exceeds the kernel's own threshold by more than the
+// fuzzy value and the band a tolerance wide outside the plan can move it (four tolerances over every
+// face). False where that is not plain: faces whose edges do not pair up in reverse (a shell not
+// closed, or not oriented alike), a plan not held, a slice too thin.
 bool SurelyHeldVolume(const std::vector<Face>& solid, const Upright& prism, double tol) {
   const DRange3d range = FacesRange(solid);
   if (range.IsEmpty() || range.high.z <= prism.low + 4 * tol || range.low.z >= prism.high - 4 * tol) return false;
@@ -196,10 +197,10 @@ bool SurelyHeldVolume(const std::vector<Face>& solid, const Upright& prism, doub
   }
   if (!edges.empty()) return false;
   const double m = 4 * tol;
-  const Face rect(Loop{{range.low.x - m, range.low.y - m, prism.low},
-                       {range.high.x + m, range.low.y - m, prism.low},
-                       {range.high.x + m, range.high.y + m, prism.low},
-                       {range.low.x - m, range.high.y + m, prism.low}});
+  const Face rect(Loop{{range.low.x + tol, range.low.y + tol, prism.low},
+                       {range.high.x - tol, range.low.y + tol, prism.low},
+                       {range.high.x - tol, range.high.y - tol, prism.low},
+                       {range.low.x + tol, range.high.y - tol, prism.low}});
   std::vector<Face> outside;
   if (!Clip2d({rect}, prism.plan, 2, false, Transform::Identity(), tol, outside)) return false;
   for (const Face& f : outside)

@@ -610,6 +610,8 @@ TEST(GeomClash, SolidsInARoomAsTheKernelSays) {
       {"leaning through the ceiling", Upright(Rect(200, 1500, 700, 2000), 2000, 2700, lean), true},
       {"leaning, a hair above the floor", Upright(Rect(1500, 200, 2000, 700), -500, 100 + 1e-6, lean), false},
       {"leaning across the side", Upright(Rect(3700, 200, 4200, 700), 0, 600, lean), true},
+      {"leaning against the side", Upright(Rect(3500, 200, 4000, 700), 0, 600, {-200, 0, 0}), true},
+      {"leaning against the side from without", Upright(Rect(4000, 200, 4500, 700), 0, 600, {200, 0, 0}), false},
       {"leaning in the notch", Upright(Rect(2000, 1500, 2500, 2000), 0, 600, lean), false},
   };
   const List room = Upright(ell, 100, 2500);
@@ -656,13 +658,18 @@ TEST(GeomClash, UprightSolidsNeedNoKernel) {
   EXPECT_FALSE(Loaded("libhsageomkernel"));
 }
 
-// A solid of any form well inside a room's plan clashes with it without the kernel.
-TEST(GeomClash, SolidsWellInARoomNeedNoKernel) {
+// A solid of any form inside a room's plan, or standing against its side, clashes with it without
+// the kernel.
+TEST(GeomClash, SolidsInARoomNeedNoKernel) {
   if (Loaded("libhsageomkernel")) GTEST_SKIP() << "an earlier case of this process loaded the kernel";
   List room = Upright({{0, 0, 0}, {4000, 0, 0}, {4000, 3000, 0}, {0, 3000, 0}}, 100, 2500);
   bool clash = false;
   ASSERT_EQ(0,
             hsaVNBrepList_clashes(Upright(Rect(1500, 200, 2000, 700), 0, 600, {200, 0, 0}).get(), room.get(), &clash));
+  EXPECT_TRUE(clash);
+  clash = false;  // standing against the room's side (a sill under a window)
+  ASSERT_EQ(0,
+            hsaVNBrepList_clashes(Upright(Rect(3500, 200, 4000, 700), 0, 600, {-200, 0, 0}).get(), room.get(), &clash));
   EXPECT_TRUE(clash);
   EXPECT_FALSE(Loaded("libhsageomkernel"));
 }
