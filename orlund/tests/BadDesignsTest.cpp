@@ -144,28 +144,29 @@ TEST_F(BadDesign, ACutStoreyNameIsNamedInTheLog) {
   }
 }
 
-// Walls beyond bounds: a body the host reports corrupted, or one that encloses no volume (a wall
-// 1e-9 long: its profile would enclose no area), is left out of the wall (written in both views all
+// Walls beyond bounds: a body the host reports corrupted, one that encloses no volume (a wall 1e-9
+// long: its profile would enclose no area) or one 1e308 long, is left out of the wall (written in both views all
 // the same), each with message 253, and the run fails; no box or solid with a length of 0 is
 // written, and a column scaled by 1e300 has no placement of zero directions (the checker refuses
 // them).
 TEST_F(BadDesign, WallsBeyondBoundsAreWrittenWithoutTheirBodies) {
   Start("", Wall(1, 0, 4000, 0, 0, 1e308, 2800) + ", " + Wall(2, 0, 4000, 1000, 0, 200, 1e308) + ", " +
                 Wall(3, 0, 1e-9, 2000, 0, 200, 2800) + ", " + Wall(4, 0, 4000, 3000, 0, 200, 2800) + ", " +
-                ScaledColumn(5, 1e300));
+                ScaledColumn(5, 1e300) + ", " + Wall(7, 0, 1e308, 4000, 0, 200, 2800));
   for (const wchar_t* view : kViews) {
     SCOPED_TRACE(pw::ToUtf8(view));
     hsa::TheJournal().Clear();
     const std::string text = Export("bounds", view, false);
-    EXPECT_EQ(Count(text, "=IFCWALL("), 4);
+    EXPECT_EQ(Count(text, "=IFCWALL("), 5);
     EXPECT_EQ(Count(text, "=IFCCOLUMN("), 1);
     EXPECT_EQ(Matches(text, R"(IFCSHAPEREPRESENTATION\(#\d+,'Body')"), 2);  // wall 4 and the column
-    EXPECT_EQ(Count(text, "E+30"), 0);
+    // (The axis of the wall 1e308 long is written as it is.)
+    EXPECT_EQ(Matches(text, R"(=IFC(?!CARTESIANPOINTLIST3D\()[A-Z0-9]*\([^;]*E\+30)"), 0);
     EXPECT_EQ(Count(text, "IFCDIRECTION((0.,0.,0.))"), 0);
     EXPECT_EQ(Matches(text, R"(IFCBOUNDINGBOX\([^)]*,0\.[,)])"), 0);
     const std::string log = Log("bounds");
     EXPECT_GT(Count(log, "ResID 193:"), 0);
-    EXPECT_EQ(Count(log, "ResID 253:"), 3);
+    EXPECT_EQ(Count(log, "ResID 253:"), 4);
     EXPECT_EQ(Messages(10), std::vector<std::string>{Text(kVNIfcMsgExportWithErrors, W("out/bounds.ifc"))});
   }
 }

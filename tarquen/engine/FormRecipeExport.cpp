@@ -80,20 +80,26 @@ bool RecipesBuildBodies(vnformrecipelist* recipes) {
   return true;
 }
 
-// Extents of a recipe's body (in its frame) at most this long (metres) bound no volume.
+// Extents of a recipe's body (in its frame, metres) at most kNoExtent long bound no volume; beyond
+// kFarExtent (the Earth's diameter) no building's.
 constexpr double kNoExtent = 1e-8;
+constexpr double kFarExtent = 1.3e7;
 
-// A recipe, laid in its frame, whose body is no wider than kNoExtent along an axis (a wall 1e-9
-// long): its profile would enclose no area.
-bool RecipesEncloseNothing(vnformrecipelist* recipes, double scale) {
+// Why no body can be written of the recipes, laid in their frame: one no wider than kNoExtent
+// along an axis (a wall 1e-9 long: its profile would enclose no area), or one wider than
+// kFarExtent (a wall 1e308 long, whose faces would be written with such coordinates); empty when
+// none.
+std::wstring RecipesOutOfBounds(vnformrecipelist* recipes, double metresPerHostUnit) {
   for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
     DRange3d range;
     if (hsaVNFormRecipe_getRange(recipe, &range) != 0) continue;
     const double extents[] = {range.high.x - range.low.x, range.high.y - range.low.y, range.high.z - range.low.z};
-    for (const double extent : extents)
-      if (!(extent * scale > kNoExtent)) return true;
+    for (const double extent : extents) {
+      if (!(extent * metresPerHostUnit > kNoExtent)) return L"a recipe's body encloses no volume";
+      if (!(extent * metresPerHostUnit <= kFarExtent)) return L"a recipe's body reaches farther than any building";
+    }
   }
-  return false;
+  return L"";
 }
 
 // A body of the element that does not come from its recipes: its components'.
@@ -169,13 +175,13 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
 
   // A recipe whose body the host cannot build gives nothing of its geometry: the element goes
   // into the file without a body unless a body of its own is there for the caller to try.
-  // So does one whose body would enclose no volume.
+  // So does one whose body would enclose no volume, or reach farther than any building.
   std::wstring reason;
   bool bodiless = !RecipesBuildBodies(*recipes);
   if (bodiless)
     reason = hostdata::HostFailureReason();
-  else if (RecipesEncloseNothing(*recipes, scale))
-    bodiless = true, reason = L"a recipe's body encloses no volume";
+  else if (reason = RecipesOutOfBounds(*recipes, VNTarquenModel::LengthUnitToMeters(model) / scale); !reason.empty())
+    bodiless = true;
   if (!measured) product->SetQuantityMonitorFromFormRecipes(*recipes, scale, true, properties);
   // A standard wall prepares its leaves in the list: a plain wall tried in its place takes them as
   // they came, from this copy.

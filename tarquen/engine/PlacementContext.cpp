@@ -1,6 +1,7 @@
 #include "engine/PlacementContext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <hsa/core/cvx.h>
@@ -131,15 +132,41 @@ ifc2x3::IfcLocalPlacement* PlacementContext::GetLocalPlacementFor(ifc2x3::IfcAxi
   return CreateLocalPlacement(axes, parent);
 }
 
+namespace {
+
+// The vector made unit, also where its squared length overflows (a transform scaled by 1e308):
+// scaled down first, else it would come out of no length. False when it has none.
+bool MakeUnit(DVec3d& v) {
+  const double squared = v.x * v.x + v.y * v.y + v.z * v.z;
+  const double largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  if (!std::isfinite(largest) || !(largest > 0.0)) return false;
+  if (!std::isfinite(squared) || !(squared > 0.0)) v = DVec3d{v.x / largest, v.y / largest, v.z / largest};
+  return v.Normalize() > 0.0;
+}
+
+DVec3d Cross(const DVec3d& a, const DVec3d& b) {
+  return DVec3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+}  // namespace
+
 void PlacementContext::NormalizeTransform(Transform* t, bool zUp) {
   if (!t) return;
   DPoint3d origin;
   DVec3d x, y, z;
   cvxTransform_getOriginAndVectors(t, &origin, &x, &y, &z);
-  y.Normalize();
-  z.Normalize();
+  if (!MakeUnit(z)) z = DVec3d{0, 0, 1};
+  // A y axis of no length (the host's frame of a wall 1e308 long) is had from x, or any across z.
+  if (!MakeUnit(y)) {
+    MakeUnit(x);
+    y = Cross(z, x);
+    if (!MakeUnit(y)) {
+      y = Cross(z, std::fabs(z.x) < 0.9 ? DVec3d{1, 0, 0} : DVec3d{0, 1, 0});
+      MakeUnit(y);
+    }
+  }
   if (zUp && z.z < 0.0) z.z = -z.z;
-  x = DVec3d{y.y * z.z - y.z * z.y, y.z * z.x - y.x * z.z, y.x * z.y - y.y * z.x};
+  x = Cross(y, z);
   cvxTransform_initFromOriginAndVectors(t, &origin, &x, &y, &z);
 }
 
