@@ -128,11 +128,31 @@ inline std::string WallOfSharedMaps(int n, int levels) {
 
 // Wall n whose body is its two parts alone (its own representation is an axis), placed at
 // (10 m, 20 m, 3 m): a 12.5 mm panel standing on its edge, whose position turns its sweep along x
-// (1,300 mm long, 2,100 mm high), and a 60 mm plate swept up under it. Parts n*100+50 and +60.
-inline std::string WallOfParts(int n) {
+// (1,300 mm long, 2,100 mm high), and a 60 mm plate swept up under it, or the same plate as a faceted
+// brep. Parts n*100+50 and +60.
+inline std::string WallOfParts(int n, bool plateAsBrep = false) {
   const int b = n * 100;
   const std::string at = Ref(b + 1), panel = Ref(b + 50), plate = Ref(b + 60);
   auto point = [&](int k, const std::string& xy) { return Ref(b + k) + "=IFCCARTESIANPOINT(" + xy + ");\n"; };
+  std::string plateBody =
+      Ref(b + 48) + "=IFCEXTRUDEDAREASOLID(" + Ref(b + 45) + "," + Ref(b + 47) + "," + Ref(b + 39) + ",90.);\n";
+  if (plateAsBrep) {
+    const char* corners[] = {"(0.,0.,-90.)", "(1300.,0.,-90.)", "(1300.,60.,-90.)", "(0.,60.,-90.)",
+                             "(0.,0.,0.)",   "(1300.,0.,0.)",   "(1300.,60.,0.)",   "(0.,60.,0.)"};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    plateBody.clear();
+    for (int k = 0; k < 8; ++k) plateBody += point(70 + k, corners[k]);
+    std::string refs;
+    for (int f = 0; f < 6; ++f) {
+      plateBody += Ref(b + 78 + f) + "=IFCPOLYLOOP((" + Ref(b + 70 + faces[f][0]) + "," + Ref(b + 70 + faces[f][1]) +
+                   "," + Ref(b + 70 + faces[f][2]) + "," + Ref(b + 70 + faces[f][3]) + "));\n" + Ref(b + 84 + f) +
+                   "=IFCFACEOUTERBOUND(" + Ref(b + 78 + f) + ",.T.);\n" + Ref(b + 90 + f) + "=IFCFACE((" +
+                   Ref(b + 84 + f) + "));\n";
+      refs += (f ? "," : "") + Ref(b + 90 + f);
+    }
+    plateBody +=
+        Ref(b + 96) + "=IFCCLOSEDSHELL((" + refs + "));\n" + Ref(b + 48) + "=IFCFACETEDBREP(" + Ref(b + 96) + ");\n";
+  }
   return point(20, "(10000.,20000.,3000.)") + Ref(b + 21) + "=IFCAXIS2PLACEMENT3D(" + Ref(b + 20) + ",$,$);\n" + at +
          "=IFCLOCALPLACEMENT(#10," + Ref(b + 21) + ");\n" + point(22, "(1300.,0.)") + Ref(b + 23) +
          "=IFCPOLYLINE((#5," + Ref(b + 22) + "));\n" + Ref(b + 24) + "=IFCSHAPEREPRESENTATION(#7,'Axis','Curve2D',(" +
@@ -155,10 +175,9 @@ inline std::string WallOfParts(int n) {
          // The plate: 1,300 x 60 mm, 90 mm thick, under the panel.
          point(43, "(650.,30.)") + Ref(b + 44) + "=IFCAXIS2PLACEMENT2D(" + Ref(b + 43) + ",$);\n" + Ref(b + 45) +
          "=IFCRECTANGLEPROFILEDEF(.AREA.,$," + Ref(b + 44) + ",1300.,60.);\n" + point(46, "(0.,0.,-90.)") +
-         Ref(b + 47) + "=IFCAXIS2PLACEMENT3D(" + Ref(b + 46) + ",$,$);\n" + Ref(b + 48) + "=IFCEXTRUDEDAREASOLID(" +
-         Ref(b + 45) + "," + Ref(b + 47) + "," + Ref(b + 39) + ",90.);\n" + Ref(b + 49) +
-         "=IFCSHAPEREPRESENTATION(#7,'Body','SweptSolid',(" + Ref(b + 48) + "));\n" + Ref(b + 51) +
-         "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + Ref(b + 49) + "));\n" + plate +
+         Ref(b + 47) + "=IFCAXIS2PLACEMENT3D(" + Ref(b + 46) + ",$,$);\n" + plateBody + Ref(b + 49) +
+         "=IFCSHAPEREPRESENTATION(#7,'Body','" + (plateAsBrep ? "Brep" : "SweptSolid") + "',(" + Ref(b + 48) + "));\n" +
+         Ref(b + 51) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + Ref(b + 49) + "));\n" + plate +
          "=IFCBUILDINGELEMENTPART('0WQvcVUKr0kugbFTf53O9L',#9,'Plate',$,$," + Ref(b + 2) + "," + Ref(b + 51) + ",$);\n";
 }
 

@@ -190,22 +190,33 @@ std::vector<DRange3d> RangesOfTheWorkFiles() {
 }
 
 // A wall made of parts comes in once, as the forms of its parts, each where and as large as the
-// file has it; the parts come with it and are no failure of their own.
+// file has it; the parts come with it and are no failure of their own. A part the wall cannot take
+// as a form (a brep) comes in by itself.
 TEST_F(ImportStatus, AWallOfPartsComesInOnceAsItsPartsForms) {
-  EXPECT_TRUE(Import(IfcFile(otest::WallOfParts(2))));
-  EXPECT_TRUE(Messages(10).empty());
-  const std::vector<std::string> info = Messages(12);
-  EXPECT_NE(std::find(info.begin(), info.end(), Text(45, 1)), info.end());
-  EXPECT_EQ(Last().Get("brief"), Text(20));
+  const struct {
+    const char* what;
+    bool plateAsBrep;
+    int imported;
+  } cases[] = {{"parts of extrusions", false, 1}, {"a part of a brep", true, 2}};
   const DRange3d expected[] = {{{10000, 20030.25, 3000}, {11300, 20042.75, 5100}},
                                {{10000, 20000, 2910}, {11300, 20060, 3000}}};
-  const std::vector<DRange3d> ranges = RangesOfTheWorkFiles();
-  for (const DRange3d& want : expected) {
-    const bool found = std::any_of(ranges.begin(), ranges.end(), [&](const DRange3d& got) {
-      return want.low.Distance(got.low) < 1e-3 && want.high.Distance(got.high) < 1e-3;
-    });
-    EXPECT_TRUE(found) << want.low.x << " " << want.low.y << " " << want.low.z << " .. " << want.high.x << " "
-                       << want.high.y << " " << want.high.z;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadDesignWithUnits(Path("house.plx"));  // without the work files of the case before
+    ASSERT_TRUE(RangesOfTheWorkFiles().empty());
+    EXPECT_TRUE(Import(IfcFile(otest::WallOfParts(2, c.plateAsBrep))));
+    EXPECT_TRUE(Messages(10).empty());
+    const std::vector<std::string> info = Messages(12);
+    EXPECT_NE(std::find(info.begin(), info.end(), Text(45, c.imported)), info.end());
+    EXPECT_EQ(Last().Get("brief"), Text(20));
+    const std::vector<DRange3d> ranges = RangesOfTheWorkFiles();
+    for (const DRange3d& want : expected) {
+      const bool found = std::any_of(ranges.begin(), ranges.end(), [&](const DRange3d& got) {
+        return want.low.Distance(got.low) < 1e-3 && want.high.Distance(got.high) < 1e-3;
+      });
+      EXPECT_TRUE(found) << want.low.x << " " << want.low.y << " " << want.low.z << " .. " << want.high.x << " "
+                         << want.high.y << " " << want.high.z;
+    }
   }
   // Another tool's wall of seven parts, one of them of two outlines.
   std::ifstream sample(std::string(HSA_SAMPLES_DIR) + "/ISSUE_044_test_IFCCOMPOSITEPROFILEDEF.ifc", std::ios::binary);

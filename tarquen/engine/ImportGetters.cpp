@@ -100,8 +100,14 @@ VNTarquenResult VNTarquenModel_getFormRecipe(VNTarquenModel* model, vnformrecipe
   Clear(recipes);
   ifc2x3::IfcProduct* product = ImportCurrentProduct(model, iterator);
   if (!product || !recipes) return VNTarquen_FAILURE;
-  // A part of a wall comes with the wall's own recipes.
+  // A part of a wall comes with the wall's own recipes; one that gives none (a brep) is not taken by
+  // its wall and comes in by itself.
   if (product->IsPartOfWall()) {
+    vnformrecipelist* own = nullptr;
+    const bool taken = product->GetFormRecipes(&own, model->uorScale, model->angleScale) == VNTarquen_SUCCESS && own &&
+                       hsaVNFormRecipeList_getCount(own) > 0;
+    hsaVNFormRecipeList_free(&own);
+    if (!taken) return VNTarquen_FAILURE;
     Clear(name);
     return VNTarquen_SUCCESS;
   }

@@ -175,7 +175,8 @@ std::wstring IdText(const vnidlist* ids) {
 }
 
 // A wall made of parts is one host wall of their forms, each where and as large as its part, a
-// sweep in any direction; the wall keeps its own identity, not that of a part.
+// sweep in any direction; the wall keeps its own identity, not that of a part, and its parts give
+// nothing of their own.
 TEST_F(ImportBodies, AWallOfPartsIsItsPartsFormsWithTheWallsIdentity) {
   Open(WallOfParts());
   MoveTo("IfcWall");
@@ -201,6 +202,11 @@ TEST_F(ImportBodies, AWallOfPartsIsItsPartsFormsWithTheWallsIdentity) {
     ASSERT_EQ(hsaVNFormRecipe_getIdList(recipe, ids.Out()), 0);
     EXPECT_EQ(IdText(ids), IdText(wall));
   }
+  // Its parts come with it: no recipes of their own.
+  MoveTo("IfcBuildingElementPart");
+  Owned<hsaVNFormRecipeList_free> none;
+  EXPECT_EQ(VNTarquenModel_getFormRecipe(m_model, none.Out(), &m_iterator, name.Out()), 0);
+  EXPECT_EQ(none.get(), nullptr);
 }
 
 }  // namespace

@@ -485,12 +485,13 @@ TEST_F(ShapeGetters, APartOfAWallIsTheFirstAggregationsPartOfAWall) {
     ASSERT_NE(product, nullptr) << c.id;
     EXPECT_EQ(product->IsPartOfWall(), c.partOfWall) << "#" << c.id;
   }
-  // The import takes a part of a wall with its wall: no recipes of its own.
+  // A part of a wall without forms (here without a shape) is not taken by its wall: it gives no
+  // recipes and fails, so that the import goes on with it by itself.
   MoveTo("IfcBuildingElementPart");
   ASSERT_EQ(CurrentClass(), "IfcBuildingElementPart #20");
   Owned<hsaVNFormRecipeList_free> recipes;
   Owned<hsaVNWStringList_free> name;
-  EXPECT_EQ(VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()), 0);
+  EXPECT_EQ(VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()), 32768);
   EXPECT_EQ(recipes.get(), nullptr);
 }
 
