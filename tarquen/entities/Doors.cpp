@@ -10,8 +10,8 @@
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/projections.h>
+#include <hostdata/FrameBodies.h>
 #include <hsa/geom/recipegen.h>
-#include <zephrin/VnHelper.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -25,7 +25,6 @@ namespace {
 
 constexpr int ELLIPSE_ELEMENT = 15;
 constexpr int ARC_ELEMENT = 16;
-constexpr int WIRE_BREP = 3;
 constexpr int MAX_ARCS = 10;
 // A little over a quarter turn: an arc this long swings to both sides.
 constexpr double QUARTER_TURN = 1.58;
@@ -207,7 +206,7 @@ VNTarquenResult IfcDoor::AddFrame(vnframe* frame, vnwstring* classText, double t
   DRange3d range;
   if (const StatusInt read = hsaVNFrame_getRange(frame, &range); read != 0) return read;
 
-  BrepList breps(FrameBodies_collect(frame));
+  BrepList breps(hostdata::OwnFrameBodies(frame));
   if (breps) hsaVNBrepList_degrade(breps, tolerance, maxFacetLength);
   PolyList perforations;
   hsaVNFrame_getPerfoList(frame, perforations.Out());
@@ -268,28 +267,3 @@ VNTarquenResult IfcDoor::SetFromListModelWithType(ListModel* properties, IfcType
 IfcTypeObject* IfcDoor::CreateTypeObject(ListModel*) { return FrameFilling_takeStyle(this); }
 
 }  // namespace ifc2x3
-
-vnbreplist* FrameBodies_collect(vnframe* frame) {
-  vnbreplist* bodies = nullptr;
-  RecipeList recipes;
-  if (hsaVNFrame_getFormRecipeList(frame, recipes.Out()) == 0)
-    for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
-      vnbreplist* made = nullptr;
-      if (hsaVNFormRecipe_generateBrepList(recipe, 1, 1, &made) == 0) vnhelper_BrepList_join(&bodies, &made);
-      hsaVNBrepList_free(&made);
-    }
-  KCElementDescr* chain = nullptr;
-  if (hsaVNFrame_get3DElmdscr(frame, &chain) == 0)
-    for (KCElementDescr* element = chain; element; element = element->next) {
-      KCElementDescr alone = *element;
-      alone.next = nullptr;
-      vnbreplist* made = nullptr;
-      if (hsaVNBrepList_constructFromElmdscr(&made, &alone, element->modelRef) == 0 && made) {
-        vnbrep* first = hsaVNBrepList_getBrep(made, 0);
-        if (first && hsaVNBrep_getType(first) != WIRE_BREP) vnhelper_BrepList_join(&bodies, &made);
-      }
-      hsaVNBrepList_free(&made);
-    }
-  hsaElmdscr_freeAll(&chain);
-  return bodies;
-}

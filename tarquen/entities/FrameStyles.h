@@ -44,12 +44,6 @@ struct DoorGeometry {
   Transform* inverse;
 };
 
-struct vnframe;
-
-// The bodies of a frame's parts and of its 3D elements (wires dropped), null
-// when it has none.
-vnbreplist* FrameBodies_collect(vnframe* frame);
-
 // OverallWidth and OverallHeight of a door or window from a range in host
 // units, each when it exceeds 0.0001 in the file's unit.
 template <class Filling>

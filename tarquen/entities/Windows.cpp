@@ -1,5 +1,6 @@
 // Windows: a host window frame, or a window's element geometry, as an
 // IfcWindow with its overall size, style and bounding box.
+#include <hostdata/FrameBodies.h>
 #include <hsa/framework/frames.h>
 #include <hsa/geom/assemblies.h>
 #include <hsa/geom/bodies.h>
@@ -45,7 +46,7 @@ VNTarquenResult IfcWindow::AddFrame(vnframe* frame, vnwstring* classText, double
   DRange3d range;
   if (const StatusInt read = hsaVNFrame_getRange(frame, &range); read != 0) return read;
 
-  BrepList breps(FrameBodies_collect(frame));
+  BrepList breps(hostdata::OwnFrameBodies(frame));
   MakeWindowStyle(this, IfcWindowStyleOperationEnum_NOTDEFINED, properties);
   VNTarquenResult result = VNTarquen_FAILURE;
   if (breps) {

@@ -8,6 +8,7 @@
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/projections.h>
+#include <hostdata/FrameBodies.h>
 #include <hostdata/FrameLeftovers.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportItem.h>
@@ -84,10 +85,14 @@ vnbreplist* CExpKemFrame::CreateBreps() {
     const vnframe* frame = hsaVNFrameList_getFrame(m_frames, i);
     vnbreplist* breps = nullptr;
     KCElementDescr* leftover = nullptr;
-    // A frame the host cannot answer for contributes nothing.
-    if (!frame || hsaVNFrame_getBrepList3(frame, 0, 1, 0, 1, &breps, &leftover) != HSA_SUCCESS) {
+    if (!frame) continue;
+    // A frame the host makes no body of (an imported door or window has no size of its own)
+    // contributes the bodies it carries, as the other schema writes them.
+    if (hsaVNFrame_getBrepList3(frame, 0, 1, 0, 1, &breps, &leftover) != HSA_SUCCESS) {
       hsaVNBrepList_free(&breps);
       hsaElmdscr_freeAll(&leftover);
+      vnbreplist* own = hostdata::OwnFrameBodies(frame);
+      BrepList_Join(result, own);
       continue;
     }
     if (breps && hsaVNBrepList_getCount(breps) == 0) hsaVNBrepList_free(&breps);

@@ -86,7 +86,17 @@ const std::string kElements =
   {"id": 130, "pos": 30, "type": 2, "level": 1, "label": {"kind": "adfCell", "family": "Niche", "part": "Small"},
    "adfCell": {"outline": [[0, 0, 0], [500, 0, 0], [500, 500, 0], [0, 500, 0]],
      "localCoords": [1, 0, 0, 2000, 0, 1, 0, 0, 0, 0, 1, 0],
-     "perforators": [{"profile": [[0, 0, 0], [500, 0, 0], [500, 500, 0], [0, 500, 0]], "depth": 100}]}})";
+     "perforators": [{"profile": [[0, 0, 0], [500, 0, 0], [500, 500, 0], [0, 500, 0]], "depth": 100}]}},
+  {"id": 140, "pos": 40, "type": 2, "level": 1, "label": {"kind": "frame", "family": "IFC", "part": "IfcDoor"},
+   "frame": {"frameType": 52, "localCoords": [1, 0, 0, 4000, 0, 1, 0, -100, 0, 0, 1, 0],
+     "element": {"type": 2, "components": [{"type": 19, "flags": ["embeddedBrep"], "components": [
+       {"type": 6, "vertices": [[4000, -100, 0], [4000, 100, 0], [4900, 100, 0], [4900, -100, 0]]},
+       {"type": 6, "vertices": [[4000, -100, 2100], [4900, -100, 2100], [4900, 100, 2100], [4000, 100, 2100]]},
+       {"type": 6, "vertices": [[4000, -100, 0], [4900, -100, 0], [4900, -100, 2100], [4000, -100, 2100]]},
+       {"type": 6, "vertices": [[4900, -100, 0], [4900, 100, 0], [4900, 100, 2100], [4900, -100, 2100]]},
+       {"type": 6, "vertices": [[4900, 100, 0], [4000, 100, 0], [4000, 100, 2100], [4900, 100, 2100]]},
+       {"type": 6, "vertices": [[4000, 100, 0], [4000, -100, 0], [4000, -100, 2100], [4000, 100, 2100]]}]},
+       {"type": 3, "vertices": [[4000, -100, 0], [4900, 100, 0]]}]}}})";
 
 const std::string kCatalog = R"("catalog": {"types": [
     {"name": "Door", "items": [{"name": "Default", "values": {}}],
@@ -182,20 +192,28 @@ TEST_F(SpacesAndFrames, SpaceOfType1SweptWithoutPath) {
   EXPECT_EQ(sweeps[0]->Path(), nullptr);
 }
 
-// A frame's body is its lining and leaf (or glazing) in its own coordinates.
+// A frame's body is its lining and leaf (or glazing) in its own coordinates; a frame without a size
+// of its own (an imported door, 140) is the solid it carries, its line left out.
 TEST_F(SpacesAndFrames, FrameBodiesInTheirOwnCoordinates) {
-  for (const uint64_t id : {110, 120}) {
-    SCOPED_TRACE(id);
-    CExpKemEntity* exporter = ExporterOf(id);
+  const struct {
+    uint64_t id;
+    int bodies;
+    double width, height;
+  } cases[] = {{110, 3, 900, 2100}, {120, 1, 1200, 1000}, {140, 1, 900, 2100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemEntity* exporter = ExporterOf(c.id);
     ASSERT_NE(exporter, nullptr);
     exporter->ComputePlacement();
     vnbreplist* body = exporter->GetBody();
     ASSERT_NE(body, nullptr);
-    EXPECT_GE(hsaVNBrepList_getCount(body), 1);
+    EXPECT_EQ(hsaVNBrepList_getCount(body), c.bodies);
     DRange3d range;
     ASSERT_EQ(hsaVNBrepList_getRange(body, &range), 0);
-    EXPECT_GE(range.low.x, -1e-6);
-    EXPECT_GE(range.low.z, -1e-6);
+    EXPECT_NEAR(range.low.x, 0, 1e-6);
+    EXPECT_NEAR(range.low.z, 0, 1e-6);
+    EXPECT_NEAR(range.high.x - range.low.x, c.width, 1e-6);
+    EXPECT_NEAR(range.high.z - range.low.z, c.height, 1e-6);
   }
 }
 
