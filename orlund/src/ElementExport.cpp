@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include <hostdata/GraphicGroups.h>
 #include <hostdata/Identity.h>
 #include <hsa/core/cell.h>
 #include <hsa/core/element.h>
@@ -404,8 +405,6 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   t.family.value = vnhelper_LabelPartName(label, true);
   t.ownPart.value = t.part.value;
   t.ownFamily.value = t.family.value;
-  // Labelled with its IFC class (family "IFC"), as the import labels what it makes.
-  const bool labelledWithClass = _wcsicmp(t.family.value.c_str(), L"IFC") == 0;
   if (firstText && *firstText) {
     t.firstText.value = firstText;
   } else {
@@ -493,7 +492,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     const bool compoundWall =
         IsWallClass(t.classText.value) &&
         hsaVNElementRef_getFormOrCompoundFormParentId(element->elementRef, &kind, &parent) == HSA_SUCCESS && kind == 2;
-    if (compoundWall || (labelledWithClass && element->el.graphicGroup != 0)) {
+    if (compoundWall || hostdata::ProductGraphicGroup(*element, label) != 0) {
       VNIfcExporter_collectFormRecipe(hsaVNFormRecipeList_getFormRecipe(recipes, 0), collector);
       hsaVNFormRecipeList_free(&recipes);
       return 0;

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include <hsa/core/cvx.h>
-#include <hsa/core/level.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
@@ -17,6 +16,7 @@
 #include <hsa/geom/recipegen.h>
 #include <hsa/port/scratch.h>
 #include <hsa/port/text.h>
+#include <hostdata/Levels.h>
 #include <hostdata/Recipes.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
@@ -255,9 +255,7 @@ VNTarquenResult IfcProduct::AddFormRecipes(vnformrecipelist** recipes, const vnw
   hsa::Owned<hsaVNFeatureList_free> firstFeatures;
   const int asBreps = AreSweepRecipes(*recipes, firstFeatures.Out()) ? 0 : 1;
   for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(*recipes, i); ++i) {
-    bool displayed = true;
-    PlxModelRef* model = hsaVNFormRecipe_getModelRef(recipe);
-    if (model && hsaLevel_getDisplay(&displayed, model, hsaVNFormRecipe_getLevel(recipe)) == 0 && !displayed) continue;
+    if (hostdata::IsLevelHidden(hsaVNFormRecipe_getModelRef(recipe), hsaVNFormRecipe_getLevel(recipe))) continue;
     const VNTarquenResult status = AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, ids,
                                                  useIds, asBreps, i == 0 ? firstFeatures.get() : nullptr);
     if (status != VNTarquen_SUCCESS) return status;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <hsa/core/cvx.h>
-#include <hsa/core/level.h>
+#include <hostdata/Levels.h>
 #include <hsa/core/list.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
@@ -117,9 +117,7 @@ std::wstring PartIdentity(const char* wallGlobalId, int recipe) {
 }
 
 bool LevelHidden(vnformrecipe* recipe) {
-  bool displayed = true;
-  PlxModelRef* model = hsaVNFormRecipe_getModelRef(recipe);
-  return model && hsaLevel_getDisplay(&displayed, model, hsaVNFormRecipe_getLevel(recipe)) == 0 && !displayed;
+  return hostdata::IsLevelHidden(hsaVNFormRecipe_getModelRef(recipe), hsaVNFormRecipe_getLevel(recipe));
 }
 
 }  // namespace

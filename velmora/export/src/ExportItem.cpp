@@ -1,5 +1,6 @@
 #include <velmora/export/ExportItem.h>
 
+#include <hostdata/GraphicGroups.h>
 #include <hsa/core/element.h>
 #include <hsa/core/output.h>
 #include <hsa/core/owned.h>
@@ -172,6 +173,10 @@ bool CExportItem::AddToFormGroup(CFormGrouping* grouping) {
   uint64_t compoundId = 0;
   if (hsaVNLabel_isFormType(label) && hsaVNElement_isCompoundFormMember(element, &compoundId)) {
     grouping->AddMember(compoundId, this);
+    return true;
+  }
+  if (const uint32_t group = element ? hostdata::ProductGraphicGroup(*element, label) : 0) {
+    grouping->AddGraphicGroupMember(group, this);
     return true;
   }
   return false;

@@ -1,5 +1,6 @@
 #include <velmora/export/FormGrouping.h>
 
+#include <hostdata/Levels.h>
 #include <hsa/core/output.h>
 #include <hsa/core/owned.h>
 #include <hsa/datagroups/instance.h>
@@ -9,7 +10,6 @@
 #include <velmora/export/ExportAsIfcEntity.h>
 #include <velmora/export/ExportItem.h>
 #include <zephrin/MessageOut.h>
-#include <zephrin/VnHelper.h>
 
 namespace {
 
@@ -47,32 +47,45 @@ void CFormGrouping::AddMember(uint64_t compoundId, CExportItem* item) {
   if (item) GroupOf(compoundId).memberItems.push_back(item);
 }
 
-void CFormGrouping::Clear() { m_groups.clear(); }
+void CFormGrouping::AddGraphicGroupMember(uint32_t graphicGroup, CExportItem* item) {
+  if (!item) return;
+  std::unique_ptr<FormGroup>& group = m_graphicGroups[graphicGroup];
+  if (!group) group = std::make_unique<FormGroup>();
+  group->memberItems.push_back(item);
+}
+
+void CFormGrouping::Clear() {
+  m_groups.clear();
+  m_graphicGroups.clear();
+}
 
 int CFormGrouping::ExportGroups(HsaCompletionBar* bar) {
-  const size_t n = m_groups.size();
+  const size_t n = m_groups.size() + m_graphicGroups.size();
   int count = 0;
   size_t i = 0;
-  for (const auto& [id, group] : m_groups) {
+  const auto exportGroup = [&](const FormGroup& group) {
     if (bar) hsaDialog_completionBarUpdate(bar, nullptr, static_cast<int>(static_cast<double>(i) * 100.0 / n));
     ++i;
-    if (!IsGroupVisible(*group)) continue;
-    const bool pushed = PushGroupElements(*group);
-    count += group->compoundItem ? ExportCompound(*group) : ExportFormList(*group);
+    if (!IsGroupVisible(group)) return;
+    const bool pushed = PushGroupElements(group);
+    count += group.compoundItem ? ExportCompound(group) : ExportFormList(group);
     if (pushed) CMessageOut::PopCurrentElement();
-    if (group->compoundItem) group->compoundItem->ReleaseElement();
-    for (CExportItem* member : group->memberItems) member->ReleaseElement();
-  }
+    if (group.compoundItem) group.compoundItem->ReleaseElement();
+    for (CExportItem* member : group.memberItems) member->ReleaseElement();
+  };
+  for (const auto& [id, group] : m_groups) exportGroup(*group);
+  for (const auto& [number, group] : m_graphicGroups) exportGroup(*group);
   Clear();
   return count;
 }
 
+// Hidden only where every element lies on a level its model switches off: the import writes its
+// compound forms on level 0 of a design without levels, and the other schema writes them.
 bool CFormGrouping::IsGroupVisible(const FormGroup& group) {
   if (const KCElementDescr* compound = DescriptorOf(group.compoundItem))
-    if (vnhelper_isOnVisibleLevel(compound)) return true;
+    if (hostdata::IsOnShownLevel(compound)) return true;
   for (const CExportItem* member : group.memberItems)
-    if (const KCElementDescr* element = DescriptorOf(member); element && vnhelper_isOnVisibleLevel(element))
-      return true;
+    if (const KCElementDescr* element = DescriptorOf(member); element && hostdata::IsOnShownLevel(element)) return true;
   return false;
 }
 

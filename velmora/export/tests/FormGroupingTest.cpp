@@ -60,6 +60,14 @@ std::string Form(int id, int level, int y, int compoundId, const std::string& ex
          Leaf(id * 10, y) + "]" + (compoundId ? R"(, "compoundId": )" + std::to_string(compoundId) : "") + "}}";
 }
 
+// A form in graphic group 3 labelled with a class of the family (the import's "IFC", or the
+// design's own).
+std::string Piece(int id, const std::string& family) {
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 200) +
+         R"(, "type": 2, "level": 1, "graphicGroup": 3, "label": {"kind": "form", "family": ")" + family +
+         R"(", "part": "IfcMember"}, "form": {"recipes": [)" + Leaf(id * 10, 6000 + 200 * (id - 246)) + "]}}";
+}
+
 // A plain column, no form.
 const std::string kColumn = R"({"id": 251, "pos": 51, "type": 19, "level": 1,
    "dataGroups": {"instances": [{"catalogType": "Thing", "catalogItem": "Default"}],
@@ -79,7 +87,9 @@ const std::string kCatalog = R"("catalog": {"types": [
 // before the next group;
 // 211 on the hidden level, its member 212 shown, 213 hidden;
 // 221 and its member 222 hidden;
-// then 241, a form of no compound form, and a column.
+// then 241, a form of no compound form, 245 on a level the model does not hold (as the import
+// writes compound forms into a design without levels), 246 and 247, the forms of one imported
+// product in graphic group 3, 248 a form of the design's own in that group, and a column.
 const std::string kElements = Compound(201, 1, 0) + ",\n" + Form(202, 1, 0, 201) + ",\n" + Form(203, 1, 100, 201) +
                               ",\n" + Form(205, 1, 3000, 230, R"(,
    "dataGroups": {"instances": [{"catalogType": "Thing", "catalogItem": "Default"}],
@@ -87,7 +97,8 @@ const std::string kElements = Compound(201, 1, 0) + ",\n" + Form(202, 1, 0, 201)
                               ",\n" + Form(206, 1, 3100, 230) + ",\n" + Compound(211, 2, 1000) + ",\n" +
                               Form(212, 1, 1000, 211) + ",\n" + Form(213, 2, 1100, 211) + ",\n" +
                               Compound(221, 2, 2000) + ",\n" + Form(222, 2, 2000, 221) + ",\n" + Form(241, 1, 4000, 0) +
-                              ",\n" + kColumn;
+                              ",\n" + Compound(245, 7, 5000) + ",\n" + Piece(246, "IFC") + ",\n" + Piece(247, "IFC") +
+                              ",\n" + Piece(248, "Wall") + ",\n" + kColumn;
 const std::string kLevels =
     R"({"id": 1, "name": "Shown", "displayed": true}, {"id": 2, "name": "Hidden", "displayed": false})";
 
@@ -106,8 +117,9 @@ class FormGroups : public ctest::WrittenDesignFixture {
 TEST_F(FormGroups, EachCompoundFormWrittenOnceAfterTheOtherElements) {
   // The plain form and the column in the loop; then the groups by compound
   // id: 201 and 211 by their compound forms, 221 left out, 230 as one list
-  // of its members under the first member's class.
-  EXPECT_EQ(Elements(), (std::vector<std::string>{"241", "251", "201", "211", "205"}));
+  // of its members under the first member's class, 245 on a level no model hides; the design's
+  // own form of graphic group 3 in the loop, the imported product's two forms as one element last.
+  EXPECT_EQ(Elements(), (std::vector<std::string>{"241", "248", "251", "201", "211", "205", "245", "246"}));
   std::vector<std::string> columns;
   for (ifc4::IfcColumn* column : All<ifc4::IfcColumn>(m_design)) columns.push_back(IdOf(column));
   EXPECT_EQ(columns, (std::vector<std::string>{"251", "205"}));
@@ -152,6 +164,12 @@ TEST_F(Grouping, CompoundFormsAndTheirMembersAreTaken) {
     else
       EXPECT_EQ(group->memberItems.back(), item) << c.id;
   }
+  // The forms of one imported product gather in their graphic group; the design's own stays alone.
+  EXPECT_TRUE(Item(246)->AddToFormGroup(&grouping));
+  EXPECT_TRUE(Item(247)->AddToFormGroup(&grouping));
+  EXPECT_FALSE(Item(248)->AddToFormGroup(&grouping));
+  ASSERT_EQ(grouping.GraphicGroups().size(), 1u);
+  EXPECT_EQ(grouping.GraphicGroups().at(3)->memberItems.size(), 2u);
   ASSERT_EQ(grouping.Groups().size(), 2u);
   const auto& wall = *grouping.Groups().at(201);
   EXPECT_EQ(wall.memberItems.size(), 2u);
@@ -167,6 +185,7 @@ TEST_F(Grouping, CompoundFormsAndTheirMembersAreTaken) {
   EXPECT_FALSE(again->AddToFormGroup(&grouping));
   grouping.Clear();
   EXPECT_TRUE(grouping.Groups().empty());
+  EXPECT_TRUE(grouping.GraphicGroups().empty());
 }
 
 TEST_F(Grouping, ExportedGroupsReleaseTheirItemsAndEmptyTheGrouping) {

@@ -1,8 +1,10 @@
 #pragma once
-// The compound forms of one model and the forms that are their members,
-// gathered while the ordinary elements are exported and written afterwards,
-// one element per compound form: by the compound form itself when it was met
-// and the host can read it, else as one form list of its members' recipes.
+// The compound forms of one model and the forms that are their members, and
+// the forms of one imported product (one graphic group), gathered while the
+// ordinary elements are exported and written afterwards, one element per
+// compound form: by the compound form itself when it was met and the host can
+// read it, else as one form list of its members' recipes; one element per
+// graphic group, as one form list.
 
 #include <cstdint>
 #include <map>
@@ -31,18 +33,23 @@ class CFormGrouping {
   void AddCompoundForm(CExportItem* item);
   // Appends a member to the group of its compound form.
   void AddMember(uint64_t compoundId, CExportItem* item);
-  // Exports every visible group in ascending compound id, moving the bar when
-  // one is given, releases every item grouped and empties the grouping; the
-  // number of objects written.
+  // Appends a form to the forms of one product in its graphic group.
+  void AddGraphicGroupMember(uint32_t graphicGroup, CExportItem* item);
+  // Exports every visible group in ascending compound id, then every graphic
+  // group in ascending number, moving the bar when one is given, releases
+  // every item grouped and empties the grouping; the number of objects
+  // written.
   int ExportGroups(HsaCompletionBar* bar);
   void Clear();
 
   // By compound id, ascending.
   const std::map<uint64_t, std::unique_ptr<FormGroup>>& Groups() const { return m_groups; }
+  // By graphic group, ascending.
+  const std::map<uint32_t, std::unique_ptr<FormGroup>>& GraphicGroups() const { return m_graphicGroups; }
 
  private:
   FormGroup& GroupOf(uint64_t compoundId);
-  // On a visible level: the compound element, else any member's.
+  // Not hidden: the compound element, or else any member, lies on a level its model does not hide.
   static bool IsGroupVisible(const FormGroup& group);
   // The leading element pushed as the current message element, the others
   // added to its set; false when no item has an element (nothing pushed).
@@ -51,4 +58,5 @@ class CFormGrouping {
   static int ExportFormList(const FormGroup& group);
 
   std::map<uint64_t, std::unique_ptr<FormGroup>> m_groups;
+  std::map<uint32_t, std::unique_ptr<FormGroup>> m_graphicGroups;
 };
