@@ -242,6 +242,14 @@ bool IsCompound(vnformrecipelist* recipes, const std::wstring& className) {
   return hostdata::IsCompoundWallFloor(hsaVNFormRecipe_getFloorType(hsaVNFormRecipeList_getFormRecipe(recipes, 0)));
 }
 
+// The engine names each layer of a layered product by its layer's material, a body without one by
+// the product's class. The leaves of a compound form keep their materials' names, which both
+// schemas write as the layers' materials: the compound form's own element carries the class.
+bool NamedByItsMaterial(const vnformrecipe* recipe, const std::wstring& className) {
+  wchar_t name[256] = {};
+  return hsaVNFormRecipe_getPartName(recipe, name, 256) == HSA_SUCCESS && *name && className != name;
+}
+
 }  // namespace
 
 int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vnformrecipelist* recipes,
@@ -275,10 +283,14 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
   int colour = 0, style = 0, weight = 0;
   uint32_t level = 0;
   hsaVNSymbology_getAll(s, &colour, &style, &weight, &level);
+  const std::wstring classText = vnhelper_FirstText(className);
+  const bool compound = IsCompound(recipes, classText);
   for (int k = 0; k < count; ++k) {
     vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, k);
-    hsaVNFormRecipe_setPartFamilyName(r, names.family.c_str());
-    hsaVNFormRecipe_setPartName(r, names.part.c_str());
+    if (!compound || !NamedByItsMaterial(r, classText)) {
+      hsaVNFormRecipe_setPartFamilyName(r, names.family.c_str());
+      hsaVNFormRecipe_setPartName(r, names.part.c_str());
+    }
     if (count > 1) hsaVNFormRecipe_setGraphicGroup(r, group);
     hsaVNFormRecipe_setSymbology2(r, colour, style, weight, level);
   }
@@ -301,8 +313,7 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
     }
   }
 
-  const std::wstring classText = vnhelper_FirstText(className);
-  if (IsCompound(recipes, classText)) {
+  if (compound) {
     hsa::Owned<hsaVNCompoundFormList_free> compound;
     bool saved = hsaVNCompoundFormList_constructFromForms(compound.Out(), recipes, hsaVNFormRecipe_getLevel(first), 2,
                                                           0, 3, family.c_str(), part.c_str(),

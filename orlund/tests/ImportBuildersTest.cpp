@@ -450,6 +450,52 @@ TEST_F(ImportForms, WallsOfTwoRecipesAreCompoundByFloorTypeAndLayersOfOneFormAlw
   }
 }
 
+// The part names of the recipes the element holds: a compound form's leaves, a form's recipes.
+std::vector<std::wstring> RecipePartNames(const KCElementDescr* element) {
+  hsa::Owned<hsaVNFormRecipeList_free> recipes;
+  hsa::Owned<hsaVNCompoundFormList_free> compound;
+  if (hsaVNCompoundFormList_constructFromElmdscr(compound.Out(), element) == HSA_SUCCESS)
+    hsaVNCompoundForm_getLeaves(hsaVNCompoundFormList_getCompoundForm(compound, 0), recipes.Out());
+  else
+    hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element);
+  std::vector<std::wstring> names;
+  for (int k = 0; vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, k); ++k) {
+    wchar_t name[64] = {};
+    hsaVNFormRecipe_getPartName(r, name, 64);
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+TEST_F(ImportForms, TheLayersOfACompoundFormKeepTheirMaterialsNames) {
+  // The engine names each layer by its material, a body without one by the class. The leaves of a
+  // compound form keep their materials' names (the compound form carries the class); forms that
+  // are elements of their own carry the class, which the export reads from them.
+  const struct {
+    const char* what;
+    bool compound;
+    std::vector<std::wstring> given, kept;
+  } cases[] = {
+      {"layers of materials", true, {L"Brick", L"Plaster"}, {L"Brick", L"Plaster"}},
+      {"one layer without material", true, {L"Brick", L"IfcSlab"}, {L"Brick", L"IfcSlab"}},
+      {"forms of their own", false, {L"Brick", L"Plaster"}, {L"IfcSlab"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hsa::Owned<hsaVNFormRecipeList_free> recipes(c.compound ? LayersOfOneForm(0) : TwoLayers(51));
+    for (int k = 0; k < 2; ++k)
+      hsaVNFormRecipe_setPartName(hsaVNFormRecipeList_getFormRecipe(recipes, k), c.given[k].c_str());
+    const uint32_t before = Eof();
+    Names className(List(L"IfcSlab")), name(List(L"Slab 1"));
+    const int result =
+        VNIfcImporter_createForms(&settings, nullptr, recipes, nullptr, nullptr, className, name, kVNIfcOpenedAsIfc2x3);
+    EXPECT_EQ(result & ~kVNIfcRecipesTaken, HSA_SUCCESS);
+    Chain first(At(before));
+    EXPECT_EQ(LabelPart(first), L"IfcSlab");
+    EXPECT_EQ(RecipePartNames(first), c.kept);
+  }
+}
+
 // A space element (colour 6) and a window frame named as a shared frame of key 3.
 constexpr const char* kSpaceAndFrame = R"([
   {"id": 1, "pos": 1, "type": 2, "colour": 6, "label": {"kind": "space", "family": "Space", "part": "Room"},
