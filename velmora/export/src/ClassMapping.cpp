@@ -11,7 +11,19 @@
 #include <hsa/framework/labels.h>
 #include <hsa/port/textmap.h>
 #include <hostdata/ElementTypes.h>
+#include <ifc4/IfcBeam.h>
+#include <ifc4/IfcBeamStandardCase.h>
 #include <ifc4/IfcBuildingElementProxy.h>
+#include <ifc4/IfcColumn.h>
+#include <ifc4/IfcColumnStandardCase.h>
+#include <ifc4/IfcMember.h>
+#include <ifc4/IfcMemberStandardCase.h>
+#include <ifc4/IfcPlate.h>
+#include <ifc4/IfcPlateStandardCase.h>
+#include <ifc4/IfcSlab.h>
+#include <ifc4/IfcSlabStandardCase.h>
+#include <ifc4/IfcWall.h>
+#include <ifc4/IfcWallStandardCase.h>
 #include <ifc4/IfcRoot.h>
 #include <ifc4/IfcTypeObject.h>
 #include <velmora/export/ExportContext.h>
@@ -239,8 +251,35 @@ bool CClassMappingElem::ResolveClass() {
   return SetClassAndType(candidate);
 }
 
+namespace {
+
+// The general class of a standard case, which the schema asks for the material usage of its layers
+// or profile; null for any other class.
+RoseDomain* GeneralCaseOf(const RoseDomain* cls) {
+  static const std::pair<RoseDomain*, RoseDomain*> kCases[] = {
+      {ifc4::IfcWallStandardCase::Domain(), ifc4::IfcWall::Domain()},
+      {ifc4::IfcSlabStandardCase::Domain(), ifc4::IfcSlab::Domain()},
+      {ifc4::IfcBeamStandardCase::Domain(), ifc4::IfcBeam::Domain()},
+      {ifc4::IfcColumnStandardCase::Domain(), ifc4::IfcColumn::Domain()},
+      {ifc4::IfcMemberStandardCase::Domain(), ifc4::IfcMember::Domain()},
+      {ifc4::IfcPlateStandardCase::Domain(), ifc4::IfcPlate::Domain()}};
+  for (const auto& [standard, general] : kCases)
+    if (cls == standard) return general;
+  return nullptr;
+}
+
+}  // namespace
+
+// A proxy without body is dropped. A standard case without a body of its own (a layered wall whose
+// openings the view cannot cut, written as parts that carry its materials) can have no material
+// usage, which the schema asks of it: it is written as its general class.
 void CClassMappingElem::CheckRepresentations(const CRepresentations& representations) {
-  if (!m_ifcClass || representations.HasBody() || !IsKindOf(ifc4::IfcBuildingElementProxy::Domain())) return;
+  if (!m_ifcClass || representations.HasBody()) return;
+  if (RoseDomain* general = GeneralCaseOf(m_ifcClass)) {
+    m_ifcClass = general;
+    return;
+  }
+  if (!IsKindOf(ifc4::IfcBuildingElementProxy::Domain())) return;
   m_ifcClass = nullptr;
   m_typeClass = nullptr;
 }

@@ -232,17 +232,24 @@ TEST_F(ExporterBody, ShapeAspectsNumberedWithTheirMaterial) {
   EXPECT_EQ(exporter.GetShapeAspects()[0].name, L"Concrete");
 }
 
-// The writer collects the shape of a product, drops a proxy without body and
-// reports a missing body of any other product.
+// The writer collects the shape of a product, drops a proxy without body,
+// writes a standard case without body as its general class (the schema asks a
+// standard case for the material usage its parts cannot give) and reports a
+// missing body of any other product.
 TEST_F(ExporterBody, WriterCollectsChecksAndWritesTheShape) {
   const struct {
     const wchar_t* cls;
     bool body, written, reported;
+    const char* writtenAs;  // null: as mapped
   } cases[] = {
-      {L"IfcBuildingElementProxy", false, false, false},
-      {L"IfcBuildingElementProxy", true, true, false},
-      {L"IfcWall", false, true, true},
-      {L"IfcWall", true, true, false},
+      {L"IfcBuildingElementProxy", false, false, false, nullptr},
+      {L"IfcBuildingElementProxy", true, true, false, nullptr},
+      {L"IfcWall", false, true, true, nullptr},
+      {L"IfcWall", true, true, false, nullptr},
+      {L"IfcWallStandardCase", false, true, true, "IfcWall"},
+      {L"IfcWallStandardCase", true, true, false, "IfcWallStandardCase"},
+      {L"IfcSlabStandardCase", false, true, true, "IfcSlab"},
+      {L"IfcColumnStandardCase", false, true, true, "IfcColumn"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.cls << (c.body ? " with body" : ""));
@@ -259,6 +266,9 @@ TEST_F(ExporterBody, WriterCollectsChecksAndWritesTheShape) {
     auto* product = rose_cast<ifc4::IfcProduct>(writer->GetObject());
     EXPECT_EQ(product != nullptr, c.written);
     if (!product) continue;
+    if (c.writtenAs) {
+      EXPECT_STREQ(product->RoseObject::Domain()->Name(), c.writtenAs);
+    }
     EXPECT_EQ(ProductShape_FindRepresentation(product, "Body") != nullptr, c.body);
     EXPECT_EQ(ProductShape_FindRepresentation(product, "Box") != nullptr, c.body);
   }
