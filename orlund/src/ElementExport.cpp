@@ -819,6 +819,14 @@ const OwnModelText& OwnModelName(PlxModelRef* model) {
 }
 }  // namespace
 
+namespace {
+// The name and extension of a file spec, without its device and folders.
+std::wstring FileNameOf(const std::wstring& spec) {
+  const size_t folder = spec.find_last_of(L"/\\:");
+  return folder == std::wstring::npos ? spec : spec.substr(folder + 1);
+}
+}  // namespace
+
 std::wstring VNIfcExporter_elementName(KCElementDescr* element) {
   if (!element) return L"";
   constexpr size_t kReferenceUnits = 1023, kNameUnits = 1033;
@@ -860,7 +868,8 @@ std::wstring VNIfcExporter_referenceName(PlxModelRef* model, size_t units) {
       const PlxAttachment* attachment = hsaRefFile_getInfo(*it);
       if (!text.empty()) text += L";";
       text += std::to_wstring(attachment ? attachment->GetReferenceNum() : 0);
-      const std::wstring file = attachment ? attachment->GetAttachFullFileSpec(false) : std::wstring();
+      // The attached file's name: the folders of the machine it was attached on stay out of the file.
+      const std::wstring file = attachment ? FileNameOf(attachment->GetAttachFullFileSpec(false)) : std::wstring();
       if (!file.empty()) text += L"," + file;
       wchar_t modelName[1024] = {};
       if (hsaModelRef_getModelName(*it, modelName, 1024) == HSA_SUCCESS && modelName[0])

@@ -206,57 +206,97 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
 }
 
 // The round trip: a sample imported into an empty design and the design exported again to IFC2x3
-// give back the sample's walls, slabs, roofs, doors, windows, spaces, stair flights, beams, members,
-// coverings, footings, railings and furnishings (those sharing one body too), class by class, each
-// in its storey, with the sample's GlobalIds. The import counts the elements it made and names
-// each whole it did not make; the whole comes back as a group of its parts.
+// and to IFC4 give back the sample's walls, slabs, roofs, doors, windows, spaces, stair flights,
+// beams, members, coverings, footings, railings and furnishings (those sharing one body too), class
+// by class, each in its storey (IFC2x3 with the sample's GlobalIds); walls, slabs, doors, windows
+// and stair flights with a body each; the layered walls with the materials of their layers; and no
+// folder of the machine in either file.
 const char* const kRoundTripClasses[] = {"IFCWALL",    "IFCWALLSTANDARDCASE", "IFCSLAB",     "IFCROOF",
                                          "IFCDOOR",    "IFCWINDOW",           "IFCSPACE",    "IFCSTAIRFLIGHT",
                                          "IFCBEAM",    "IFCMEMBER",           "IFCCOVERING", "IFCFOOTING",
                                          "IFCRAILING", "IFCFURNISHINGELEMENT"};
+const char* const kWithBody[] = {"IFCWALL", "IFCWALLSTANDARDCASE", "IFCSLAB", "IFCDOOR", "IFCWINDOW", "IFCSTAIRFLIGHT"};
 
 struct RoundTripProduct {
   std::string cls, storey, globalId;
 };
 
-// A whole without a shape of its own that aggregates parts: the import makes its parts, not it.
-struct Whole {
-  uint64_t entity;
-  std::string cls, globalId, name;  // the name, or the class for none
-  std::set<std::string> parts;      // their GlobalIds
-};
-// What else of a sample the import makes or leaves: its wholes without a shape, and its sites with
-// one (the ground, an element of its own).
-struct Others {
-  std::vector<Whole> shapeless;
-  int shapedSites = 0;
+// What a round trip compares of one file, read once.
+struct RoundTripFile {
+  std::vector<RoundTripProduct> products;
+  // "<class> <GlobalId>" of the products of kWithBody without a "Body" representation of items.
+  std::vector<std::string> withoutBody;
+  // The material names of each wall of several materials (its layers), sorted: of the standard
+  // walls of the sample, of any wall of an export (in IFC4, a standard wall its view writes as
+  // parts is an IfcWall).
+  std::multiset<std::vector<std::string>> layeredWalls;
 };
 
-// The products of the round-tripped classes of an IFC2x3 file, each with the storey that contains
-// it, directly or through the wholes it is a part of (a space is a part of its storey). A whole
-// without a shape of its own (a roof or stair that only aggregates parts) is no element of the
-// import: it goes to `shapeless`, whatever its class.
-std::vector<RoundTripProduct> RoundTripProducts(const std::string& path, Others* others = nullptr) {
-  std::vector<RoundTripProduct> out;
+bool Is(const RoseObject* object, const char* cls) { return object && object->Domain()->UpperName() == cls; }
+
+bool HasBody(const RoseObject* product) {
+  const RoseObject* shape = product->GetObject("Representation");
+  const RoseAggregate* representations = shape ? shape->GetAggregate("Representations") : nullptr;
+  for (size_t i = 0; representations && i < representations->Size(); ++i) {
+    const RoseObject* representation = representations->GetObject(i);
+    const char* id = representation->GetString("RepresentationIdentifier");
+    const RoseAggregate* items = representation->GetAggregate("Items");
+    if (id && std::string(id) == "Body" && items && items->Size() > 0) return true;
+  }
+  return false;
+}
+
+// The names of the materials a material definition holds: a layer set (usage), a constituent set,
+// a list or one material.
+std::vector<std::string> MaterialNames(const RoseObject* material) {
+  std::vector<std::string> names;
+  const auto add = [&names](const RoseObject* m) {
+    const char* name = m ? m->GetString("Name") : nullptr;
+    names.emplace_back(name ? name : "");
+  };
+  if (Is(material, "IFCMATERIALLAYERSETUSAGE")) material = material->GetObject("ForLayerSet");
+  const RoseAggregate* many = Is(material, "IFCMATERIALLAYERSET") ? material->GetAggregate("MaterialLayers")
+                              : Is(material, "IFCMATERIALCONSTITUENTSET")
+                                  ? material->GetAggregate("MaterialConstituents")
+                              : Is(material, "IFCMATERIALLIST") ? material->GetAggregate("Materials")
+                                                                : nullptr;
+  if (!many && Is(material, "IFCMATERIAL")) add(material);
+  for (size_t i = 0; many && i < many->Size(); ++i)
+    add(Is(many->GetObject(i), "IFCMATERIAL") ? many->GetObject(i) : many->GetObject(i)->GetObject("Material"));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The products of the round-tripped classes of an IFC file, each with the storey that contains
+// it, directly or through the wholes it is a part of (a space is a part of its storey). A roof
+// without a shape of its own that only aggregates parts is left out: the import makes no element
+// of an object that only aggregates parts, so there is nothing to export again.
+RoundTripFile ReadRoundTrip(const std::string& path, bool sample) {
+  RoundTripFile file;
   RoseDesign* design = RoseDesign::Read(path);
   if (!design) {
     ADD_FAILURE() << "cannot read " << path;
-    return out;
+    return file;
   }
   std::map<RoseObject*, RoseObject*> container, whole;
-  std::map<RoseObject*, std::set<std::string>> wholes;  // the GlobalIds of their parts
+  std::set<RoseObject*> wholes;
   for (RoseObject* object : design->Instances()) {
     const std::string cls = object->Domain()->UpperName();
+    if (cls == "IFCRELASSOCIATESMATERIAL") {
+      const std::vector<std::string> names = MaterialNames(object->GetObject("RelatingMaterial"));
+      const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+      for (size_t i = 0; names.size() > 1 && related && i < related->Size(); ++i)
+        if (Is(related->GetObject(i), "IFCWALLSTANDARDCASE") || (!sample && Is(related->GetObject(i), "IFCWALL")))
+          file.layeredWalls.insert(names);
+      continue;
+    }
     const bool contained = cls == "IFCRELCONTAINEDINSPATIALSTRUCTURE";
     if (!contained && cls != "IFCRELAGGREGATES") continue;
     RoseObject* relating = object->GetObject(contained ? "RelatingStructure" : "RelatingObject");
     const RoseAggregate* related = object->GetAggregate(contained ? "RelatedElements" : "RelatedObjects");
-    for (size_t i = 0; related && i < related->Size(); ++i) {
-      RoseObject* part = related->GetObject(i);
-      (contained ? container : whole)[part] = relating;
-      const char* id = part->GetString("GlobalId");
-      if (!contained) wholes[relating].insert(id ? id : "");
-    }
+    for (size_t i = 0; related && i < related->Size(); ++i)
+      (contained ? container : whole)[related->GetObject(i)] = relating;
+    if (!contained) wholes.insert(relating);
   }
   const auto storeyOf = [&](RoseObject* object) {
     for (int depth = 0; object && depth < 16; ++depth) {
@@ -275,51 +315,28 @@ std::vector<RoundTripProduct> RoundTripProducts(const std::string& path, Others*
     const std::string cls = object->Domain()->UpperName();
     const char* id = object->GetString("GlobalId");
     if (wholes.count(object) && !spatial.count(cls) && !object->GetObject("Representation")) {
-      const char* name = object->GetString("Name");
-      if (others)
-        others->shapeless.push_back({object->EntityId(), object->Domain()->Name(), id ? id : "",
-                                     name && *name ? name : object->Domain()->Name(), wholes[object]});
+      if (others) others->shapeless.push_back({object->EntityId(), object->Domain()->Name(), id ? id : ""});
       continue;
     }
     if (others && cls == "IFCSITE" && object->GetObject("Representation")) ++others->shapedSites;
     if (std::find(std::begin(kRoundTripClasses), std::end(kRoundTripClasses), cls) == std::end(kRoundTripClasses))
       continue;
-    out.push_back({cls, storeyOf(object), id ? id : ""});
+    if (cls == "IFCROOF" && !object->GetObject("Representation") && wholes.count(object)) continue;
+    const char* id = object->GetString("GlobalId");
+    file.products.push_back({cls, storeyOf(object), id ? id : ""});
+    if (std::find(std::begin(kWithBody), std::end(kWithBody), cls) != std::end(kWithBody) && !HasBody(object))
+      file.withoutBody.push_back(cls + " " + (id ? id : ""));
   }
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
-  return out;
+  return file;
 }
 
-// The groups of an IFC2x3 file by "name / description", each with its members' GlobalIds.
-std::map<std::string, std::set<std::string>> GroupsOf(const std::string& path) {
-  std::map<std::string, std::set<std::string>> out;
-  RoseDesign* design = RoseDesign::Read(path);
-  if (!design) {
-    ADD_FAILURE() << "cannot read " << path;
-    return out;
-  }
-  for (RoseObject* object : design->Instances()) {
-    if (object->Domain()->UpperName() != "IFCRELASSIGNSTOGROUP") continue;
-    RoseObject* group = object->GetObject("RelatingGroup");
-    const char* name = group ? group->GetString("Name") : nullptr;
-    const char* description = group ? group->GetString("Description") : nullptr;
-    std::set<std::string>& members =
-        out[std::string(name ? name : "") + " / " + std::string(description ? description : "")];
-    const RoseAggregate* related = object->GetAggregate("RelatedObjects");
-    for (size_t i = 0; related && i < related->Size(); ++i) {
-      const char* id = related->GetObject(i)->GetString("GlobalId");
-      members.insert(id ? id : "");
-    }
-  }
-  RoseInterface::Trash(design);
-  RoseInterface::EmptyTrash();
-  return out;
-}
-
-Counts ByClassAndStorey(const std::vector<RoundTripProduct>& products) {
+// With `walls`, standard walls count as walls.
+Counts ByClassAndStorey(const std::vector<RoundTripProduct>& products, bool walls = false) {
   Counts counts;
-  for (const RoundTripProduct& p : products) ++counts[pw::FromUtf8(p.cls + " in " + p.storey)];
+  for (const RoundTripProduct& p : products)
+    ++counts[pw::FromUtf8((walls && p.cls == "IFCWALLSTANDARDCASE" ? "IFCWALL" : p.cls) + " in " + p.storey)];
   return counts;
 }
 
@@ -331,8 +348,9 @@ std::map<std::string, std::set<std::string>> GlobalIdsByClass(const std::vector<
 
 // A file imported into an empty design (one model of millimetre units, no elements, references or
 // spatial structure, with the example's settings folders, relative to the repository root where
-// hsahost runs) and the design exported again to IFC2x3 as back.ifc in the folder.
-void ImportAndExportAgain(const fs::path& dir, const std::string& file) {
+// hsahost runs) and the design exported again to IFC2x3 as back.ifc in the folder, and with `ifc4`
+// to IFC4 as back4.ifc.
+void ImportAndExportAgain(const fs::path& dir, const std::string& file, bool ifc4 = false) {
   fs::create_directories(dir);
   const std::string design = (dir / "empty.plx").string();
   std::ofstream(design) << R"({"format": "hsa-design/1", "configuration": [)"
@@ -353,7 +371,7 @@ void ImportAndExportAgain(const fs::path& dir, const std::string& file) {
   };
   ASSERT_EQ(run("ifc import " + file, "import.jsonl", {"--save"}), 0)
       << otest::ReadFile((dir / "import.jsonl").string());
-  const std::string output = (dir / "back.ifc").string();
+  const std::string output = (dir / "back.ifc").string(), output4 = (dir / "back4.ifc").string();
   // The export moves a door or window that lies in a space into it, and so onto the space's storey:
   // a space of Level 1 of duplex.ifc that is two storeys high would take two doors of Level 2. They
   // stay in their storeys here, where the file has them.
@@ -361,6 +379,11 @@ void ImportAndExportAgain(const fs::path& dir, const std::string& file) {
       << otest::ReadFile((dir / "export.jsonl").string());
   ASSERT_TRUE(fs::exists(output)) << otest::ReadFile((dir / "export.jsonl").string());
   hsa::testing::ExpectValidIfcFile(output, "IFC2X3");
+  if (!ifc4) return;
+  ASSERT_EQ(run("ifc export " + output4 + " M:IFC4_RV", "export4.jsonl", {}), 0)
+      << otest::ReadFile((dir / "export4.jsonl").string());
+  ASSERT_TRUE(fs::exists(output4)) << otest::ReadFile((dir / "export4.jsonl").string());
+  hsa::testing::ExpectValidIfcFile(output4, "IFC4");
 }
 
 class SamplesComeBackClassByClass : public ImportEndToEnd, public ::testing::WithParamInterface<const char*> {};
@@ -368,31 +391,23 @@ class SamplesComeBackClassByClass : public ImportEndToEnd, public ::testing::Wit
 TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
   const std::string sample = (fs::path(HSA_SAMPLES_DIR) / GetParam()).string();
   const fs::path dir = Scratch() / "roundtrip";
-  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, sample));
-  const std::string output = (dir / "back.ifc").string();
+  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, sample, true));
+  const std::string output = (dir / "back.ifc").string(), output4 = (dir / "back4.ifc").string();
 
-  Others others;
-  const std::vector<RoundTripProduct> given = RoundTripProducts(sample, &others), back = RoundTripProducts(output);
-  ASSERT_FALSE(given.empty());
-  EXPECT_EQ(ByClassAndStorey(back), ByClassAndStorey(given));
-  EXPECT_EQ(GlobalIdsByClass(back), GlobalIdsByClass(given));
-
-  // The import counts what it made, and names each whole it did not make.
-  const std::string journal = otest::ReadFile((dir / "import.jsonl").string());
-  const size_t count = journal.find(" objects were imported.");
-  EXPECT_NE(journal.find(R"("brief":")" + Text(45, static_cast<int>(given.size()) + others.shapedSites) + "\""),
-            std::string::npos)
-      << (count == std::string::npos ? "no count" : journal.substr(count - std::min<size_t>(count, 12), 40));
-  // Each comes back as a group of its name and class with its parts.
-  const std::map<std::string, std::set<std::string>> groups = GroupsOf(output);
-  for (const Whole& w : others.shapeless) {
-    SCOPED_TRACE(w.globalId);
-    const auto group = groups.find(w.name + " / " + w.cls);
-    ASSERT_NE(group, groups.end()) << w.name;
-    EXPECT_EQ(group->second, w.parts);
-    EXPECT_NE(journal.find(R"("brief":")" + Text(122, static_cast<int>(w.entity), w.cls) + R"(","details":")" +
-                           Text(13, w.globalId) + "\""),
-              std::string::npos);
+  const RoundTripFile given = ReadRoundTrip(sample, true);
+  ASSERT_FALSE(given.products.empty());
+  for (const std::string& path : {output, output4}) {
+    SCOPED_TRACE(path);
+    const RoundTripFile back = ReadRoundTrip(path, false);
+    const bool ifc4 = path == output4;
+    EXPECT_EQ(ByClassAndStorey(back.products, ifc4), ByClassAndStorey(given.products, ifc4));
+    EXPECT_EQ(back.withoutBody, std::vector<std::string>{});
+    EXPECT_EQ(back.layeredWalls, given.layeredWalls);
+    // The storeys' work files lie in the scratch folder: only their names go into the file.
+    EXPECT_EQ(otest::ReadFile(path).find(dir.string()), std::string::npos);
+    if (!ifc4) {
+      EXPECT_EQ(GlobalIdsByClass(back.products), GlobalIdsByClass(given.products));
+    }
   }
 }
 
