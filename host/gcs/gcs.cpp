@@ -143,6 +143,18 @@ PlxGCSPtr PlxGCS::Build(PlxModelRef* model) {
   return gcs;
 }
 
+StatusInt PlxGCS::SetOrigin(PlxModelRef* model, const GeoPoint& origin) {
+  hsa::core::Model* m = model ? hsa::core::AsModel(model) : nullptr;
+  if (!m || !m->file || m->file->readOnly || !std::isfinite(origin.latitude) || !std::isfinite(origin.longitude) ||
+      !std::isfinite(origin.elevation) || std::fabs(origin.latitude) > 90 || std::fabs(origin.longitude) > 180)
+    return HSA_ERROR;
+  ojson& g = m->file->otherSections["gcs"];
+  if (!g.is_object()) g = ojson::object();
+  g["origin"] = ojson{{"latitude", origin.latitude}, {"longitude", origin.longitude}, {"elevation", origin.elevation}};
+  m->file->dirty = true;
+  return HSA_SUCCESS;
+}
+
 StatusInt PlxGCS::GetUnitDefinition(UnitDefinition& unit) const {
   if (m_unitNumber == 0) return HSA_ERROR;
   return hsaUnits_getStandard(&unit, m_unitNumber);

@@ -82,6 +82,10 @@ void Describe(KCElementDescr* written, const vnwstringlist* name, PlxModelRef* m
 void AttachDataGroups(VNIfcImportSettings* settings, void** iterator, KCElementDescr** element, PlxModelRef* model,
                       Rows* rows, vnwstringlist* className, int openResult, bool withQuantities = true);
 
+// A site keeps its geographic reference: a design without one takes the site's latitude,
+// longitude and elevation as the position of its origin (a design's own stays).
+void KeepSiteReference(VNIfcImportSettings* settings, void** iterator);
+
 // Logs the object of the iterator (brief message, detail 13 and the lines of `more`); answers the
 // log's result.
 int LogObject(VNIfcImportSettings* settings, void** iterator, int priority, int brief, int openResult,

@@ -8,6 +8,7 @@
 #include <hsa/core/model.h>
 #include <hsa/framework/labels.h>
 #include <hsa/framework/spatial.h>
+#include <hsa/gcs/gcs.h>
 #include <orlund/ImportFlow.h>
 #include <orlund/ImportTrees.h>
 #include <orlund/Messages.h>
@@ -177,6 +178,19 @@ int LogObject(VNIfcImportSettings* settings, void** iterator, int priority, int 
               const std::wstring& more) {
   return VNIfcImporter_logObjectMessage(settings, iterator, static_cast<VNIfcPriority>(priority), brief,
                                         kVNIfcMsgGlobalId, openResult, more.empty() ? nullptr : more.c_str());
+}
+
+void KeepSiteReference(VNIfcImportSettings* settings, void** iterator) {
+  GeoPoint site;
+  if (!settings || VNTarquenModel_getSiteReference(settings->model, iterator, &site.latitude, &site.longitude,
+                                                   &site.elevation) != VNTarquen_SUCCESS)
+    return;
+  PlxModelRef* active = hsaModelRef_getActive();
+  GeoPoint own;
+  if (const PlxGCSPtr gcs = PlxGCS::FromModel(active, true);
+      gcs && gcs->LatLongFromCartesian2D(DPoint2d{0, 0}, own) == HSA_SUCCESS)
+    return;
+  PlxGCS::SetOrigin(active, site);
 }
 
 }  // namespace importbuild

@@ -156,9 +156,7 @@ int VNIfcImporter_importObject(VNIfcImportSettings* settings, void** iterator, i
   if (settings->ignoreStorey)
     if (VNIfcStoreyRecord* record = VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, false))
       record->model = hsaModelRef_getActive();
-  if (!VNTarquenModel_isToImport(settings->model, iterator)) {
-    settings->nothingMade = 1;
-    return 0;
-  }
+  KeepSiteReference(settings, iterator);
+  if (!VNTarquenModel_isToImport(settings->model, iterator)) return 0;
   return Dispatch(Object{settings, iterator, solidFlag, openResult, storey, building, className});
 }

@@ -209,8 +209,8 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
 // and to IFC4 give back the sample's walls, slabs, roofs, doors, windows, spaces, stair flights,
 // beams, members, coverings, footings, railings and furnishings (those sharing one body too), class
 // by class, each in its storey (IFC2x3 with the sample's GlobalIds); walls, slabs, doors, windows
-// and stair flights with a body each; the layered walls with the materials of their layers; and no
-// folder of the machine in either file.
+// and stair flights with a body each; the layered walls with the materials of their layers; the
+// site's latitude and longitude; and no folder of the machine in either file.
 const char* const kRoundTripClasses[] = {"IFCWALL",    "IFCWALLSTANDARDCASE", "IFCSLAB",     "IFCROOF",
                                          "IFCDOOR",    "IFCWINDOW",           "IFCSPACE",    "IFCSTAIRFLIGHT",
                                          "IFCBEAM",    "IFCMEMBER",           "IFCCOVERING", "IFCFOOTING",
@@ -230,6 +230,8 @@ struct RoundTripFile {
   // walls of the sample, of any wall of an export (in IFC4, a standard wall its view writes as
   // parts is an IfcWall).
   std::multiset<std::vector<std::string>> layeredWalls;
+  // The site's latitude and longitude, each padded to its four parts.
+  std::vector<int64_t> latitude, longitude;
 };
 
 bool Is(const RoseObject* object, const char* cls) { return object && object->Domain()->UpperName() == cls; }
@@ -288,6 +290,14 @@ RoundTripFile ReadRoundTrip(const std::string& path, bool sample) {
       for (size_t i = 0; names.size() > 1 && related && i < related->Size(); ++i)
         if (Is(related->GetObject(i), "IFCWALLSTANDARDCASE") || (!sample && Is(related->GetObject(i), "IFCWALL")))
           file.layeredWalls.insert(names);
+      continue;
+    }
+    if (cls == "IFCSITE") {
+      for (auto [name, angle] : {std::pair{"RefLatitude", &file.latitude}, {"RefLongitude", &file.longitude}}) {
+        const RoseAggregate* parts = object->GetAggregate(name);
+        for (size_t i = 0; parts && i < parts->Size(); ++i) angle->push_back(parts->GetInteger(i));
+        if (parts) angle->resize(4, 0);
+      }
       continue;
     }
     const bool contained = cls == "IFCRELCONTAINEDINSPATIALSTRUCTURE";
@@ -403,6 +413,8 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
     EXPECT_EQ(ByClassAndStorey(back.products, ifc4), ByClassAndStorey(given.products, ifc4));
     EXPECT_EQ(back.withoutBody, std::vector<std::string>{});
     EXPECT_EQ(back.layeredWalls, given.layeredWalls);
+    EXPECT_EQ(back.latitude, given.latitude);
+    EXPECT_EQ(back.longitude, given.longitude);
     // The storeys' work files lie in the scratch folder: only their names go into the file.
     EXPECT_EQ(otest::ReadFile(path).find(dir.string()), std::string::npos);
     if (!ifc4) {

@@ -1,5 +1,7 @@
 // Identity, names, class, containment, materials and property rows of the
-// current object of an import iteration.
+// current object of an import iteration, and the geographic reference of a site.
+#include <cmath>
+
 #include <hsa/framework/ids.h>
 #include <hsa/port/wstring.h>
 #include <tarquen/TarquenApi.h>
@@ -11,6 +13,7 @@
 #include "ifc2x3/IfcBuildingStorey.h"
 #include "ifc2x3/IfcObject.h"
 #include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcSite.h"
 
 namespace {
 
@@ -80,6 +83,32 @@ void VNTarquenModel_getNameAndType(VNTarquenModel* model, void** iterator, Corva
   if (name && current->isset_Name()) wcs2ifc_Decode(*name, current->Name(), CP_UTF8);
   auto* object = rose_cast<ifc2x3::IfcObject>(current);
   if (type && object && object->isset_ObjectType()) wcs2ifc_Decode(*type, object->ObjectType(), CP_UTF8);
+}
+
+namespace {
+
+// Degrees of a compound plane angle (degrees, minutes, seconds, millionths of a second, signed alike),
+// put in the middle of its last millionth so that cutting it into those parts again gives them back.
+bool AngleDegrees(const stepkit::typed::ValueAggregate<int64_t>& angle, double* degrees) {
+  if (angle.size() < 3 || angle.size() > 4) return false;
+  double micro = 0;  // millionths of a second
+  for (size_t i = 0; i < angle.size(); ++i)
+    micro += static_cast<double>(angle[i]) * (i == 0 ? 3600e6 : i == 1 ? 60e6 : i == 2 ? 1e6 : 1.0);
+  micro += micro < 0 ? -0.5 : 0.5;
+  *degrees = micro / 3600e6;
+  return std::isfinite(*degrees);
+}
+
+}  // namespace
+
+VNTarquenResult VNTarquenModel_getSiteReference(VNTarquenModel* model, void** iterator, double* latitude,
+                                                double* longitude, double* elevation) {
+  auto* site = rose_cast<ifc2x3::IfcSite>(ImportCurrent(model, iterator));
+  if (!site || !latitude || !longitude || !elevation || !site->isset_RefLatitude() || !site->isset_RefLongitude() ||
+      !AngleDegrees(site->RefLatitude(), latitude) || !AngleDegrees(site->RefLongitude(), longitude))
+    return VNTarquen_FAILURE;
+  *elevation = site->isset_RefElevation() ? site->RefElevation() * VNTarquenModel::LengthUnitToMeters(model) : 0.0;
+  return VNTarquen_SUCCESS;
 }
 
 VNTarquenResult VNTarquenModel_getMaterialInfo(VNTarquenModel* model, void** iterator, vnwstringlist** className,

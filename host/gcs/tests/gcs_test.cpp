@@ -138,4 +138,43 @@ TEST_F(Gcs, LoaderRefusesBadSections) {
   }
 }
 
+// An origin placed in a file without a section makes one, in one with a section replaces the
+// origin alone; a position out of range is refused and changes nothing.
+TEST_F(Gcs, AnOriginIsPlacedInTheSection) {
+  const struct {
+    const char* what;
+    std::string gcs;
+    GeoPoint origin;
+    bool placed;
+  } cases[] = {
+      {"no section", "", {-87.6, 41.9, 180}, true},
+      {"a section of its own",
+       R"({"name": "Local", "origin": {"latitude": 1, "longitude": 2}})",
+       {7.4, 46.9, 540},
+       true},
+      {"latitude past a pole", "", {7.4, 91, 0}, false},
+      {"longitude out of range", "", {181, 46.9, 0}, false},
+      {"elevation not finite", "", {7.4, 46.9, std::nan("")}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.gcs);
+    EXPECT_EQ(PlxGCS::SetOrigin(hsaModelRef_getActive(), c.origin), c.placed ? HSA_SUCCESS : HSA_ERROR);
+    const PlxGCSPtr gcs = PlxGCS::FromModel(hsaModelRef_getActive(), true);
+    GeoPoint at;
+    if (!c.placed) {
+      EXPECT_TRUE(!gcs || gcs->LatLongFromCartesian2D(DPoint2d{0, 0}, at) != HSA_SUCCESS ||
+                  (at.latitude == 1 && at.longitude == 2));
+      continue;
+    }
+    ASSERT_TRUE(gcs);
+    ASSERT_EQ(gcs->LatLongFromCartesian2D(DPoint2d{0, 0}, at), HSA_SUCCESS);
+    EXPECT_DOUBLE_EQ(at.latitude, c.origin.latitude);
+    EXPECT_DOUBLE_EQ(at.longitude, c.origin.longitude);
+    EXPECT_DOUBLE_EQ(at.elevation, c.origin.elevation);
+    EXPECT_EQ(gcs->GetName(), c.gcs.empty() ? L"" : L"Local");
+  }
+  EXPECT_EQ(PlxGCS::SetOrigin(nullptr, GeoPoint{}), HSA_ERROR);
+}
+
 }  // namespace

@@ -238,6 +238,52 @@ TEST_F(Import, StoreyElevationIsThatOfTheHoldingStoreyInUor) {
   EXPECT_EQ(VNTarquenModel_getStoreyElevation(m_model, &m_iterator, nullptr), 32768);
 }
 
+// A site's reference in degrees and metres, each angle put so that cutting it into its parts again
+// gives the file's; another product, or a site without both angles, has none.
+TEST_F(Import, ASiteGivesItsGeographicReference) {
+  const auto parts = [](double degrees) {  // cut as an export writes a compound plane angle
+    double a = std::fabs(degrees);
+    std::vector<int> out;
+    for (const double unit : {1.0, 60.0, 60.0, 1e6}) {
+      a *= unit;
+      out.push_back(static_cast<int>(std::trunc(a)) * (degrees < 0 ? -1 : 1));
+      a -= std::trunc(a);
+    }
+    return out;
+  };
+  const struct {
+    const char* site;
+    int result;
+    std::vector<int> latitude, longitude;
+    double elevation;  // metres
+  } cases[] = {
+      {"(41,52,27,840000),(-87,-38,-21,-839999),180.", 0, {41, 52, 27, 840000}, {-87, -38, -21, -839999}, 0.18},
+      {"(37,47,42),(122,23,38),$", 0, {37, 47, 42, 0}, {122, 23, 38, 0}, 0.0},
+      {"(0,-7,-34,-450321),(51,30,0,549316),0.", 0, {0, -7, -34, -450321}, {51, 30, 0, 549316}, 0.0},
+      {"(41,52,27),$,$", 32768, {}, {}, 0.0},
+      {"(41),(87,1,2),$", 32768, {}, {}, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site);
+    Open(std::string(kProject) + R"(#2=IFCUNITASSIGNMENT((#3));
+#3=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);
+#10=IFCSITE('01vctVUKr0kugbFTf53O9L',$,'Site',$,$,$,$,$,.ELEMENT.,)" +
+         c.site + R"(,$,$);
+#13=IFCWALLSTANDARDCASE('04vctVUKr0kugbFTf53O9L',$,'W',$,$,$,$,$);
+)");
+    MoveTo("IfcSite");
+    double latitude = 0, longitude = 0, elevation = -1;
+    ASSERT_EQ(VNTarquenModel_getSiteReference(m_model, &m_iterator, &latitude, &longitude, &elevation), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(parts(latitude), c.latitude);
+      EXPECT_EQ(parts(longitude), c.longitude);
+      EXPECT_NEAR(elevation, c.elevation, 1e-12);
+    }
+    MoveTo("IfcWallStandardCase");
+    EXPECT_EQ(VNTarquenModel_getSiteReference(m_model, &m_iterator, &latitude, &longitude, &elevation), 32768);
+  }
+}
+
 TEST_F(Import, GettersOfAnotherKindAnswer32768WithNullOutputs) {
   Open(std::string(kProject) + kHouse);
   MoveTo("IfcWallStandardCase");

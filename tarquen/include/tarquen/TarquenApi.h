@@ -189,6 +189,11 @@ VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel* model, 
                                                          vnwstringlist** propertySets);
 void VNTarquenModel_getNameAndType(VNTarquenModel* model, void** iterator, Corvane::WString* name,
                                    Corvane::WString* type);
+// The geographic reference of the current product when it is a site: latitude and longitude in
+// degrees, elevation in metres (0 when unset); 32768 for another product or a site without both
+// angles.
+VNTarquenResult VNTarquenModel_getSiteReference(VNTarquenModel* model, void** iterator, double* latitude,
+                                                double* longitude, double* elevation);
 VNTarquenResult VNTarquenModel_getMaterialInfo(VNTarquenModel* model, void** iterator, vnwstringlist** className,
                                                vnwstringlist** materials);
 VNTarquenResult VNTarquenModel_getDataGroupListModelFromPropertySet(VNTarquenModel* model, void** iterator,

@@ -60,6 +60,11 @@ class HSA_HOST_API PlxGCS : public BaseGCS {
   // The unit's standard definition (its `number` set); HSA_ERROR when the section names none.
   StatusInt GetUnitDefinition(UnitDefinition& unit) const;
 
+  // Places the model's origin (the `origin` of its design file's `gcs` section, the section made
+  // when the file has none; elevation in metres). HSA_ERROR for a model without a file, a
+  // read-only file, and a latitude or longitude out of range or a value not finite.
+  static StatusInt SetOrigin(PlxModelRef* model, const GeoPoint& origin);
+
  private:
   static PlxGCSPtr Build(PlxModelRef* model);
   std::wstring m_name, m_description, m_datum, m_verticalDatum, m_projection;
