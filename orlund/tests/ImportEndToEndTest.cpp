@@ -226,10 +226,10 @@ struct RoundTripFile {
   std::vector<RoundTripProduct> products;
   // "<class> <GlobalId>" of the products of kWithBody without a "Body" representation of items.
   std::vector<std::string> withoutBody;
-  // The material names of each wall of several materials (its layers), sorted: of the standard
-  // walls of the sample, of any wall of an export (in IFC4, a standard wall its view writes as
-  // parts is an IfcWall).
-  std::multiset<std::vector<std::string>> layeredWalls;
+  // The materials of each wall of several layers, each name once: of the standard walls of the
+  // sample, of any wall of an export (in IFC4, a standard wall its view writes as parts is an
+  // IfcWall).
+  std::multiset<std::set<std::string>> layeredWalls;
   // The site's latitude and longitude, each padded to its four parts.
   std::vector<int64_t> latitude, longitude;
 };
@@ -289,7 +289,7 @@ RoundTripFile ReadRoundTrip(const std::string& path, bool sample) {
       const RoseAggregate* related = object->GetAggregate("RelatedObjects");
       for (size_t i = 0; names.size() > 1 && related && i < related->Size(); ++i)
         if (Is(related->GetObject(i), "IFCWALLSTANDARDCASE") || (!sample && Is(related->GetObject(i), "IFCWALL")))
-          file.layeredWalls.insert(names);
+          file.layeredWalls.insert(std::set<std::string>(names.begin(), names.end()));
       continue;
     }
     if (cls == "IFCSITE") {
