@@ -208,14 +208,16 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
 // The round trip: a sample imported into an empty design and the design exported again to IFC2x3
 // and to IFC4 give back the sample's walls, slabs, roofs, doors, windows, spaces, stair flights,
 // beams, members, coverings, footings, railings and furnishings (those sharing one body too), class
-// by class, each in its storey (IFC2x3 with the sample's GlobalIds); walls, slabs, doors, windows
-// and stair flights with a body each; the layered walls with the materials of their layers; the
-// site's latitude and longitude; and no folder of the machine in either file.
+// by class, each in its storey, with the sample's GlobalIds; each of them but roofs and spaces with
+// a body; the layered walls with the materials of their layers; the site's latitude and longitude;
+// and no folder of the machine in either file.
 const char* const kRoundTripClasses[] = {"IFCWALL",    "IFCWALLSTANDARDCASE", "IFCSLAB",     "IFCROOF",
                                          "IFCDOOR",    "IFCWINDOW",           "IFCSPACE",    "IFCSTAIRFLIGHT",
                                          "IFCBEAM",    "IFCMEMBER",           "IFCCOVERING", "IFCFOOTING",
                                          "IFCRAILING", "IFCFURNISHINGELEMENT"};
-const char* const kWithBody[] = {"IFCWALL", "IFCWALLSTANDARDCASE", "IFCSLAB", "IFCDOOR", "IFCWINDOW", "IFCSTAIRFLIGHT"};
+const char* const kWithBody[] = {"IFCWALL",     "IFCWALLSTANDARDCASE", "IFCSLAB",    "IFCDOOR",
+                                 "IFCWINDOW",   "IFCSTAIRFLIGHT",      "IFCBEAM",    "IFCMEMBER",
+                                 "IFCCOVERING", "IFCFOOTING",          "IFCRAILING", "IFCFURNISHINGELEMENT"};
 
 struct RoundTripProduct {
   std::string cls, storey, globalId;
@@ -350,9 +352,12 @@ Counts ByClassAndStorey(const std::vector<RoundTripProduct>& products, bool wall
   return counts;
 }
 
-std::map<std::string, std::set<std::string>> GlobalIdsByClass(const std::vector<RoundTripProduct>& products) {
+// With `walls`, standard walls count as walls.
+std::map<std::string, std::set<std::string>> GlobalIdsByClass(const std::vector<RoundTripProduct>& products,
+                                                              bool walls = false) {
   std::map<std::string, std::set<std::string>> ids;
-  for (const RoundTripProduct& p : products) ids[p.cls].insert(p.globalId);
+  for (const RoundTripProduct& p : products)
+    ids[walls && p.cls == "IFCWALLSTANDARDCASE" ? "IFCWALL" : p.cls].insert(p.globalId);
   return ids;
 }
 
@@ -417,9 +422,7 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
     EXPECT_EQ(back.longitude, given.longitude);
     // The storeys' work files lie in the scratch folder: only their names go into the file.
     EXPECT_EQ(otest::ReadFile(path).find(dir.string()), std::string::npos);
-    if (!ifc4) {
-      EXPECT_EQ(GlobalIdsByClass(back.products), GlobalIdsByClass(given.products));
-    }
+    EXPECT_EQ(GlobalIdsByClass(back.products, ifc4), GlobalIdsByClass(given.products, ifc4));
   }
 }
 

@@ -1,3 +1,4 @@
+#include <hostdata/SharedCells.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
@@ -31,8 +32,9 @@ CExpKemEntity* CreateForForm(CExportItem* item) {
 
 CExpKemEntity* CreateForFrame(CExportItem* item) {
   const KCElementDescr* element = item->GetElement()->GetElementDescrCP();
-  vnframelist* frames = nullptr;
-  if (hsaVNFrameList_constructFromElmdscr(&frames, element) == HSA_SUCCESS && frames)
+  // A shared-cell instance's frame is its definition's, standing where the instance does.
+  vnframelist* frames = element ? hostdata::InstanceFrames(*element) : nullptr;
+  if (frames || (hsaVNFrameList_constructFromElmdscr(&frames, element) == HSA_SUCCESS && frames))
     return new CExpKemFrame(frames, item->GetMapping(), item);
   hsaVNFrameList_free(&frames);
   return nullptr;
