@@ -210,7 +210,8 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
 // beams, members, coverings, footings, railings and furnishings (those sharing one body too), class
 // by class, each in its storey, with the sample's GlobalIds; each of them but roofs and spaces with
 // a body; the layered walls with the materials of their layers; the site's latitude and longitude;
-// and no folder of the machine in either file.
+// and no folder of the machine in either file. The import counts the elements it made and names
+// each whole it did not make.
 const char* const kRoundTripClasses[] = {"IFCWALL",    "IFCWALLSTANDARDCASE", "IFCSLAB",     "IFCROOF",
                                          "IFCDOOR",    "IFCWINDOW",           "IFCSPACE",    "IFCSTAIRFLIGHT",
                                          "IFCBEAM",    "IFCMEMBER",           "IFCCOVERING", "IFCFOOTING",
@@ -221,6 +222,18 @@ const char* const kWithBody[] = {"IFCWALL",     "IFCWALLSTANDARDCASE", "IFCSLAB"
 
 struct RoundTripProduct {
   std::string cls, storey, globalId;
+};
+
+// A whole without a shape of its own that aggregates parts: the import makes its parts, not it.
+struct Whole {
+  uint64_t entity;
+  std::string cls, globalId;
+};
+// What else of a sample the import makes or leaves: its wholes without a shape, and its sites with
+// one (the ground, an element of its own).
+struct Others {
+  std::vector<Whole> shapeless;
+  int shapedSites = 0;
 };
 
 // What a round trip compares of one file, read once.
@@ -272,10 +285,10 @@ std::vector<std::string> MaterialNames(const RoseObject* material) {
 }
 
 // The products of the round-tripped classes of an IFC file, each with the storey that contains
-// it, directly or through the wholes it is a part of (a space is a part of its storey). A roof
-// without a shape of its own that only aggregates parts is left out: the import makes no element
-// of an object that only aggregates parts, so there is nothing to export again.
-RoundTripFile ReadRoundTrip(const std::string& path, bool sample) {
+// it, directly or through the wholes it is a part of (a space is a part of its storey). A whole
+// without a shape of its own (a roof or stair that only aggregates parts) is no element of the
+// import: it goes to `shapeless`, whatever its class.
+RoundTripFile ReadRoundTrip(const std::string& path, bool sample, Others* others = nullptr) {
   RoundTripFile file;
   RoseDesign* design = RoseDesign::Read(path);
   if (!design) {
@@ -333,8 +346,6 @@ RoundTripFile ReadRoundTrip(const std::string& path, bool sample) {
     if (others && cls == "IFCSITE" && object->GetObject("Representation")) ++others->shapedSites;
     if (std::find(std::begin(kRoundTripClasses), std::end(kRoundTripClasses), cls) == std::end(kRoundTripClasses))
       continue;
-    if (cls == "IFCROOF" && !object->GetObject("Representation") && wholes.count(object)) continue;
-    const char* id = object->GetString("GlobalId");
     file.products.push_back({cls, storeyOf(object), id ? id : ""});
     if (std::find(std::begin(kWithBody), std::end(kWithBody), cls) != std::end(kWithBody) && !HasBody(object))
       file.withoutBody.push_back(cls + " " + (id ? id : ""));
@@ -409,7 +420,8 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
   ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, sample, true));
   const std::string output = (dir / "back.ifc").string(), output4 = (dir / "back4.ifc").string();
 
-  const RoundTripFile given = ReadRoundTrip(sample, true);
+  Others others;
+  const RoundTripFile given = ReadRoundTrip(sample, true, &others);
   ASSERT_FALSE(given.products.empty());
   for (const std::string& path : {output, output4}) {
     SCOPED_TRACE(path);
@@ -423,6 +435,20 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
     // The storeys' work files lie in the scratch folder: only their names go into the file.
     EXPECT_EQ(otest::ReadFile(path).find(dir.string()), std::string::npos);
     EXPECT_EQ(GlobalIdsByClass(back.products, ifc4), GlobalIdsByClass(given.products, ifc4));
+  }
+
+  // The import counts what it made, and names each whole it did not make.
+  const std::string journal = otest::ReadFile((dir / "import.jsonl").string());
+  const size_t count = journal.find(" objects were imported.");
+  EXPECT_NE(
+      journal.find(R"("brief":")" + Text(45, static_cast<int>(given.products.size()) + others.shapedSites) + "\""),
+      std::string::npos)
+      << (count == std::string::npos ? "no count" : journal.substr(count - std::min<size_t>(count, 12), 40));
+  for (const Whole& w : others.shapeless) {
+    SCOPED_TRACE(w.globalId);
+    EXPECT_NE(journal.find(R"("brief":")" + Text(122, static_cast<int>(w.entity), w.cls) + R"(","details":")" +
+                           Text(13, w.globalId) + "\""),
+              std::string::npos);
   }
 }
 
