@@ -211,7 +211,7 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
 // by class, each in its storey, with the sample's GlobalIds; each of them but roofs and spaces with
 // a body; the layered walls with the materials of their layers; the site's latitude and longitude;
 // and no folder of the machine in either file. The import counts the elements it made and names
-// each whole it did not make.
+// each whole it did not make; the whole comes back as a group of its parts.
 const char* const kRoundTripClasses[] = {"IFCWALL",    "IFCWALLSTANDARDCASE", "IFCSLAB",     "IFCROOF",
                                          "IFCDOOR",    "IFCWINDOW",           "IFCSPACE",    "IFCSTAIRFLIGHT",
                                          "IFCBEAM",    "IFCMEMBER",           "IFCCOVERING", "IFCFOOTING",
@@ -227,7 +227,8 @@ struct RoundTripProduct {
 // A whole without a shape of its own that aggregates parts: the import makes its parts, not it.
 struct Whole {
   uint64_t entity;
-  std::string cls, globalId;
+  std::string cls, globalId, name;  // the name, or the class for none
+  std::set<std::string> parts;      // their GlobalIds
 };
 // What else of a sample the import makes or leaves: its wholes without a shape, and its sites with
 // one (the ground, an element of its own).
@@ -296,7 +297,7 @@ RoundTripFile ReadRoundTrip(const std::string& path, bool sample, Others* others
     return file;
   }
   std::map<RoseObject*, RoseObject*> container, whole;
-  std::set<RoseObject*> wholes;
+  std::map<RoseObject*, std::set<std::string>> wholes;  // the GlobalIds of their parts
   for (RoseObject* object : design->Instances()) {
     const std::string cls = object->Domain()->UpperName();
     if (cls == "IFCRELASSOCIATESMATERIAL") {
@@ -319,9 +320,12 @@ RoundTripFile ReadRoundTrip(const std::string& path, bool sample, Others* others
     if (!contained && cls != "IFCRELAGGREGATES") continue;
     RoseObject* relating = object->GetObject(contained ? "RelatingStructure" : "RelatingObject");
     const RoseAggregate* related = object->GetAggregate(contained ? "RelatedElements" : "RelatedObjects");
-    for (size_t i = 0; related && i < related->Size(); ++i)
-      (contained ? container : whole)[related->GetObject(i)] = relating;
-    if (!contained) wholes.insert(relating);
+    for (size_t i = 0; related && i < related->Size(); ++i) {
+      RoseObject* part = related->GetObject(i);
+      (contained ? container : whole)[part] = relating;
+      const char* id = part->GetString("GlobalId");
+      if (!contained) wholes[relating].insert(id ? id : "");
+    }
   }
   const auto storeyOf = [&](RoseObject* object) {
     for (int depth = 0; object && depth < 16; ++depth) {
@@ -340,7 +344,10 @@ RoundTripFile ReadRoundTrip(const std::string& path, bool sample, Others* others
     const std::string cls = object->Domain()->UpperName();
     const char* id = object->GetString("GlobalId");
     if (wholes.count(object) && !spatial.count(cls) && !object->GetObject("Representation")) {
-      if (others) others->shapeless.push_back({object->EntityId(), object->Domain()->Name(), id ? id : ""});
+      const char* name = object->GetString("Name");
+      if (others)
+        others->shapeless.push_back({object->EntityId(), object->Domain()->Name(), id ? id : "",
+                                     name && *name ? name : object->Domain()->Name(), wholes[object]});
       continue;
     }
     if (others && cls == "IFCSITE" && object->GetObject("Representation")) ++others->shapedSites;
@@ -353,6 +360,32 @@ RoundTripFile ReadRoundTrip(const std::string& path, bool sample, Others* others
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
   return file;
+}
+
+// The groups of an IFC2x3 file by "name / description", each with its members' GlobalIds.
+std::map<std::string, std::set<std::string>> GroupsOf(const std::string& path) {
+  std::map<std::string, std::set<std::string>> out;
+  RoseDesign* design = RoseDesign::Read(path);
+  if (!design) {
+    ADD_FAILURE() << "cannot read " << path;
+    return out;
+  }
+  for (RoseObject* object : design->Instances()) {
+    if (object->Domain()->UpperName() != "IFCRELASSIGNSTOGROUP") continue;
+    RoseObject* group = object->GetObject("RelatingGroup");
+    const char* name = group ? group->GetString("Name") : nullptr;
+    const char* description = group ? group->GetString("Description") : nullptr;
+    std::set<std::string>& members =
+        out[std::string(name ? name : "") + " / " + std::string(description ? description : "")];
+    const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+    for (size_t i = 0; related && i < related->Size(); ++i) {
+      const char* id = related->GetObject(i)->GetString("GlobalId");
+      members.insert(id ? id : "");
+    }
+  }
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+  return out;
 }
 
 // With `walls`, standard walls count as walls.
@@ -444,8 +477,13 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
       journal.find(R"("brief":")" + Text(45, static_cast<int>(given.products.size()) + others.shapedSites) + "\""),
       std::string::npos)
       << (count == std::string::npos ? "no count" : journal.substr(count - std::min<size_t>(count, 12), 40));
+  // Each comes back as a group of its name and class with its parts.
+  const std::map<std::string, std::set<std::string>> groups = GroupsOf(output);
   for (const Whole& w : others.shapeless) {
     SCOPED_TRACE(w.globalId);
+    const auto group = groups.find(w.name + " / " + w.cls);
+    ASSERT_NE(group, groups.end()) << w.name;
+    EXPECT_EQ(group->second, w.parts);
     EXPECT_NE(journal.find(R"("brief":")" + Text(122, static_cast<int>(w.entity), w.cls) + R"(","details":")" +
                            Text(13, w.globalId) + "\""),
               std::string::npos);
