@@ -223,8 +223,9 @@ void VNIfcExport_run(int fromKeyin) {
   // The log is closed on every path: left open, every later message of the session would go into
   // this run's log instead of the message centre. A failed run says so there, as an error.
   // A file written without the body of an element lacks it: the run says so as a failure.
-  const uint64_t lossesBefore = LogMsg_LossCount();
+  const uint64_t lossesBefore = LogMsg_LossCount(), cutsBefore = LogMsg_CutCount();
   const bool written = RunExport(managed);
+  const uint64_t cuts = LogMsg_CutCount() - cutsBefore;
   if (written && LogMsg_LossCount() == lossesBefore) {
     VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgExportFinished, 1023, VNIfcExport_timeString());
     LogMsg_Close(fromKeyin);
@@ -234,6 +235,10 @@ void VNIfcExport_run(int fromKeyin) {
     VNIfcApp_logText(VNIfcPriority::Error, number, failure);
     LogMsg_Close(fromKeyin, failure.c_str());
   }
+  // The log lists the texts cut to their fields' lengths; the user is told how many, as a warning.
+  if (cuts > 0)
+    VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgTextsCut, 1023, static_cast<int>(cuts),
+                        VNIfcText_get(g_exportInfo.outputPath) + L".log");
   hsaWindow_setSystemCursor(previousCursor);
 }
 

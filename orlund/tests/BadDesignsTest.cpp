@@ -134,7 +134,11 @@ TEST_F(BadDesign, ACutStoreyNameIsNamedInTheLog) {
     SCOPED_TRACE(pw::ToUtf8(view));
     const bool ifc4 = view == std::wstring(L"M:IFC4_RV");
     const size_t written = ifc4 ? 255 : 1023;
+    hsa::TheJournal().Clear();
     const std::string text = Export("long", view);
+    // The user is told of the cuts, which the log names: the storey's name, and in IFC4 its name
+    // and long name again.
+    EXPECT_EQ(Messages(11), std::vector<std::string>{Text(kVNIfcMsgTextsCut, ifc4 ? 3 : 1, W("out/long.ifc.log"))});
     EXPECT_NE(text.find("'" + std::string(written, 'G') + "'"), std::string::npos);
     EXPECT_EQ(Count(text, std::string(written + 1, 'G')), 0);
     const std::string log = Log("long");

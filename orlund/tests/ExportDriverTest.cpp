@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,18 @@ class ExportDriver : public PluginFixture {
     StartNormally();
   }
 };
+
+// Each message of the plug-in's list has one number: a number given twice would show one text for
+// both.
+TEST(MessageList, EachNumberOnce) {
+  const std::string text = otest::ReadFile(HSA_SOURCE_DIR "/orlund/Orlund.rsc");
+  const std::regex entry(R"rx(\n\s*"(\d+)": ")rx");
+  std::map<std::string, int> seen;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
+    ++seen[(*it)[1].str()];
+  ASSERT_GT(seen.size(), 100u);
+  for (const auto& [number, count] : seen) EXPECT_EQ(count, 1) << "message " << number;
+}
 
 TEST_F(ExportDriver, KeyinOutputPaths) {
   struct Case {

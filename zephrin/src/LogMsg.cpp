@@ -30,6 +30,7 @@ constexpr const wchar_t* ADDIN_LOAD_KEYIN = L"hsa load Corvane.Building.Brightpr
 std::unique_ptr<pw::Utf8FileWriter> g_log;
 uint64_t g_failures = 0;
 uint64_t g_losses = 0;
+uint64_t g_cuts = 0;
 
 // Ids in list order, low 32 bits each, separated by one blank.
 std::wstring ElementIdsText(const LogMsgElemSet* set) {
@@ -158,6 +159,10 @@ uint64_t LogMsg_FailureCount() { return g_failures; }
 void LogMsg_NoteLoss() { ++g_losses; }
 
 uint64_t LogMsg_LossCount() { return g_losses; }
+
+void LogMsg_NoteCut() { ++g_cuts; }
+
+uint64_t LogMsg_CutCount() { return g_cuts; }
 
 void LogMsg_Close(int batch, const wchar_t* failure) {
   if (!g_log) return;

@@ -1,4 +1,5 @@
 // Texts cut to a fixed length, each cut reported.
+#include <zephrin/LogMsg.h>
 #include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
@@ -9,6 +10,7 @@
 namespace {
 
 void ReportCut(const wchar_t* field, const wchar_t* owner, std::size_t limit, const wchar_t* unit) {
+  LogMsg_NoteCut();
   Corvane::IFC::CMessageOut::Show(Corvane::IFC::OutputMessagePriority::Warning, MSG_TEXT,
                                   pw::FormatW(L"%ls of %ls cut to %d %ls", field ? field : L"Text",
                                               owner ? owner : L"an element", static_cast<int>(limit), unit));

@@ -113,7 +113,9 @@ inline constexpr int kVNIfcMsgNoFileInArchive = 121;
 inline constexpr int kVNIfcMsgWholeNotMade = 122;
 inline constexpr int kVNIfcMsgWholeNotGrouped = 123;
 // An export run that wrote its file without the bodies of some elements.
-inline constexpr int kVNIfcMsgExportWithErrors = 123;
+inline constexpr int kVNIfcMsgExportWithErrors = 127;
+// Texts an export run cut to the lengths of their fields, which its log lists.
+inline constexpr int kVNIfcMsgTextsCut = 128;
 // A curtain wall written as one body of its parts.
 inline constexpr int kVNIfcMsgCurtainWallAsBody = 129;
 

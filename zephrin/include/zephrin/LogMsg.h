@@ -24,6 +24,10 @@ uint64_t LogMsg_FailureCount();
 // the process started: an export that wrote its file compares it before and after.
 void LogMsg_NoteLoss();
 uint64_t LogMsg_LossCount();
+// Notes a text cut to the length its field allows, and the number of such notes since the process
+// started: a run tells the user of its cuts, which its log lists.
+void LogMsg_NoteCut();
+uint64_t LogMsg_CutCount();
 // Closes the log; batch 0 hands it to the optimiser add-in, otherwise the
 // message centre names it. With a failure text, the run failed: the message
 // centre shows that text as an error naming the log instead, in both modes.
