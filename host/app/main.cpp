@@ -1,6 +1,8 @@
 // hsahost: the running substitute host. Loads a design, starts an application library, runs
 // key-ins and a script, echoes the journal, saves when asked.
 #include <hsa/core/cfg.h>
+#include <hsa/core/dialog.h>
+#include <hsa/core/output.h>
 #include <hsa/port/files.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
@@ -116,6 +118,25 @@ bool ReadCfgFile(const std::string& path, std::vector<std::pair<std::string, std
   return true;
 }
 
+// A dialog still open when the key-ins and the script are done waited for a choice that nobody
+// made, so what its key-in started never happened: say so, and fail the run. The completion bar
+// is no question.
+bool LeftOpenDialogs(hsa::Session& s) {
+  constexpr int kCompletionBarId = -106;
+  bool none = true;
+  for (int id : s.Dialogs().OpenDialogs()) {
+    if (id == kCompletionBarId) continue;
+    wchar_t title[256] = L"";
+    if (HsaDialogBox* dialog = hsaDialog_find(id)) hsaDialog_getTitle(dialog, title, 256);
+    std::fprintf(stderr,
+                 "hsahost: dialog %d \"%s\" is still open at the end: nothing was chosen in it (a --script "
+                 "drives dialogs with @-directives)\n",
+                 id, pw::ToUtf8(title).c_str());
+    none = false;
+  }
+  return none;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +240,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hsahost: %s\n", error.c_str());
     rc = 1;
   }
+  if (!LeftOpenDialogs(s)) rc = 1;
   s.ExitApps();
   if (o.save && s.DesignChanged() && !s.SaveDesign("", &error)) {
     std::fprintf(stderr, "hsahost: %s\n", error.c_str());

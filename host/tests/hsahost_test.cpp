@@ -94,6 +94,9 @@ TEST(HsahostTest, ExitCodes) {
   EXPECT_NE(out.find("hsahost: key-in failed: testplugin report 10"), std::string::npos) << out;
   EXPECT_EQ(RunHost(Quote(good) + plugin + " --keyin 'testplugin report 17'", &out), 1) << out;
   EXPECT_EQ(RunHost(Quote(good) + plugin + " --keyin 'testplugin report 11'", &out), 0) << out;
+  // A dialog left open waited for a choice nobody made: its key-in's work did not happen.
+  EXPECT_EQ(RunHost(Quote(good) + plugin + " --keyin 'testplugin dialog'", &out), 1) << out;
+  EXPECT_NE(out.find("hsahost: dialog 100 \"Test settings\" is still open at the end"), std::string::npos) << out;
 }
 
 // Opening a FIFO to read would wait for a writer for ever: the program
