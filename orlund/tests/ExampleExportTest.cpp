@@ -43,6 +43,7 @@
 #include <ifc4/IfcSlab.h>
 #include <ifc4/IfcWall.h>
 #include <orlund/Records.h>
+#include <zephrin/MessageNumbers.h>
 #include <stepkit/instances.h>
 #include <stepkit/rose.h>
 #include <velmora/geometry/Representations.h>
@@ -528,6 +529,11 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   size_t curtainWallItems = 0, stairItems = 0;
   const RoseObject* site = nullptr;
   std::string shaftVoids, shaftKind, nicheVoids, nicheKind;
+  std::map<std::string, std::set<std::string>> bounds;  // room -> the elements that bound it
+  const auto attribute = [](const RoseObject* o, const char* name) {
+    const char* value = o ? o->GetString(name) : nullptr;
+    return std::string(value ? value : "");
+  };
   for (RoseObject* object : design->Instances()) {
     const std::string type = object->Domain()->UpperName();
     const char* description = object->FindAttribute("Description") ? object->GetString("Description") : nullptr;
@@ -537,19 +543,21 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
     if (type == "IFCSITE") site = object;
     if (type == "IFCCURTAINWALL") curtainWallItems = BodyItems(object);
     if (type == "IFCSTAIR") stairItems = BodyItems(object);
+    if (type == "IFCRELSPACEBOUNDARY") {
+      const RoseObject* element = object->GetObject("RelatedBuildingElement");
+      const std::string named = attribute(element, "Description");
+      bounds[attribute(object->GetObject("RelatingSpace"), "Name")].insert(
+          named.empty() ? attribute(element, "Name") : named.substr(named.rfind(':') + 1));
+    }
     if (type == "IFCRELVOIDSELEMENT") {
       const RoseObject* opening = object->GetObject("RelatedOpeningElement");
-      const auto text = [](const RoseObject* o, const char* attribute) {
-        const char* value = o ? o->GetString(attribute) : nullptr;
-        return std::string(value ? value : "");
-      };
-      if (text(opening, "Description").ends_with(":1303")) {
-        shaftVoids = text(object->GetObject("RelatingBuildingElement"), "Description");
-        shaftKind = text(opening, "ObjectType");
+      if (attribute(opening, "Description").ends_with(":1303")) {
+        shaftVoids = attribute(object->GetObject("RelatingBuildingElement"), "Description");
+        shaftKind = attribute(opening, "ObjectType");
       }
-      if (text(opening, "Name") == "Niche") {
-        nicheVoids = text(object->GetObject("RelatingBuildingElement"), "Description");
-        nicheKind = text(opening, "ObjectType");
+      if (attribute(opening, "Name") == "Niche") {
+        nicheVoids = attribute(object->GetObject("RelatingBuildingElement"), "Description");
+        nicheKind = attribute(opening, "ObjectType");
       }
     }
   }
@@ -559,6 +567,11 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   // The niche is a recess of the compound wall, which the receiver cuts from its inner leaf.
   EXPECT_EQ(nicheVoids, "0, house.plx, Building:1103");
   EXPECT_EQ(nicheKind, "Recess");
+  // The rooms are bounded by their walls and what fills or recesses them; the columns standing free
+  // in them lie inside their bodies and bound nothing.
+  EXPECT_EQ(bounds, (std::map<std::string, std::set<std::string>>{
+                        {"001", {"1101", "1102", "1103", "1104", "1201", "1202", "1204", "Niche"}},
+                        {"101", {"1111", "1112", "1113", "1114", "1203"}}}));
   EXPECT_EQ(house.size(), 31u);
   EXPECT_EQ(curtainWallItems, 23u);
   // The stair is one body of all its forms: its flight, its landing and its two stringers.
@@ -572,15 +585,18 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   const std::wstring log = vtest::ReadExportLog(path + ".log");
   std::map<std::string, std::string> exported;  // model -> message 44
   std::vector<std::pair<int, std::string>> curtainWall;
+  std::vector<int> boundariesInPlan;  // the slabs' boundaries the plan cannot find, said once
   for (const otest::LogRecord& r : otest::LogRecords(log)) {
     if (r.number == 44) exported[r.text.substr(r.text.find(" of ") + 4)] = r.text;
     if (r.number == kVNIfcMsgCurtainWallAsBody) curtainWall.emplace_back(r.priority, r.element);
+    if (r.number == MSG_BOUNDARIES_IN_PLAN) boundariesInPlan.push_back(r.priority);
   }
   EXPECT_EQ(exported, (std::map<std::string, std::string>{
                           {"house::Building were exported.", "31 elements of house::Building were exported."},
                           {"structure::Structure were exported.", "0 elements of structure::Structure were exported."},
                           {"site::Site were exported.", "1 elements of site::Site were exported."}}));
   EXPECT_EQ(curtainWall, (std::vector<std::pair<int, std::string>>{{11, "1801"}}));
+  EXPECT_EQ(boundariesInPlan, std::vector<int>{12});
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
   EXPECT_NE(log.find(L"IFC export finished ", last), std::wstring::npos);

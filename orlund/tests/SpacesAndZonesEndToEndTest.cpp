@@ -80,7 +80,8 @@ TEST(SpacesAndZonesEndToEnd, TheExampleKeepsStoreyElevationsAndQuantitiesAndGrou
     }
     EXPECT_EQ(representations, (std::vector<std::string>{"FootPrint", "Body", "Box"})) << Text(space, "Name");
   }
-  EXPECT_EQ(InstancesOf(design, "IFCRELSPACEBOUNDARY").size(), 17u);
+  // The walls on the rooms' outlines and what fills or recesses them; the free-standing columns none.
+  EXPECT_EQ(InstancesOf(design, "IFCRELSPACEBOUNDARY").size(), 13u);
   // At save the elements that lie in a room move from their storey into it: the armchair into the
   // bedroom, the pipe and its elbow (a cylinder from (3000, 1000) to (3000, 1500) at 2.5 m) into
   // the living room.

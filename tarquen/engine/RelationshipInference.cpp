@@ -70,6 +70,24 @@ bool InStorey(ifc2x3::IfcElement* element, ifc2x3::IfcBuildingStorey* storey,
   return true;
 }
 
+// Whether the boundary an element shares with a space goes all round the element: the element
+// stands free in the space's footprint (a column in the middle of a room), inside the space's
+// volume rather than on its boundary, so it bounds nothing of it.
+bool AllRound(const vnbreplist* common) {
+  hsa::Owned<hsaVNLineStringList_free> lines;
+  if (hsaVNBrepList_getLineStringList(common, lines.Out()) != HSA_SUCCESS || !lines) return false;
+  const int count = hsaVNLineStringList_getCount(lines);
+  for (int i = 0; i < count; ++i) {
+    const vnlinestring* line = hsaVNLineStringList_getLineString(lines, i);
+    const int points = hsaVNLineString_getPointCount(line);
+    DPoint3d first, last;
+    if (points < 4 || hsaVNLineString_getPoint(line, 0, &first) != HSA_SUCCESS ||
+        hsaVNLineString_getPoint(line, points - 1, &last) != HSA_SUCCESS || first.Distance(last) > kImprintTolerance)
+      return false;
+  }
+  return count > 0;
+}
+
 // The smallest face of the plan that holds the point kept for a product.
 vnface2d* FaceOf(vnbody2dlist* plan, const std::optional<DPoint3d>& inside) {
   return inside ? hsaVNBody2d_getSmallestContainingFace(plan, &*inside) : nullptr;
@@ -329,7 +347,8 @@ VNTarquenResult InferStorey_run(VNTarquenModel* model, ifc2x3::IfcBuildingStorey
           vnface2d* fs = hsaVNFace2dList_getFace(spaceFaces.list, s);
           auto* space = rose_cast<ifc2x3::IfcSpace>(static_cast<RoseObject*>(hsaVNFace2d_getUserData(fs)));
           Breps common;
-          if (space && hsaVNFace2d_isAdjacent(fe, fs) && hsaVNFace2d_getCommonGeom(fe, fs, common.Out()) == HSA_SUCCESS)
+          if (space && hsaVNFace2d_isAdjacent(fe, fs) &&
+              hsaVNFace2d_getCommonGeom(fe, fs, common.Out()) == HSA_SUCCESS && !AllRound(common.get()))
             space->AddSpaceBoundary(model, element, common.get());
         }
       }
@@ -355,6 +374,11 @@ VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarqu
   hsaVNRangeNodeList_free(&tree);
   hsaVNBrepList_free(&solids);
   if (result != VNTarquen_SUCCESS) return result;
+  // The plan holds walls and columns alone: what else bounds a space is related to none.
+  ViewDefinitionOptions* options = model->viewDefinition;
+  if (options && options->IsEntityTypeAllowed(ifc2x3::IfcRelSpaceBoundary::Domain()) &&
+      !RoseInstancesOf<ifc2x3::IfcSpace>(model->design).empty())
+    CMessageOut::Show(OutputMessagePriority::Info, MSG_BOUNDARIES_IN_PLAN);
   if ((result = InferStorey_run(model, nullptr, progress)) != VNTarquen_SUCCESS) return result;
   const std::vector<ifc2x3::IfcBuildingStorey*> storeys = RoseInstancesOf<ifc2x3::IfcBuildingStorey>(model->design);
   const int n = static_cast<int>(storeys.size());

@@ -214,6 +214,9 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {289, L"The swept body could not be written; the body is written as a B-rep"},
     {290, L"Curve %s cannot be read and was left out; the curves beside it are kept"},
     {291, L"Element %s is mapped to IfcOpeningElement but lies in no exported element: it is not exported"},
+    {292,
+     L"Space boundaries are found in each storey's plan of walls and columns: slabs, roofs and the other elements "
+     L"bound no space in this file"},
     {57344, L"IFC Export"},
 };
 

@@ -239,6 +239,16 @@ TEST_F(RelationshipInference, ConnectionsAndBoundariesWhereFootprintsCanMeet) {
       {"a space on the wall's outline", {{kSpace, along(0, 50000)}}, {}, 0},
       {"a space beside", {{kSpace, {{0, 2000, 0}, {50000, 40000, 28000}}}}, {}, 1},
       {"a space far beside", {{kSpace, {{0, 200000, 0}, {50000, 240000, 28000}}}}, {}, 0},
+      // A column standing free in the room is within its volume and bounds nothing of it; one
+      // against the wall is part of the room's outline.
+      {"a column free in the space beside",
+       {{kSpace, {{0, 2000, 0}, {50000, 40000, 28000}}}, {kColumn, {{20000, 20000, 0}, {23000, 23000, 30000}}}},
+       {},
+       1},
+      {"a column against the wall in the space beside",
+       {{kSpace, {{0, 2000, 0}, {50000, 40000, 28000}}}, {kColumn, {{20000, 2000, 0}, {23000, 5000, 30000}}}},
+       {},
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
