@@ -120,7 +120,26 @@ int DefaultNumber() {
 VNIfcWorkFileNumberSource g_numberSource = nullptr;
 int NextNumber() { return g_numberSource ? g_numberSource() : DefaultNumber(); }
 
-bool IsReplacedInFileNames(wchar_t c) { return c != 0 && std::wcschr(L"/\\:*?<>|\";,=+[]", c) != nullptr; }
+// Control characters too: a file name that holds them is one no user can type.
+bool IsReplacedInFileNames(wchar_t c) {
+  return (c > 0 && c < 0x20) || c == 0x7f || (c != 0 && std::wcschr(L"/\\:*?<>|\";,=+[]", c) != nullptr);
+}
+
+// A file name holds at most 255 bytes.
+constexpr size_t kFileNameBytes = 255;
+size_t Utf8Bytes(const std::wstring& text) { return pw::ToUtf8(text).size(); }
+// The longest start of the text (never cut inside a character) of at most `room` bytes.
+std::wstring Fitted(const std::wstring& text, size_t room) {
+  std::wstring out;
+  size_t bytes = 0;
+  for (const wchar_t c : text) {
+    const size_t n = Utf8Bytes(std::wstring(1, c));
+    if (bytes + n > room) break;
+    out.push_back(c);
+    bytes += n;
+  }
+  return out;
+}
 
 // Claims the path for this run: an existing file is never taken over.
 enum class Claim { Made, Exists, Failed };
@@ -329,7 +348,11 @@ int VNIfcStoreyTree_createWorkFile(VNIfcStoreyRecord* record, const vnwstringlis
   std::wstring path;
   for (int attempt = 0;; ++attempt) {
     if (attempt == 100) return HSA_ERROR;
-    path = folder + base + L"_" + storey + L"_" + std::to_wstring(NextNumber()) + L".plx";
+    // The storey's part is cut to what the name has room for: the name itself stays in the record.
+    const std::wstring number = std::to_wstring(NextNumber());
+    const size_t fixed = Utf8Bytes(base) + Utf8Bytes(number) + 6;
+    path = folder + base + L"_" + Fitted(storey, fixed < kFileNameBytes ? kFileNameBytes - fixed : 0) + L"_" + number +
+           L".plx";
     if (path.size() >= kVNIfcStoreyPathUnits) return HSA_ERROR;
     if (path == path0) break;
     const Claim claim = ClaimPath(path);

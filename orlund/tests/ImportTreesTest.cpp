@@ -1,6 +1,7 @@
 // The trees of an import run: storey work files beside the active file, shared frames by key,
 // shared elements as instances of one shared cell.
 #include <deque>
+#include <filesystem>
 
 #include <hsa/core/cell.h>
 #include <hsa/core/elementtypes.h>
@@ -66,6 +67,10 @@ class StoreyWorkFiles : public otest::PluginFixture {
   }
 };
 
+const std::wstring kLongName(300, L'a'), kAccentedName(200, L'\u00e9');
+const wchar_t* const kLong = kLongName.c_str();
+const wchar_t* const kAccented = kAccentedName.c_str();
+
 TEST_F(StoreyWorkFiles, NamesReplaceTheCharactersFilesCannotHold) {
   struct Case {
     const wchar_t* storey;
@@ -77,6 +82,10 @@ TEST_F(StoreyWorkFiles, NamesReplaceTheCharactersFilesCannotHold) {
       {L"Level/1", 8, "house_Level_1_8.plx"},
       {L"a/b/c", 9, "house_a_b_c_9.plx"},
       {L"x/\\:*?<>|\";,=+[]y", 10, "house_x_______________y_10.plx"},
+      {L"Level\t1\x01\x7f", 11, "house_Level_1___11.plx"},
+      // A name of 255 bytes at most: a long storey name is cut, never inside a character.
+      {kLong, 12, nullptr},
+      {kAccented, 100, nullptr},
   };
   Tree tree(VNIfcStoreyTree_create());
   for (const Case& c : cases) {
@@ -84,7 +93,17 @@ TEST_F(StoreyWorkFiles, NamesReplaceTheCharactersFilesCannotHold) {
     g_numbers.push_back(c.number);
     VNIfcStoreyRecord* r = Storey(tree, c.storey);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(pw::ToUtf8(r->workFilePath), Path(c.file));
+    if (c.file) {
+      EXPECT_EQ(pw::ToUtf8(r->workFilePath), Path(c.file));
+    } else {
+      const std::string name = std::filesystem::path(pw::ToUtf8(r->workFilePath)).filename().string();
+      const std::string tail = "_" + std::to_string(c.number) + ".plx";
+      // 241 bytes of room for the accented name: 120 characters of two bytes.
+      EXPECT_EQ(name.size(), c.storey == kAccented ? 254u : 255u) << name;
+      EXPECT_EQ(name.rfind("house_" + pw::ToUtf8(std::wstring(c.storey).substr(0, 10)), 0), 0u);
+      EXPECT_EQ(name.substr(name.size() - tail.size()), tail);
+      EXPECT_TRUE(std::filesystem::exists(pw::ToUtf8(r->workFilePath)));
+    }
     EXPECT_EQ(r->state, 1);
     EXPECT_NE(r->model, hsaModelRef_getActive());
     EXPECT_EQ(VNIfcStoreyTree_modelOf(r), r->model);
@@ -93,7 +112,7 @@ TEST_F(StoreyWorkFiles, NamesReplaceTheCharactersFilesCannotHold) {
     // The same storey again is the same record: no second file.
     EXPECT_EQ(Storey(tree, c.storey), r);
   }
-  EXPECT_EQ(hsaAvlTree_getCount(*tree.get()), 4);
+  EXPECT_EQ(hsaAvlTree_getCount(*tree.get()), 7);
 }
 
 TEST_F(StoreyWorkFiles, AnExistingFileIsNeverTakenOver) {
