@@ -21,12 +21,15 @@ PlxModelRef* StoreyModel(VNIfcImportSettings* settings, void** iterator, vnwstri
                          vnwstringlist* building) {
   const bool known = VNIfcStoreyTree_find(settings->storeyTree, storey) != nullptr;
   VNIfcStoreyRecord* record = VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, true);
-  if (record && !known && settings->makeFloors) {
+  if (record && !known && !settings->ignoreStorey) {
     double elevation = 0.0;  // UOR
     VNTarquenModel_getStoreyElevation(settings->model, iterator, &elevation);
     const double uorPerMaster = hsaModelRef_getUorPerMaster(hsaModelRef_getActive());
-    hsaVNSpatial_addFloor(VNIfcStoreyTree_buildingName(building), vnhelper_FirstText(storey).c_str(),
-                          uorPerMaster > 0 ? elevation / uorPerMaster : elevation);
+    const double master = uorPerMaster > 0 ? elevation / uorPerMaster : elevation;
+    if (settings->makeFloors)
+      hsaVNSpatial_addFloor(VNIfcStoreyTree_buildingName(building), vnhelper_FirstText(storey).c_str(), master);
+    else
+      VNIfcStoreyTree_matchFloor(record, master);
   }
   return VNIfcStoreyTree_modelOf(record);
 }

@@ -171,7 +171,7 @@ int VNIfcImporter_importModel(VNIfcImportSettings* settings) {
   }
   result += VNIfcStoreyTree_closeWorkFiles(settings->storeyTree);
   if (!settings->ignoreStorey) result += VNIfcStoreyTree_attachWorkFiles(settings->storeyTree);
-  if (settings->makeFloors) result += VNIfcStoreyTree_assignFloors(settings->storeyTree);
+  if (!settings->ignoreStorey) result += VNIfcStoreyTree_assignFloors(settings->storeyTree);
   return result;
 }
 

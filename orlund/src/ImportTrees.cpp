@@ -1,7 +1,9 @@
 // The element, frame and storey trees of an import run, and the storeys' work files.
 #include <orlund/ImportTrees.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstddef>
 #include <cwchar>
@@ -73,6 +75,8 @@ void FreeStoreyRecord(VNIfcStoreyRecord** record) {
   if (!record || !*record) return;
   hsaVNWStringList_free(&(*record)->storeyName);
   hsaVNWStringList_free(&(*record)->buildingName);
+  hsaVNWStringList_free(&(*record)->floorBuilding);
+  hsaVNWStringList_free(&(*record)->floorName);
   delete *record;
   *record = nullptr;
 }
@@ -192,6 +196,28 @@ vnidlist* FloorIds(const std::wstring& building, const std::wstring& floor) {
         return hsaVNLoadableFloor_getIdList(level);
   }
   return nullptr;
+}
+
+// Each floor of the active design's spatial structure with its building's name, in order.
+template <class Fn>
+void ForEachFloor(Fn fn) {
+  vnloadableentity* project = hsaVNLoadableProjectList_getLoadableProject(hsaVNApplication_getProject(nullptr));
+  vnloadableentity* site =
+      project ? hsaVNLoadableSiteList_getLoadableSite(hsaVNLoadableProject_getSite(project)) : nullptr;
+  for (vnloadableentitylist* b = site ? hsaVNLoadableSite_getBuildingList(site) : nullptr; b;
+       b = hsaVNLoadableBuildingList_getNext(b)) {
+    vnloadableentity* building = hsaVNLoadableBuildingList_getLoadableBuilding(b);
+    const std::wstring name = FirstName(hsaVNLoadableBuilding_getName(building));
+    for (vnloadableentitylist* f = hsaVNLoadableBuilding_getFloorList(building); f;
+         f = hsaVNLoadableFloorList_getNext(f))
+      fn(name, hsaVNLoadableFloorList_getLoadableFloor(f));
+  }
+}
+
+vnwstringlist* NameList(const std::wstring& text) {
+  vnwstringlist* list = nullptr;
+  hsaVNWStringList_constructFromWideCharString(&list, text.c_str());
+  return list;
 }
 
 template <class Fn>
@@ -409,6 +435,38 @@ const wchar_t* VNIfcStoreyTree_buildingName(const vnwstringlist* building) {
   return first && *first ? first : L"AnonymousBuilding";
 }
 
+void VNIfcStoreyTree_matchFloor(VNIfcStoreyRecord* record, double elevation) {
+  const wchar_t* first = record && record->storeyName ? hsaVNWStringList_getFirst(record->storeyName) : nullptr;
+  if (!first || !*first) return;
+  const std::wstring storey = first, building = VNIfcStoreyTree_buildingName(record->buildingName);
+  std::wstring byName, byNameAnywhere, byElevation, floorOfElevation;
+  // Elevations of a file and of a design agree to a millionth (a file's 3.100000000000378 m is 3.1 m).
+  double nearest = 1e-6 * std::max(1.0, std::fabs(elevation));
+  ForEachFloor([&](const std::wstring& in, vnloadableentity* floor) {
+    const std::wstring name = FirstName(hsaVNLoadableFloor_getName(floor));
+    if (name == storey && in == building && byName.empty()) byName = in;
+    if (name == storey && byNameAnywhere.empty()) byNameAnywhere = in;
+    if (const double off = std::fabs(hsaVNLoadableFloor_getElevation(floor) - elevation); off <= nearest) {
+      nearest = off;
+      byElevation = in;
+      floorOfElevation = name;
+    }
+  });
+  std::wstring inBuilding = !byName.empty() ? byName : byNameAnywhere, floor = storey;
+  if (inBuilding.empty() && !byElevation.empty()) {
+    inBuilding = byElevation;
+    floor = floorOfElevation;
+  }
+  if (inBuilding.empty()) {
+    inBuilding = building;
+    hsaVNSpatial_addFloor(building.c_str(), storey.c_str(), elevation);
+  }
+  hsaVNWStringList_free(&record->floorBuilding);
+  hsaVNWStringList_free(&record->floorName);
+  record->floorBuilding = NameList(inBuilding);
+  record->floorName = NameList(floor);
+}
+
 int VNIfcStoreyTree_assignFloors(AvlTree** tree) {
   Corvane::IFC::CModelRef2Spatial assignments;
   assignments.Load(0);
@@ -416,9 +474,12 @@ int VNIfcStoreyTree_assignFloors(AvlTree** tree) {
   ForEachStorey(tree, [&](VNIfcStoreyRecord* r) {
     const std::vector<PlxAttachment*> attachments =
         r->state == 1 ? AttachmentsOf(r->workFilePath) : std::vector<PlxAttachment*>();
-    const wchar_t* storey = r->storeyName ? hsaVNWStringList_getFirst(r->storeyName) : nullptr;
-    vnidlist* floor =
-        attachments.empty() || !storey ? nullptr : FloorIds(VNIfcStoreyTree_buildingName(r->buildingName), storey);
+    const wchar_t* storey = r->floorName    ? hsaVNWStringList_getFirst(r->floorName)
+                            : r->storeyName ? hsaVNWStringList_getFirst(r->storeyName)
+                                            : nullptr;
+    const wchar_t* building =
+        r->floorBuilding ? hsaVNWStringList_getFirst(r->floorBuilding) : VNIfcStoreyTree_buildingName(r->buildingName);
+    vnidlist* floor = attachments.empty() || !storey || !building ? nullptr : FloorIds(building, storey);
     if (!floor) return;
     assignments.SetAssignment(attachments.front(), floor, Corvane::IFC::CModelRef2Spatial::AsAssigned, 1);
     assigned = true;

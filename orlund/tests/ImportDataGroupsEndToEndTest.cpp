@@ -110,8 +110,10 @@ TEST_F(ImportDataGroupsEndToEnd, ImportedElementsCarryTheValuesOfTheirPropertySe
     fs::copy_file(fs::path(HSA_SOURCE_DIR) / "examples" / design, dir / design);
   AddDefinitions(dir / "house.plx");
   const std::string journal = (dir / "journal.jsonl").string();
+  // The copy is its own floor master: the import assigns its work files to floors there.
   ASSERT_EQ(otest::RunHost({(dir / "house.plx").string(), "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
-                            "ORLUND_PREFS=" + dir.string() + "/", "--keyin",
+                            "ORLUND_PREFS=" + dir.string() + "/", "--cfg",
+                            "KQ_FLOORMASTER_PLX=" + (dir / "house.plx").string(), "--keyin",
                             "ifc import " + (fs::path(HSA_SAMPLES_DIR) / "duplex.ifc").string(), "--journal", journal,
                             "--save", "--quiet"}),
             0)

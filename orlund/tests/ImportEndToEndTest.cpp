@@ -138,13 +138,11 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
       fs::copy_file(fs::path(HSA_SOURCE_DIR) / "examples" / design, dir / design);
     const std::string sample = (fs::path(HSA_SAMPLES_DIR) / c.sample).string();
     const std::string journal = (dir / "journal.jsonl").string();
-    std::vector<std::string> args{(dir / "house.plx").string(),
-                                  "--app",
-                                  HSA_APPS_DIR "/libOrlund.so",
-                                  "--cfg",
+    std::vector<std::string> args{(dir / "house.plx").string(), "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
                                   "ORLUND_PREFS=" + dir.string() + "/",
-                                  "--journal",
-                                  journal,
+                                  // The copy is its own floor master: the import assigns its work
+                                  // files to floors there.
+                                  "--cfg", "KQ_FLOORMASTER_PLX=" + (dir / "house.plx").string(), "--journal", journal,
                                   "--save",  // the attachments, made after the import saved the design
                                   "--quiet"};
     if (c.zipped) {
@@ -407,9 +405,10 @@ std::map<std::string, std::set<std::string>> GlobalIdsByClass(const std::vector<
 
 // A file imported into an empty design (one model of millimetre units, no elements, references or
 // spatial structure, with the example's settings folders, relative to the repository root where
-// hsahost runs) and the design exported again to IFC2x3 as back.ifc in the folder, and with `ifc4`
-// to IFC4 as back4.ifc.
-void ImportAndExportAgain(const fs::path& dir, const std::string& file, bool ifc4 = false) {
+// hsahost runs; with `spatial`, that spatial structure) and the design exported again to IFC2x3 as
+// back.ifc in the folder, and with `ifc4` to IFC4 as back4.ifc.
+void ImportAndExportAgain(const fs::path& dir, const std::string& file, bool ifc4 = false,
+                          const std::string& spatial = "") {
   fs::create_directories(dir);
   const std::string design = (dir / "empty.plx").string();
   std::ofstream(design) << R"({"format": "hsa-design/1", "configuration": [)"
@@ -417,7 +416,10 @@ void ImportAndExportAgain(const fs::path& dir, const std::string& file, bool ifc
                         << R"({"name": "IFCDIR_SETTING", "value": "examples/settings/"},)"
                         << R"({"name": "IFCDIR_PSD", "value": "examples/settings/psd/"},)"
                         << R"({"name": "IFCDIR_PSD4", "value": "examples/settings/psd/"},)"
-                        << R"({"name": "KQ_FLOORMASTER_PLX", "value": ")" << design << R"("}],)"
+                        << R"({"name": "KQ_FLOORMASTER_PLX", "value": ")" << design
+                        << R"("}],)"
+                        // Ids above the spatial structure's for what the import adds.
+                        << (spatial.empty() ? "" : R"("nextElementId": 100, "spatial": )" + spatial + ",")
                         << R"("models": [{"id": 0, "name": "Building", "is3d": true,)"
                         << R"( "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "elements": []}]})";
   const std::vector<std::string> common{
@@ -498,6 +500,45 @@ INSTANTIATE_TEST_SUITE_P(ImportEndToEnd, SamplesComeBackClassByClass,
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// Into a design with floors, each storey of a file goes to the floor of its name (in any building),
+// else to the floor at its elevation, else to a floor made for it; each product goes with its
+// storey, wherever its body stands (here all bodies stand on the ground).
+TEST_F(ImportEndToEnd, AFilesStoreysGoToTheFloorsOfTheirNameOrElevationOrToFloorsMadeForThem) {
+  otest::FixtureFile f;
+  const auto box = [&](double x) { return f.Shape({f.Box({x, 0, 0}, {x + 1000, 1000, 100})}, "Brep"); };
+  f.Product("IFCBEAM", "0fxOnLevel000000000001", "on level 0", f.Placement({0, 0, 0}), box(0));
+  const std::vector<std::pair<std::string, double>> storeys{{"Second", 3000}, {"Attic", 6000}};
+  for (size_t k = 0; k < storeys.size(); ++k) {
+    const std::string n = std::to_string(k + 2);
+    const int storey = f.Add("IFCBUILDINGSTOREY('0fxStorey000000000000" + n + "',#20,'" + storeys[k].first +
+                             "',$,$,#8,$,$,.ELEMENT.," + otest::FixtureFile::Real(storeys[k].second) + ")");
+    f.Add("IFCRELAGGREGATES('0fxStoreyParts0000000" + n + "',#20,$,$,#12,(" + f.Ref(storey) + "))");
+    // Not in the fixture's list of products: contained here instead.
+    const int beam = f.Add("IFCBEAM('0fxBeam00000000000000" + n + "',#20,'in " + storeys[k].first + "',$,$," +
+                           f.Ref(f.Placement({0, 0, 0})) + "," + f.Ref(box(2000.0 * (k + 1))) + ",$)");
+    f.Add("IFCRELCONTAINEDINSPATIALSTRUCTURE('0fxContained000000000" + n + "',#20,$,$,(" + f.Ref(beam) + ")," +
+          f.Ref(storey) + ")");
+  }
+  const fs::path dir = Scratch() / "floors";
+  fs::create_directories(dir);
+  const std::string file = (dir / "fixture.ifc").string();
+  std::ofstream(file) << f.Text();
+  // The design's floors: "Level 0" (the file's storey of that name, in another building) and
+  // "Upper" at the height of the file's "Second".
+  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, file, false, R"({"project": {"name": ["P"], "ids": [{"value": 1}],
+      "site": {"name": ["S"], "ids": [{"value": 2}], "buildings": [{"name": ["Main"], "ids": [{"value": 3}],
+      "baseElevation": 0, "floors": [
+        {"name": ["Level 0"], "ids": [{"value": 4}], "floorType": 1, "elevation": 0, "baseElevation": 0, "subFloors": []},
+        {"name": ["Upper"], "ids": [{"value": 5}], "floorType": 1, "elevation": 3000, "baseElevation": 3000,
+         "subFloors": []}]}]}}})"));
+  std::map<std::string, std::string> storeyOf;
+  for (const RoundTripProduct& p : ReadRoundTrip((dir / "back.ifc").string(), false).products)
+    storeyOf[p.globalId] = p.storey;
+  EXPECT_EQ(storeyOf, (std::map<std::string, std::string>{{"0fxOnLevel000000000001", "Level 0"},
+                                                          {"0fxBeam000000000000002", "Upper"},
+                                                          {"0fxBeam000000000000003", "Attic"}}));
+}
 
 // The range of an element's body: its recipes' with their features, else its breps'; the count
 // of its recipes (its layers) when asked.

@@ -78,7 +78,8 @@ class RunStatus : public otest::PluginFixture {
 
 TEST_F(RunStatus, EachRunEndsWithTheMessageAndStatusOfWhatHappened) {
   using otest::IfcFile;
-  const std::string kImported = R"(design\.plx|design_.*\.plx)";  // the design and its storeys' work files
+  // The design, its storeys' work files and their assignments to floors.
+  const std::string kImported = R"(design\.plx|design_.*\.plx|SpatialAssignment\.floors)";
   const std::string kExported = R"(out\.ifc|out\.ifc\.log)";
   const std::string kGoodWall = "4000 200 2800";
   struct Case {

@@ -34,6 +34,10 @@ struct VNIfcStoreyRecord {
   PlxModelRef* model;           // the work file's model, or the active model; null once closed
   wchar_t workFilePath[kVNIfcStoreyPathUnits];
   int32_t state;  // 0 uses the active model, 1 a work file was created
+  // The floor of the design the storey's work file goes to, when the design had floors already
+  // (null otherwise: the floor of the storey's own name in its building).
+  vnwstringlist* floorBuilding;  // owned copy
+  vnwstringlist* floorName;      // owned copy
 };
 
 // Element tree. Insert takes the record and nulls the caller's pointer: 0 when inserted, 32768
@@ -88,6 +92,10 @@ const wchar_t* VNIfcStoreyTree_buildingName(const vnwstringlist* building);
 // work files whose storey is no floor of the design keep what they inherit. 0, or 32768 when the
 // assignments could not be saved.
 int VNIfcStoreyTree_assignFloors(AvlTree** tree);
+// In a design with floors: the floor of the storey's name (in its building first, then in any),
+// else the floor at the storey's elevation (master units), else a new floor of the storey's name
+// in its building, becomes the record's floor.
+void VNIfcStoreyTree_matchFloor(VNIfcStoreyRecord* record, double elevation);
 void VNIfcStoreyTree_free(AvlTree*** tree);
 
 // The numbers of work-file names: a pseudo-random non-negative number per call. Tests replace the
