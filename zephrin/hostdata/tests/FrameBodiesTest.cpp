@@ -9,6 +9,8 @@
 #include <hsa/framework/frames.h>
 #include <hsa/testhost.h>
 
+#include "DesignFixture.h"
+
 namespace {
 
 // Frames as the import writes a door or window (no size of their own): 1 carries a solid and a line
@@ -30,14 +32,9 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
   {"id": 404, "pos": 4, "type": 2, "level": 1, "label": {"kind": "frame", "family": "IFC", "part": "IfcDoor"},
    "frame": {"frameType": 52}}]}]})";
 
-class FrameBodies : public ::testing::Test {
+class FrameBodies : public hostdata::testing::DesignFixture {
  protected:
-  void SetUp() override {
-    hsa::Session::Get().Reset();
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
-  }
-  void TearDown() override { hsa::Session::Get().Reset(); }
+  FrameBodies() : DesignFixture(kDesign) {}
 };
 
 // What an imported frame carries comes back as bodies: its parts' and its 3D elements', never a

@@ -8,6 +8,8 @@
 #include <hsa/core/model.h>
 #include <hsa/testhost.h>
 
+#include "DesignFixture.h"
+
 namespace {
 
 using hostdata::LeftoverRule;
@@ -32,14 +34,9 @@ std::vector<int> Types(const KCElementDescr* chain) {
   return types;
 }
 
-class FrameLeftovers : public ::testing::Test {
+class FrameLeftovers : public hostdata::testing::DesignFixture {
  protected:
-  void SetUp() override {
-    hsa::Session::Get().Reset();
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
-  }
-  void TearDown() override { hsa::Session::Get().Reset(); }
+  FrameLeftovers() : DesignFixture(kDesign) {}
 
   // The elements at the positions, chained in that order.
   KCElementDescr* Chain(const std::vector<uint32_t>& positions) {

@@ -7,6 +7,8 @@
 #include <hsa/core/owned.h>
 #include <hsa/testhost.h>
 
+#include "DesignFixture.h"
+
 namespace {
 
 // Level 1 shown, 2 switched off, 3 not held. Element 1 lies on 2; 2 on 3; 3 is a cell on 2 with a
@@ -21,14 +23,9 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
   {"id": 504, "pos": 4, "type": 2, "level": 2, "components": [{"type": 3, "level": 2,
     "vertices": [[0, 0, 0], [100, 0, 0]]}]}]}]})";
 
-class Levels : public ::testing::Test {
+class Levels : public hostdata::testing::DesignFixture {
  protected:
-  void SetUp() override {
-    hsa::Session::Get().Reset();
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
-  }
-  void TearDown() override { hsa::Session::Get().Reset(); }
+  Levels() : DesignFixture(kDesign) {}
 };
 
 // Only a level the model holds switched off hides; one it does not hold hides nothing.

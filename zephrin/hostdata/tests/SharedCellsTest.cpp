@@ -8,6 +8,8 @@
 #include <hsa/geom/assemblies.h>
 #include <hsa/testhost.h>
 
+#include "DesignFixture.h"
+
 namespace {
 
 // Definition "#IFC#-7": a frame whose 3D element is the bottom and top of a 1000 x 500 x 900 box at
@@ -32,14 +34,9 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
   {"id": 5, "pos": 5, "type": 19, "level": 1, "profile": {"type": 6, "vertices": [[0, 0, 0], [10, 0, 0], [10, 10, 0],
     [0, 10, 0]]}, "extrude": [0, 0, 10]}]}]})";
 
-class SharedCells : public ::testing::Test {
+class SharedCells : public hostdata::testing::DesignFixture {
  protected:
-  void SetUp() override {
-    hsa::Session::Get().Reset();
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
-  }
-  void TearDown() override { hsa::Session::Get().Reset(); }
+  SharedCells() : DesignFixture(kDesign) {}
 
   static void Read(uint32_t position, hsa::Owned<hsaElmdscr_freeAll>& element) {
     EXPECT_EQ(hsaElmdscr_read(element.Out(), position, hsaModelRef_getActive()), 0);
