@@ -39,23 +39,32 @@ std::string TypeText(const express::TypeRef& t) {
 }
 }  // namespace
 
+// Plain appends, no stream: every load of a schema makes them, and the stream code would weigh on the
+// memory of a program that uses no stream otherwise.
 std::string Records(const express::Schema& s, const std::string& designName) {
-  std::ostringstream r;
-  r << "schema " << designName << " " << s.name << "\n";
-  for (const express::Type& t : s.types) r << "T\t" << t.name << "\t" << TypeText(t.underlying) << "\n";
+  std::string r;
+  r.append("schema ").append(designName).append(" ").append(s.name).append("\n");
+  for (const express::Type& t : s.types)
+    r.append("T\t").append(t.name).append("\t").append(TypeText(t.underlying)).append("\n");
   for (const express::Entity& e : s.entities) {
-    r << "E\t" << e.name << "\t" << (e.subtypeOf.empty() ? "-" : e.subtypeOf[0]) << "\t" << (e.abstract ? "A" : "-");
+    r.append("E\t")
+        .append(e.name)
+        .append("\t")
+        .append(e.subtypeOf.empty() ? "-" : e.subtypeOf[0])
+        .append("\t")
+        .append(e.abstract ? "A" : "-");
     for (const express::Attribute& a : e.attributes) {
-      r << "\t" << a.name << (a.optional ? "?" : "") << "=";
-      if (!a.redeclares.empty()) r << "SELF\\" << a.redeclares << ":";
-      r << TypeText(a.type);
+      r.append("\t").append(a.name).append(a.optional ? "?" : "").append("=");
+      if (!a.redeclares.empty()) r.append("SELF\\").append(a.redeclares).append(":");
+      r.append(TypeText(a.type));
     }
     for (const express::Derived& d : e.derived)
-      if (!d.redeclares.empty()) r << "\t*" << d.name;
-    for (const express::Inverse& v : e.inverses) r << "\t~" << v.name << "=" << v.entity << "." << v.attribute;
-    r << "\n";
+      if (!d.redeclares.empty()) r.append("\t*").append(d.name);
+    for (const express::Inverse& v : e.inverses)
+      r.append("\t~").append(v.name).append("=").append(v.entity).append(".").append(v.attribute);
+    r.append("\n");
   }
-  return r.str();
+  return r;
 }
 
 namespace {

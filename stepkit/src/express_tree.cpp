@@ -3,8 +3,7 @@
 // Layout: the header line, the size and hash of the text it was made from (64 bits each), then the
 // tree field by field (texts as a 32-bit length and their bytes, lists as a 32-bit count).
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 
 #include "stepkit/express.h"
 #include "internal.h"
@@ -271,12 +270,16 @@ bool ReadFile(const std::string& path, const std::string& compactDir, Schema& ou
 namespace stepkit {
 
 bool ReadBytes(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = std::move(ss).str();
-  return true;
+  // Without a stream: a process that reads a schema and a file uses none otherwise, and the stream code
+  // would weigh on its memory.
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  text.clear();
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 }  // namespace stepkit

@@ -70,6 +70,8 @@ void GiveBlock(void* p, size_t n, bool huge);
 // Maps the pages of [from, to) writable now, or readable for a file mapping (a hint; nothing on failure).
 // A window of pages in one call: faults one by one cost several times more on a virtual machine.
 void PrepareRange(const void* from, const void* to, bool write = true);
+// Gives the whole pages inside [from, to) back to the system (anonymous memory: zero when touched again).
+void ReleaseRange(const void* from, const void* to);
 // The pages of a vector's reserve just past its end, a window ahead once its end reaches `ready`
 // (an index, moved on).
 template <class T>
@@ -158,6 +160,14 @@ class Arena {
     head = p;
   }
   size_t Bytes() const { return total_; }
+  // Gives back the pages mapped ahead and not used yet (a read that ends: the design may not grow).
+  void ReleaseAhead() {
+    char* from = cur_ + (-reinterpret_cast<uintptr_t>(cur_) & 4095);
+    if (ready_ > from) {
+      ReleaseRange(from, ready_);
+      ready_ = from;
+    }
+  }
   // About twice `fileBytes` will be needed (a file being read): for a big
   // file, the largest blocks from the start.
   void Expect(size_t fileBytes) {

@@ -274,55 +274,117 @@ class ChunkList {
   size_t size_ = 0;
 };
 
-// Instance numbers to positions in the design's instance list (4 bytes an
-// instance instead of a pointer): dense while numbers are compact.
+// Instance numbers to positions in the design's instance list. Files number their instances nearly in
+// order, so the numbers of a group of 32 are read close together: a group holds the position of the
+// first of its numbers read and a byte for each number (how many positions later it came, 0 none),
+// 1.25 bytes a number where a plain table takes 4. A group where a number comes 255 positions or more
+// after the first gets 16 bits a number; one past 65,534 positions, or a number beyond the groups'
+// reach, goes to a side table.
 class IdMap {
  public:
   // The list the positions are in, before the first Insert.
   void Bind(const std::vector<RoseObject*>* objects) { objects_ = objects; }
   // The entry of the instance list (as the reader keeps it while reading), 0 when none.
   uintptr_t Find(uint64_t id) const {
-    if (id < dense_.size()) return dense_[id] ? reinterpret_cast<uintptr_t>((*objects_)[dense_[id] - 1]) : 0;
-    auto it = sparse_.find(id);
-    return it == sparse_.end() ? 0 : reinterpret_cast<uintptr_t>((*objects_)[it->second]);
-  }
-  void Reserve(size_t n) { dense_.reserve(n); }
-  // `seq` is below UINT32_MAX.
-  bool Insert(uint64_t id, uint32_t seq) {
-    if (id < dense_.size()) {
-      if (dense_[id]) return false;
-      dense_[id] = seq + 1;
-      ++count_;
-      return true;
+    if (id < limit_) {
+      const Group& g = groups_[id / kGroup];
+      const unsigned k = static_cast<unsigned>(id % kGroup);
+      const uint32_t d = g.wide ? wide_[size_t(g.wide - 1) * kGroup + k] : g.delta[k];
+      if (d) return Entry(g.first + d - 1);
     }
-    if (id < (count_ + 1024) * 4 && sparse_.empty()) {
-      // Within the reserve, grow by small steps: every entry is written
-      // once, and no page beyond the largest number is touched.
-      size_t want = id + 1 + 1024;
-      if (want > dense_.capacity()) want = std::max<size_t>(want, dense_.size() * 3 / 2);
-      if (want > ready_ && want <= dense_.capacity()) {  // pages of the reserve in windows
-        ready_ = std::min(dense_.capacity(), want + (size_t(256) << 10) / sizeof(uint32_t));
-        PrepareRange(dense_.data() + dense_.size(), dense_.data() + ready_);
+    if (sparse_.empty()) return 0;
+    auto it = sparse_.find(id);
+    return it == sparse_.end() ? 0 : Entry(it->second);
+  }
+  void Reserve(size_t n) { groups_.reserve(n * 2 / kGroup + 1); }
+  // `seq` is below UINT32_MAX and above that of every earlier Insert.
+  bool Insert(uint64_t id, uint32_t seq) {
+    if (id < (count_ + 1024) * 4) {
+      if (id >= farFrom_ && sparse_.count(id)) return false;  // met beyond the groups' reach before
+      Grow(id);
+      Group& g = groups_[id / kGroup];
+      const unsigned k = static_cast<unsigned>(id % kGroup);
+      if (!g.wide && !Empty(g)) {
+        if (g.delta[k]) return false;
+        if (seq - g.first < 254) {
+          g.delta[k] = static_cast<uint8_t>(seq - g.first + 1);
+          ++count_;
+          return true;
+        }
+        Widen(g);
       }
-      dense_.resize(want, 0);
-      dense_[id] = seq + 1;
-      ++count_;
-      return true;
+      if (!g.wide && Empty(g)) {
+        g.first = seq;
+        g.delta[k] = 1;
+        ++count_;
+        return true;
+      }
+      uint16_t& d = wide_[size_t(g.wide - 1) * kGroup + k];
+      if (d) return false;
+      if (seq - g.first < 65534) {
+        d = static_cast<uint16_t>(seq - g.first + 1);
+        ++count_;
+        return true;
+      }
+    } else {
+      farFrom_ = std::min(farFrom_, id);
     }
     bool ok = sparse_.emplace(id, seq).second;
     if (ok) ++count_;
     return ok;
   }
   void Free() {
-    ready_ = 0;
-    std::vector<uint32_t>().swap(dense_);
+    ready_ = limit_ = count_ = 0;
+    farFrom_ = UINT64_MAX;
+    std::vector<Group>().swap(groups_);
+    std::vector<uint16_t>().swap(wide_);
     std::unordered_map<uint64_t, uint32_t>().swap(sparse_);
   }
 
  private:
+  static constexpr unsigned kGroup = 32;
+  struct Group {
+    uint32_t first;  // position of the first number of the group read
+    uint32_t wide;   // 0, or 1 + the group's place in wide_
+    uint8_t delta[kGroup];
+  };
+  static bool Empty(const Group& g) {
+    uint64_t any = 0;
+    for (unsigned i = 0; i < kGroup; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, g.delta + i, 8);
+      any |= w;
+    }
+    return !any;
+  }
+  uintptr_t Entry(uint32_t seq) const { return reinterpret_cast<uintptr_t>((*objects_)[seq]); }
+  void Grow(uint64_t id) {
+    const size_t at = static_cast<size_t>(id / kGroup);
+    if (at < groups_.size()) return;
+    // By small steps within the reserve: no page beyond the largest number is touched.
+    size_t want = at + 1 + 32;
+    if (want > groups_.capacity()) want = std::max<size_t>(want, groups_.size() * 3 / 2);
+    if (want > ready_ && want <= groups_.capacity()) {  // pages of the reserve in windows
+      ready_ = std::min(groups_.capacity(), want + (size_t(128) << 10) / sizeof(Group));
+      PrepareRange(groups_.data() + groups_.size(), groups_.data() + ready_);
+    }
+    groups_.resize(want, Group{});
+    limit_ = uint64_t(groups_.size()) * kGroup;
+  }
+  void Widen(Group& g) {
+    wide_.resize(wide_.size() + kGroup, 0);
+    uint16_t* w = wide_.data() + wide_.size() - kGroup;
+    for (unsigned i = 0; i < kGroup; ++i) w[i] = g.delta[i];
+    std::memset(g.delta, 0, sizeof g.delta);
+    g.wide = static_cast<uint32_t>(wide_.size() / kGroup);
+  }
+
   const std::vector<RoseObject*>* objects_ = nullptr;
-  std::vector<uint32_t> dense_;  // position + 1; 0: no instance of that number
-  size_t ready_ = 0;             // entries of its reserve up to here are mapped
+  std::vector<Group> groups_;      // by number / kGroup
+  std::vector<uint16_t> wide_;     // kGroup a widened group
+  uint64_t limit_ = 0;             // numbers below it fall in a group
+  uint64_t farFrom_ = UINT64_MAX;  // the smallest number that went to the side table beyond the groups' reach
+  size_t ready_ = 0;               // groups of the reserve up to here are mapped
   std::unordered_map<uint64_t, uint32_t> sparse_;
   uint64_t count_ = 0;
 };
@@ -1488,6 +1550,11 @@ class RoseP21Reader {
     // its peak.
     ids_.Free();
     if (mapped_) DropConsumed(0);
+    // Nor do the pages mapped ahead of the store and of its instance list.
+    RoseDesign::Impl* im = design_->impl();
+    im->arena.ReleaseAhead();
+    ReleaseRange(im->objects.data() + im->objects.size(), im->objects.data() + objectsReady_);
+    objectsReady_ = 0;
     ListByType();
     return true;
   }
@@ -1760,7 +1827,7 @@ class RoseP21Reader {
   // Gives the pages already parsed back to the page cache, so that the
   // mapping does not count against the read's memory (they are read again
   // only for the position of a later error message).
-  void DropConsumed(size_t keep = 256 << 10) {
+  void DropConsumed(size_t keep = 128 << 10) {
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     uintptr_t from = (reinterpret_cast<uintptr_t>(dropped_ ? dropped_ : b_) + page - 1) & ~(page - 1);
     uintptr_t to = reinterpret_cast<uintptr_t>(p_ - std::min(keep, static_cast<size_t>(p_ - b_))) & ~(page - 1);
@@ -1892,7 +1959,7 @@ class RoseP21Reader {
   bool fatal_ = false;   // a limit was exceeded: the read gives no design
   bool mapped_ = false;  // the input is a file mapping: consumed pages may be dropped
   const char* dropped_ = nullptr;
-  static constexpr size_t kDropLeast = size_t(512) << 10, kMapAhead = size_t(256) << 10;
+  static constexpr size_t kDropLeast = size_t(256) << 10, kMapAhead = size_t(256) << 10;
   std::vector<uint32_t> typeCounts_;  // instances read, by entity index
   size_t objectsReady_ = 0;           // the design's instance list is mapped up to here
   const char* mapReady_ = nullptr;    // the file mapping is mapped up to here

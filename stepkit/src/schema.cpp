@@ -7,6 +7,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "stepkit/where.h"
 
 #include "stepkit/dictionary.h"
@@ -505,10 +509,17 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
   }
   if (k == 0) r.tarquenHash = dictionary::Hash(dictionary::Records(tree, s->DesignName()));
   // A schema file's tree is read again if its rules are ever checked: an export never does.
-  if (file)
+  if (file) {
     RoseSchemaBuilder::Remember(*s, path, textHash);
-  else
+    // The tree and the text it came from took about as much of the heap as the dictionary keeps: its
+    // pages go back, or they would stay resident under the first file read.
+    tree = express::Schema();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+  } else {
     RoseSchemaBuilder::Keep(*s, std::move(tree));
+  }
   RoseSchema* raw = s.get();
   r.loaded[k] = std::move(s);
   return usable(raw);

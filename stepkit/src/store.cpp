@@ -270,6 +270,13 @@ void stepkit::PrepareRange(const void* from, const void* to, bool write) {
 #endif
 }
 
+void stepkit::ReleaseRange(const void* from, const void* to) {
+  const uintptr_t page = 4096;
+  uintptr_t a = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+  uintptr_t b = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+}
+
 void stepkit::AdviseHuge(const void* p, size_t n) {
   const uintptr_t huge = uintptr_t(2) << 20;
   uintptr_t from = (reinterpret_cast<uintptr_t>(p) + huge - 1) & ~(huge - 1);

@@ -1,4 +1,5 @@
 // ISO 10303-21 reader and writer: lexical cases, bad inputs, writer forms.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -260,6 +261,121 @@ TEST(P21Read, LargeSparseNumbersAndCycles) {
   EXPECT_EQ(b->GetObject("PlacementRelTo"), a);
   EXPECT_EQ(DataOf(Write(d)), data + "\n");
   EXPECT_TRUE(a->UsedIn(RoseDomain::Find(d, "IfcLocalPlacement"), "PlacementRelTo") == std::vector<RoseObject*>{b});
+}
+
+// Instance numbers in the orders writers use: each point's number is its x, and polylines before and
+// after the points refer to them; a second definition of a number (x -1) is refused, the first kept.
+struct NumberingCase {
+  const char* name;
+  std::vector<uint64_t> (*order)();  // the points' numbers in file order
+  std::vector<uint64_t> repeated;    // numbers defined a second time at the end
+};
+
+std::vector<uint64_t> Range(uint64_t from, uint64_t to) {
+  std::vector<uint64_t> v;
+  for (uint64_t n = from; n <= to; ++n) v.push_back(n);
+  return v;
+}
+
+TEST(P21Read, InstanceNumbersInAnyOrderResolve) {
+  SK_REQUIRE_SCHEMAS();
+  const NumberingCase cases[] = {
+      {"in order", [] { return Range(1, 3000); }, {1, 2999}},
+      {"triples reversed",
+       [] {
+         std::vector<uint64_t> v;
+         for (uint64_t n = 1; n <= 3000; n += 3) v.insert(v.end(), {n + 2, n + 1, n});
+         return v;
+       },
+       {3, 1500}},
+      // every 40th number 300 or more positions late: its group takes 16 bits a number
+      {"stragglers",
+       [] {
+         std::vector<uint64_t> v, late;
+         for (uint64_t n = 1; n <= 3000; ++n) (n % 40 == 7 ? late : v).push_back(n);
+         v.insert(v.end(), late.begin(), late.end());
+         return v;
+       },
+       {7, 47, 8}},
+      // one number 65,535 positions after the first of its group: just beyond 16 bits, in the side table
+      {"one far behind",
+       [] {
+         std::vector<uint64_t> v = Range(1, 65536);
+         v.erase(v.begin() + 4);
+         v.push_back(5);
+         return v;
+       },
+       {5, 6}},
+      // 255 positions after the first of their groups: just beyond a byte
+      {"a byte's reach",
+       [] {
+         std::vector<uint64_t> v{1, 33};
+         for (uint64_t n = 1000; n < 1253; ++n) v.push_back(n);
+         v.push_back(2);
+         v.push_back(34);
+         return v;
+       },
+       {2, 34}},
+      {"descending",
+       [] {
+         std::vector<uint64_t> v = Range(1, 9000);
+         return std::vector<uint64_t>(v.rbegin(), v.rend());
+       },
+       {9000, 1, 4500}},
+      {"spread out",
+       [] {
+         std::vector<uint64_t> v;
+         for (uint64_t n = 1; n <= 2000; ++n) v.push_back(n * 100003);
+         return v;
+       },
+       {100003, 200006}},
+      // a number first met beyond the groups' reach, defined again once the groups reach it
+      {"early large number",
+       [] {
+         std::vector<uint64_t> v{50000};
+         for (uint64_t n = 1; n <= 14000; ++n) v.push_back(n);
+         return v;
+       },
+       {50000, 14000}},
+  };
+  for (const NumberingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint64_t> order = c.order();
+    const uint64_t base = *std::max_element(order.begin(), order.end()) + 1;
+    std::string data;
+    auto polylines = [&](uint64_t from, size_t first) {
+      for (size_t i = first; i < order.size(); i += 2)
+        data += "#" + std::to_string(from + i) + "=IFCPOLYLINE((#" + std::to_string(order[i]) + ",#" +
+                std::to_string(order[(i * 7919) % order.size()]) + "));\n";
+    };
+    polylines(base, 0);  // references forward
+    for (uint64_t n : order) data += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" + std::to_string(n) + ".,0.));\n";
+    for (uint64_t n : c.repeated) data += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((-1.,0.));\n";
+    polylines(base, 1);  // references backward
+    Capture cap;
+    RoseDesign* d = ReadText(P21(data));
+    ASSERT_NE(d, nullptr) << cap.All();
+    EXPECT_EQ(d->ErrorCount(), c.repeated.size()) << cap.All();
+    EXPECT_EQ(d->InstanceCount(), order.size() * 2);
+    size_t wrong = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      RoseObject* line = d->FindById(base + i);
+      RoseAggregate* points = line ? line->GetAggregate("Points") : nullptr;
+      if (!points || points->Size() != 2) {
+        ++wrong;
+        continue;
+      }
+      const uint64_t want[2] = {order[i], order[(i * 7919) % order.size()]};
+      for (size_t k = 0; k < 2; ++k) {
+        RoseObject* p = points->GetObject(k);
+        RoseAggregate* xy = p ? p->GetAggregate("Coordinates") : nullptr;
+        if (!xy || xy->GetDouble(0) != static_cast<double>(want[k])) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+    RoseInterface::Trash(d);
+    RoseInterface::EmptyTrash();
+  }
 }
 
 TEST(P21Read, RealsAreCorrectlyRounded) {
