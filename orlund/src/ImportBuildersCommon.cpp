@@ -19,8 +19,10 @@ namespace importbuild {
 
 PlxModelRef* StoreyModel(VNIfcImportSettings* settings, void** iterator, vnwstringlist* storey,
                          vnwstringlist* building) {
-  const bool known = VNIfcStoreyTree_find(settings->storeyTree, storey) != nullptr;
-  VNIfcStoreyRecord* record = VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, true);
+  int number = 0;
+  VNTarquenModel_getStoreyNumber(settings->model, iterator, &number);
+  const bool known = VNIfcStoreyTree_find(settings->storeyTree, storey, number) != nullptr;
+  VNIfcStoreyRecord* record = VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, true, number);
   if (record && !known && !settings->ignoreStorey) {
     double elevation = 0.0;  // UOR
     VNTarquenModel_getStoreyElevation(settings->model, iterator, &elevation);

@@ -153,9 +153,12 @@ int VNIfcImporter_importObject(VNIfcImportSettings* settings, void** iterator, i
   Names storey, building, className, propertySets;
   VNTarquenModel_getObjectInfoFromIterator(settings->model, iterator, storey.Out(), building.Out(), className.Out(),
                                            propertySets.Out());
-  if (settings->ignoreStorey)
-    if (VNIfcStoreyRecord* record = VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, false))
+  if (settings->ignoreStorey) {
+    int number = 0;
+    VNTarquenModel_getStoreyNumber(settings->model, iterator, &number);
+    if (VNIfcStoreyRecord* record = VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, false, number))
       record->model = hsaModelRef_getActive();
+  }
   KeepSiteReference(settings, iterator);
   if (!VNTarquenModel_isToImport(settings->model, iterator)) return 0;
   return Dispatch(Object{settings, iterator, solidFlag, openResult, storey, building, className});

@@ -86,12 +86,13 @@ void ReleaseStoreyRecord(void* r) {
   FreeStoreyRecord(&record);
 }
 
-// Equal when either name is missing.
-int CompareStoreyNames(const void* a, const void* b) {
-  const vnwstringlist* x = *static_cast<const vnwstringlist* const*>(a);
-  const vnwstringlist* y = *static_cast<const vnwstringlist* const*>(b);
-  if (!x || !y) return 0;
-  return hsaVNWStringList_compare(x, y);
+// By name (equal when either is missing), then by the storey's number.
+int CompareStoreys(const void* a, const void* b) {
+  const auto* x = static_cast<const VNIfcStoreyRecord*>(a);
+  const auto* y = static_cast<const VNIfcStoreyRecord*>(b);
+  if (x->storeyName && y->storeyName)
+    if (const int byName = hsaVNWStringList_compare(x->storeyName, y->storeyName); byName != 0) return byName;
+  return CompareKeys<int32_t>(&x->storeyNumber, &y->storeyNumber);
 }
 
 // Member by member: the host joins them with a separator no name holds.
@@ -317,24 +318,26 @@ void VNIfcFrameTree_free(AvlTree*** tree) { FreeTree(tree); }
 
 // ---- storey tree ----
 
-AvlTree** VNIfcStoreyTree_create() {
-  return NewTree(offsetof(VNIfcStoreyRecord, storeyName), CompareStoreyNames, ReleaseStoreyRecord);
-}
+AvlTree** VNIfcStoreyTree_create() { return NewTree(0, CompareStoreys, ReleaseStoreyRecord); }
 
 int VNIfcStoreyTree_insert(AvlTree** tree, VNIfcStoreyRecord** record) {
   return Insert(tree, record, FreeStoreyRecord);
 }
 
-VNIfcStoreyRecord* VNIfcStoreyTree_find(AvlTree** tree, const vnwstringlist* storeyName) {
+VNIfcStoreyRecord* VNIfcStoreyTree_find(AvlTree** tree, const vnwstringlist* storeyName, int32_t storeyNumber) {
   if (!tree || !*tree || !storeyName) return nullptr;
-  return static_cast<VNIfcStoreyRecord*>(hsaAvlTree_search(*tree, &storeyName));
+  VNIfcStoreyRecord probe{};
+  probe.storeyName = const_cast<vnwstringlist*>(storeyName);
+  probe.storeyNumber = storeyNumber;
+  return static_cast<VNIfcStoreyRecord*>(hsaAvlTree_search(*tree, &probe));
 }
 
 VNIfcStoreyRecord* VNIfcImporter_getStoreyFile(AvlTree** tree, const vnwstringlist* storeyName,
-                                               const vnwstringlist* buildingName, bool makeFile) {
+                                               const vnwstringlist* buildingName, bool makeFile, int32_t storeyNumber) {
   if (!storeyName || !hsaVNWStringList_getFirst(storeyName)) return nullptr;
-  if (VNIfcStoreyRecord* found = VNIfcStoreyTree_find(tree, storeyName)) return found;
+  if (VNIfcStoreyRecord* found = VNIfcStoreyTree_find(tree, storeyName, storeyNumber)) return found;
   auto* record = new VNIfcStoreyRecord{};
+  record->storeyNumber = storeyNumber;
   if (makeFile) {
     if (VNIfcStoreyTree_createWorkFile(record, storeyName, buildingName) != HSA_SUCCESS) {
       FreeStoreyRecord(&record);
@@ -345,7 +348,7 @@ VNIfcStoreyRecord* VNIfcImporter_getStoreyFile(AvlTree** tree, const vnwstringli
     record->buildingName = CopyNames(buildingName);
   }
   if (VNIfcStoreyTree_insert(tree, &record) != HSA_SUCCESS) return nullptr;
-  return VNIfcStoreyTree_find(tree, storeyName);
+  return VNIfcStoreyTree_find(tree, storeyName, storeyNumber);
 }
 
 PlxModelRef* VNIfcStoreyTree_modelOf(const VNIfcStoreyRecord* record) {

@@ -503,12 +503,13 @@ INSTANTIATE_TEST_SUITE_P(ImportEndToEnd, SamplesComeBackClassByClass,
 
 // Into a design with floors, each storey of a file goes to the floor of its name (in any building),
 // else to the floor at its elevation, else to a floor made for it; each product goes with its
-// storey, wherever its body stands (here all bodies stand on the ground).
+// storey, wherever its body stands (here all bodies stand on the ground). Two storeys of one name
+// keep a work file each.
 TEST_F(ImportEndToEnd, AFilesStoreysGoToTheFloorsOfTheirNameOrElevationOrToFloorsMadeForThem) {
   otest::FixtureFile f;
   const auto box = [&](double x) { return f.Shape({f.Box({x, 0, 0}, {x + 1000, 1000, 100})}, "Brep"); };
   f.Product("IFCBEAM", "0fxOnLevel000000000001", "on level 0", f.Placement({0, 0, 0}), box(0));
-  const std::vector<std::pair<std::string, double>> storeys{{"Second", 3000}, {"Attic", 6000}};
+  const std::vector<std::pair<std::string, double>> storeys{{"Second", 3000}, {"Attic", 6000}, {"Attic", 9000}};
   for (size_t k = 0; k < storeys.size(); ++k) {
     const std::string n = std::to_string(k + 2);
     const int storey = f.Add("IFCBUILDINGSTOREY('0fxStorey000000000000" + n + "',#20,'" + storeys[k].first +
@@ -537,7 +538,12 @@ TEST_F(ImportEndToEnd, AFilesStoreysGoToTheFloorsOfTheirNameOrElevationOrToFloor
     storeyOf[p.globalId] = p.storey;
   EXPECT_EQ(storeyOf, (std::map<std::string, std::string>{{"0fxOnLevel000000000001", "Level 0"},
                                                           {"0fxBeam000000000000002", "Upper"},
-                                                          {"0fxBeam000000000000003", "Attic"}}));
+                                                          {"0fxBeam000000000000003", "Attic"},
+                                                          {"0fxBeam000000000000004", "Attic"}}));
+  int atticFiles = 0;
+  for (const auto& entry : fs::directory_iterator(dir))
+    atticFiles += entry.path().filename().string().rfind("empty_Attic_", 0) == 0;
+  EXPECT_EQ(atticFiles, 2);
 }
 
 // The range of an element's body: its recipes' with their features, else its breps'; the count

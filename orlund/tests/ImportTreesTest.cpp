@@ -61,9 +61,9 @@ class StoreyWorkFiles : public otest::PluginFixture {
     VNIfcStoreyTree_setNumberSource(nullptr);
     PluginFixture::TearDown();
   }
-  VNIfcStoreyRecord* Storey(Tree& tree, const wchar_t* storey, bool makeFile = true) {
+  VNIfcStoreyRecord* Storey(Tree& tree, const wchar_t* storey, bool makeFile = true, int32_t number = 0) {
     Names name(List(storey)), building(List(L"Building A"));
-    return VNIfcImporter_getStoreyFile(tree.get(), name, building, makeFile);
+    return VNIfcImporter_getStoreyFile(tree.get(), name, building, makeFile, number);
   }
 };
 
@@ -155,6 +155,26 @@ TEST_F(StoreyWorkFiles, ClosedFilesAreSavedAndAttached) {
   // Each attached file is a design the host reads.
   std::string error;
   EXPECT_TRUE(hsa::Session::Get().LoadDesign(Path("house_Level 2_2.plx"), &error)) << error;
+}
+
+// A file's storeys are told apart by their instance numbers: two of one name get a work file each,
+// both keeping the name.
+TEST_F(StoreyWorkFiles, TwoStoreysOfOneNameKeepAWorkFileEach) {
+  g_numbers = {1, 2};
+  Tree tree(VNIfcStoreyTree_create());
+  VNIfcStoreyRecord* first = Storey(tree, L"Level 1", true, 41);
+  VNIfcStoreyRecord* second = Storey(tree, L"Level 1", true, 42);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(pw::ToUtf8(first->workFilePath), Path("house_Level 1_1.plx"));
+  EXPECT_EQ(pw::ToUtf8(second->workFilePath), Path("house_Level 1_2.plx"));
+  EXPECT_STREQ(hsaVNWStringList_getFirst(second->storeyName), L"Level 1");
+  EXPECT_EQ(Storey(tree, L"Level 1", true, 41), first);
+  EXPECT_EQ(Storey(tree, L"Level 1", true, 42), second);
+  EXPECT_EQ(hsaAvlTree_getCount(*tree.get()), 2);
+  ASSERT_EQ(VNIfcStoreyTree_closeWorkFiles(tree.get()), HSA_SUCCESS);
+  ASSERT_EQ(VNIfcStoreyTree_attachWorkFiles(tree.get()), HSA_SUCCESS);
+  EXPECT_EQ(Attachments(), (std::vector<std::string>{Path("house_Level 1_1.plx"), Path("house_Level 1_2.plx")}));
 }
 
 TEST_F(StoreyWorkFiles, WithoutAFileTheRecordKeepsTheNamesAndNothingIsAttached) {

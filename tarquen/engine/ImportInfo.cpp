@@ -74,6 +74,15 @@ VNTarquenResult VNTarquenModel_getStoreyElevation(VNTarquenModel* model, void** 
   return VNTarquen_SUCCESS;
 }
 
+VNTarquenResult VNTarquenModel_getStoreyNumber(VNTarquenModel* model, void** iterator, int* number) {
+  if (number) *number = 0;
+  ifc2x3::IfcProduct* product = ImportCurrentProduct(model, iterator);
+  ifc2x3::IfcBuildingStorey* storey = product ? ProductStorey(product) : nullptr;
+  if (!storey || !number) return VNTarquen_FAILURE;
+  *number = static_cast<int>(storey->EntityId());
+  return VNTarquen_SUCCESS;
+}
+
 void VNTarquenModel_getNameAndType(VNTarquenModel* model, void** iterator, Corvane::WString* name,
                                    Corvane::WString* type) {
   if (name) name->clear();

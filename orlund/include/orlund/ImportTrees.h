@@ -27,9 +27,11 @@ struct VNIfcSharedFrameRecord {
 };
 
 inline constexpr int kVNIfcStoreyPathUnits = 1024;
-// Storey tree: ordered by storey name.
+// Storey tree: ordered by storey name, then by the storey's instance number in the file, so that
+// two storeys of one name keep a work file each.
 struct VNIfcStoreyRecord {
   vnwstringlist* storeyName;    // owned copy
+  int32_t storeyNumber;         // 0 when not known
   vnwstringlist* buildingName;  // owned copy
   PlxModelRef* model;           // the work file's model, or the active model; null once closed
   wchar_t workFilePath[kVNIfcStoreyPathUnits];
@@ -69,11 +71,12 @@ void VNIfcFrameTree_free(AvlTree*** tree);
 // Storey tree.
 AvlTree** VNIfcStoreyTree_create();
 int VNIfcStoreyTree_insert(AvlTree** tree, VNIfcStoreyRecord** record);
-VNIfcStoreyRecord* VNIfcStoreyTree_find(AvlTree** tree, const vnwstringlist* storeyName);
+VNIfcStoreyRecord* VNIfcStoreyTree_find(AvlTree** tree, const vnwstringlist* storeyName, int32_t storeyNumber = 0);
 // The storey's record, made when missing: with makeFile its work file is created (null when that
 // fails); without it the record keeps the names and no file, the caller setting its model.
 VNIfcStoreyRecord* VNIfcImporter_getStoreyFile(AvlTree** tree, const vnwstringlist* storeyName,
-                                               const vnwstringlist* buildingName, bool makeFile);
+                                               const vnwstringlist* buildingName, bool makeFile,
+                                               int32_t storeyNumber = 0);
 // The record's model; the active model for a null record or one without a model.
 PlxModelRef* VNIfcStoreyTree_modelOf(const VNIfcStoreyRecord* record);
 // Creates the storey's work file beside the active design file ("<active>_<storey>_<n>.plx", the

@@ -184,6 +184,9 @@ VNTarquenResult VNTarquenModel_getIteratorInfo(VNTarquenModel* model, void** ite
 // The Elevation of the storey that holds the current product, in UOR (0 when unset); 32768 and 0
 // when the product is in no storey.
 VNTarquenResult VNTarquenModel_getStoreyElevation(VNTarquenModel* model, void** iterator, double* elevation);
+// The instance number in the file of the storey that holds the current product, which tells two
+// storeys of one name apart; 32768 and 0 when the product is in no storey.
+VNTarquenResult VNTarquenModel_getStoreyNumber(VNTarquenModel* model, void** iterator, int* number);
 VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel* model, void** iterator, vnwstringlist** storey,
                                                          vnwstringlist** building, vnwstringlist** className,
                                                          vnwstringlist** propertySets);
