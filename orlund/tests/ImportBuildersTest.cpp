@@ -328,7 +328,10 @@ TEST_F(ImportBuilders, AStyledProductOfAStoreyKeepsItsLevelByNameInTheWorkFile) 
   ASSERT_NO_FATAL_FAILURE(OpenStyledSample());
   if (IsSkipped()) return;
   Names className(List(L"IfcRoof")), storey(List(L"Level 1"));
-  PlxModelRef* work = VNIfcStoreyTree_modelOf(VNIfcImporter_getStoreyFile(settings.storeyTree, storey, nullptr, true));
+  int number = 0;  // the product's storey in the file
+  VNTarquenModel_getStoreyNumber(settings.model, &product, &number);
+  PlxModelRef* work =
+      VNIfcStoreyTree_modelOf(VNIfcImporter_getStoreyFile(settings.storeyTree, storey, nullptr, true, number));
   ASSERT_NE(work, Active());
   uint32_t layer = 0;
   for (const wchar_t* name : {L"3D-DORMER", L"3D-ROOF"})
