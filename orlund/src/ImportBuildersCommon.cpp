@@ -33,6 +33,12 @@ PlxModelRef* StoreyModel(VNIfcImportSettings* settings, void** iterator, vnwstri
     else
       VNIfcStoreyTree_matchFloor(record, master);
   }
+  // Nothing goes into the active design without a word (a site belongs there and is not named).
+  if (!record && !settings->ignoreStorey) {
+    const bool inStorey = storey && hsaVNWStringList_getFirst(storey);
+    LogObject(settings, iterator, static_cast<int>(inStorey ? VNIfcPriority::Warning : VNIfcPriority::Info),
+              inStorey ? kVNIfcMsgNoWorkFile : kVNIfcMsgInNoStorey, 0);
+  }
   return VNIfcStoreyTree_modelOf(record);
 }
 

@@ -521,6 +521,10 @@ TEST_F(ImportEndToEnd, AFilesStoreysGoToTheFloorsOfTheirNameOrElevationOrToFloor
     f.Add("IFCRELCONTAINEDINSPATIALSTRUCTURE('0fxContained000000000" + n + "',#20,$,$,(" + f.Ref(beam) + ")," +
           f.Ref(storey) + ")");
   }
+  // In the building, on no storey: imported into the design itself, and named for it.
+  const int outside = f.Add("IFCBEAM('0fxOutside000000000001',#20,'outside',$,$," + f.Ref(f.Placement({0, 0, 0})) +
+                            "," + f.Ref(box(9000.0)) + ",$)");
+  f.Add("IFCRELCONTAINEDINSPATIALSTRUCTURE('0fxContainedOutside001',#20,$,$,(" + f.Ref(outside) + "),#12)");
   const fs::path dir = Scratch() / "floors";
   fs::create_directories(dir);
   const std::string file = (dir / "fixture.ifc").string();
@@ -535,7 +539,7 @@ TEST_F(ImportEndToEnd, AFilesStoreysGoToTheFloorsOfTheirNameOrElevationOrToFloor
          "subFloors": []}]}]}}})"));
   std::map<std::string, std::string> storeyOf;
   for (const RoundTripProduct& p : ReadRoundTrip((dir / "back.ifc").string(), false).products)
-    storeyOf[p.globalId] = p.storey;
+    if (p.globalId != "0fxOutside000000000001") storeyOf[p.globalId] = p.storey;
   EXPECT_EQ(storeyOf, (std::map<std::string, std::string>{{"0fxOnLevel000000000001", "Level 0"},
                                                           {"0fxBeam000000000000002", "Upper"},
                                                           {"0fxBeam000000000000003", "Attic"},
@@ -544,6 +548,7 @@ TEST_F(ImportEndToEnd, AFilesStoreysGoToTheFloorsOfTheirNameOrElevationOrToFloor
   for (const auto& entry : fs::directory_iterator(dir))
     atticFiles += entry.path().filename().string().rfind("empty_Attic_", 0) == 0;
   EXPECT_EQ(atticFiles, 2);
+  EXPECT_NE(otest::ReadFile((dir / "import.jsonl").string()).find(Text(124, outside, "IfcBeam")), std::string::npos);
 }
 
 // The range of an element's body: its recipes' with their features, else its breps'; the count

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include <hsa/framework/ids.h>
 
@@ -50,31 +51,30 @@ void ClearOutputs(vnwstringlist** storey, vnwstringlist** building) {
 
 }  // namespace
 
-namespace {
-
-// Wholes are followed this deep at most, so that a file whose parts make a cycle ends.
-constexpr int kMostWholes = 64;
-
-ifc2x3::IfcBuildingStorey* StoreyOf(ifc2x3::IfcProduct* product, int depth) {
-  if (depth > kMostWholes) return nullptr;
-  if (auto* element = rose_cast<ifc2x3::IfcElement>(product)) {
+// Followed step by step, each product once, so that any depth of wholes ends at its storey and
+// a file whose wholes make a cycle ends at none.
+ifc2x3::IfcBuildingStorey* ProductStorey(ifc2x3::IfcProduct* product) {
+  std::unordered_set<const ifc2x3::IfcProduct*> seen;
+  while (product && seen.insert(product).second) {
+    auto* element = rose_cast<ifc2x3::IfcElement>(product);
+    if (!element) {
+      if (!rose_cast<ifc2x3::IfcSpace>(product) && !rose_cast<ifc2x3::IfcGrid>(product)) return nullptr;
+      return rose_cast<ifc2x3::IfcBuildingStorey>(FirstWhole(product));
+    }
     const auto relations = element->UsedIn(ifc2x3::IfcRelContainedInSpatialStructure::Domain(), "RelatedElements");
     auto* first = relations.empty() ? nullptr : rose_cast<ifc2x3::IfcRelContainedInSpatialStructure>(relations.front());
     RoseObject* structure = first ? rose_resolve(first->GetObject("RelatingStructure")) : nullptr;
     if (auto* level = rose_cast<ifc2x3::IfcBuildingStorey>(structure)) return level;
-    if (auto* holder = rose_cast<ifc2x3::IfcProduct>(structure))
-      return rose_cast<ifc2x3::IfcElement>(holder) ? nullptr : StoreyOf(holder, depth + 1);
+    if (auto* holder = rose_cast<ifc2x3::IfcProduct>(structure)) {
+      if (rose_cast<ifc2x3::IfcElement>(holder)) return nullptr;
+      product = holder;
+      continue;
+    }
     // A part of an element (a slab of a roof) is where its whole is.
-    auto* whole = rose_cast<ifc2x3::IfcElement>(FirstWhole(element));
-    return whole ? StoreyOf(whole, depth + 1) : nullptr;
+    product = rose_cast<ifc2x3::IfcElement>(FirstWhole(element));
   }
-  if (!rose_cast<ifc2x3::IfcSpace>(product) && !rose_cast<ifc2x3::IfcGrid>(product)) return nullptr;
-  return rose_cast<ifc2x3::IfcBuildingStorey>(FirstWhole(product));
+  return nullptr;
 }
-
-}  // namespace
-
-ifc2x3::IfcBuildingStorey* ProductStorey(ifc2x3::IfcProduct* product) { return StoreyOf(product, 0); }
 
 int ProductStoreyAndBuildingNames(ifc2x3::IfcProduct* product, vnwstringlist** storey, vnwstringlist** building) {
   ClearOutputs(storey, building);

@@ -112,6 +112,10 @@ inline constexpr int kVNIfcMsgNoFileInArchive = 121;
 // group of them that could not be made.
 inline constexpr int kVNIfcMsgWholeNotMade = 122;
 inline constexpr int kVNIfcMsgWholeNotGrouped = 123;
+// A product imported into the active design rather than a storey's work file: it is in no storey
+// of the file, or its storey's work file could not be made.
+inline constexpr int kVNIfcMsgInNoStorey = 124;
+inline constexpr int kVNIfcMsgNoWorkFile = 125;
 // An export run that wrote its file without the bodies of some elements.
 inline constexpr int kVNIfcMsgExportWithErrors = 127;
 // Texts an export run cut to the lengths of their fields, which its log lists.

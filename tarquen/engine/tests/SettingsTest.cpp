@@ -394,7 +394,18 @@ TEST_F(Settings, StoreyAndBuildingNames) {
       "#49=IFCSLAB('4xS3BCk291UvhgP2dvNMKR',$,$,$,$,$,$,$,.ROOF.);\n"
       "#67=IFCRELAGGREGATES('3xS3BCk291UvhgP2dvNMKN',$,$,$,#48,(#49));\n"
       "#68=IFCRELAGGREGATES('3xS3BCk291UvhgP2dvNMKO',$,$,$,#49,(#48));\n";
-  OpenForRead(WriteFile("names", "IFC2X3", structure));
+  // Slabs #1000 to #1099, each a part of the next, the last one in the storey Roof: a hundred
+  // levels of wholes.
+  std::string deep;
+  for (int i = 0; i < 100; ++i) {
+    const std::string n = std::to_string(1000 + i);
+    deep += "#" + n + "=IFCSLAB('7xS3BCk291UvhgP2dvN" + n.substr(1) + "',$,$,$,$,$,$,$,.ROOF.);\n";
+    if (i < 99)
+      deep += "#" + std::to_string(2000 + i) + "=IFCRELAGGREGATES('8xS3BCk291UvhgP2dvN" + n.substr(1) + "',$,$,$,#" +
+              std::to_string(1001 + i) + ",(#" + n + "));\n";
+  }
+  deep += "#2099=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKZ',$,$,$,(#1099),#22);\n";
+  OpenForRead(WriteFile("names", "IFC2X3", structure + deep));
   struct Case {
     uint64_t product;
     const wchar_t *storey, *building;  // null: left null
@@ -409,6 +420,7 @@ TEST_F(Settings, StoreyAndBuildingNames) {
       {48, nullptr, nullptr},  // parts of each other
       {50, L"Roof", L"B"},     // a space, by its aggregation
       {10, nullptr, nullptr},  // a building is no storey's part
+      {1000, L"Roof", L"B"},   // at the bottom of a hundred wholes
   };
   for (const Case& c : cases) {
     auto* product = rose_cast<ifc2x3::IfcProduct>(m_model->design->FindById(c.product));
