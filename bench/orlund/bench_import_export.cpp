@@ -111,8 +111,11 @@ int main(int argc, char** argv) {
     at = 3;
   }
   const std::string source = argc > at ? argv[at] : HSA_SAMPLES_DIR "/duplex.ifc";
+  // 1 always comes first (the growth is measured over it); a factor named again is measured once.
   std::vector<int> factors{1};
-  for (int k = at + 1; k < argc; ++k) factors.push_back(std::atoi(argv[k]));
+  for (int k = at + 1; k < argc; ++k)
+    if (const int f = std::atoi(argv[k]); std::find(factors.begin(), factors.end(), f) == factors.end())
+      factors.push_back(f);
   if (argc <= at + 1) factors.insert(factors.end(), {5, 10});
   if (runs < 1 || std::any_of(factors.begin(), factors.end(), [](int f) { return f < 1; }) || !fs::exists(source)) {
     std::fprintf(stderr, "usage: bench_orlund_import_export [--runs N] [file [factor ...]]\n");
@@ -128,7 +131,9 @@ int main(int argc, char** argv) {
   Summary first;
   for (const int factor : factors) {
     const std::string file = (folder / ("times" + std::to_string(factor) + ".ifc")).string();
-    if (factor == 1 ? !fs::copy_file(source, file) : !repeat_storeys::Repeat(source, file, factor)) {
+    std::error_code ec;
+    if (factor == 1 ? !fs::copy_file(source, file, fs::copy_options::overwrite_existing, ec)
+                    : !repeat_storeys::Repeat(source, file, factor)) {
       std::fprintf(stderr, "cannot write %s\n", file.c_str());
       return 1;
     }
