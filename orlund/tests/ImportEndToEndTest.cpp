@@ -551,6 +551,70 @@ TEST_F(ImportEndToEnd, AFilesStoreysGoToTheFloorsOfTheirNameOrElevationOrToFloor
   EXPECT_NE(otest::ReadFile((dir / "import.jsonl").string()).find(Text(124, outside, "IfcBeam")), std::string::npos);
 }
 
+// The axes of each grid of an IFC file by its GlobalId: "U 2 V 2" for two U and two V axes, each
+// with a curve; an axis without one counts under "no curve".
+std::map<std::string, std::string> GridAxes(const std::string& path) {
+  std::map<std::string, std::string> grids;
+  RoseDesign* design = RoseDesign::Read(path);
+  if (!design) {
+    ADD_FAILURE() << "cannot read " << path;
+    return grids;
+  }
+  for (RoseObject* object : design->Instances()) {
+    if (object->Domain()->UpperName() != "IFCGRID") continue;
+    std::string axes;
+    int withoutCurve = 0;
+    for (const char* set : {"UAxes", "VAxes"}) {
+      const RoseAggregate* list = object->GetAggregate(set);
+      axes += std::string(axes.empty() ? "" : " ") + set[0] + " " + std::to_string(list ? list->Size() : 0);
+      for (size_t i = 0; list && i < list->Size(); ++i)
+        withoutCurve += !list->GetObject(i) || !list->GetObject(i)->GetObject("AxisCurve");
+    }
+    if (withoutCurve) axes += " no curve " + std::to_string(withoutCurve);
+    const char* id = object->GetString("GlobalId");
+    grids[id ? id : ""] = axes;
+  }
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+  return grids;
+}
+
+// A grid of a storey comes back as a grid in both schemas, with its U and V axes and their curves,
+// and without a body, which a grid does not have: no error and a file our check takes whole.
+TEST_F(ImportEndToEnd, AGridComesBackAsAGridWithItsAxes) {
+  otest::FixtureFile f;
+  const auto line = [&](double x0, double y0, double x1, double y1) {
+    return f.Add("IFCPOLYLINE((" + f.Refs({f.Point2(x0, y0), f.Point2(x1, y1)}) + "))");
+  };
+  const std::vector<int> curves{line(0, 0, 0, 10000), line(5000, 0, 5000, 10000), line(0, 0, 5000, 0),
+                                line(0, 10000, 5000, 10000)};
+  const char* const tags[] = {"A", "B", "1", "2"};
+  std::vector<int> axes;
+  for (size_t i = 0; i < curves.size(); ++i)
+    axes.push_back(f.Add("IFCGRIDAXIS('" + std::string(tags[i]) + "'," + f.Ref(curves[i]) + ",.T.)"));
+  const int set = f.Add("IFCGEOMETRICCURVESET((" + f.Refs(curves) + "))");
+  const int footprint = f.Add("IFCSHAPEREPRESENTATION(#5,'FootPrint','GeometricCurveSet',(" + f.Ref(set) + "))");
+  const int shape = f.Add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + f.Ref(footprint) + "))");
+  const int grid =
+      f.Add("IFCGRID('0fxGrid000000000000001',#20,'Main grid',$,$," + f.Ref(f.Placement({0, 0, 0})) + "," +
+            f.Ref(shape) + ",(" + f.Refs({axes[0], axes[1]}) + "),(" + f.Refs({axes[2], axes[3]}) + "),$)");
+  f.Add("IFCRELCONTAINEDINSPATIALSTRUCTURE('0fxGridContained000001',#20,$,$,(" + f.Ref(grid) + "),#13)");
+  const fs::path dir = Scratch() / "grid";
+  fs::create_directories(dir);
+  const std::string file = (dir / "fixture.ifc").string();
+  std::ofstream(file) << f.Text();
+  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, file, true));
+  for (const char* back : {"back.ifc", "back4.ifc"}) {
+    SCOPED_TRACE(back);
+    const std::string path = (dir / back).string();
+    EXPECT_EQ(GridAxes(path), (std::map<std::string, std::string>{{"0fxGrid000000000000001", "U 2 V 2"}}));
+    const hsa::testing::IfcFileReport report = hsa::testing::CheckIfcFile(path, false);
+    EXPECT_EQ(report.checkOutput.find("IFCGRID"), std::string::npos) << report.checkOutput;
+  }
+  for (const char* journal : {"export.jsonl", "export4.jsonl"})
+    EXPECT_EQ(otest::ReadFile((dir / journal).string()).find("ResID 253:"), std::string::npos) << journal;
+}
+
 // The range of an element's body: its recipes' with their features, else its breps'; the count
 // of its recipes (its layers) when asked.
 DRange3d BodyRange(const KCElementDescr* element, int* recipeCount = nullptr) {

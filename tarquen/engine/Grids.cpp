@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <hostdata/Systems.h>
 #include <hsa/core/cfg.h>
@@ -16,13 +17,17 @@
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "engine/SpatialStructureData.h"
+#include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcCurve.h"
 #include "ifc2x3/IfcGeometricCurveSet.h"
 #include "ifc2x3/IfcGeometricSetSelect.h"
 #include "ifc2x3/IfcGrid.h"
 #include "ifc2x3/IfcGridAxis.h"
 #include "ifc2x3/IfcOwnerHistory.h"
+#include "ifc2x3/IfcPolyline.h"
+#include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRepresentationItem.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
 #include "ifc2x3/IfcSpatialStructureElement.h"
 
@@ -148,4 +153,60 @@ bool AddGridAxis(ifc2x3::IfcGrid* grid, ifc2x3::IfcGeometricCurveSet* curves, co
       break;
   }
   return true;
+}
+
+namespace {
+
+// The lines of a grid's curve sets, each with its direction in plan from its first point to its last.
+void DrawnLines(ifc2x3::IfcGrid* grid, std::vector<ifc2x3::IfcPolyline*>& lines, std::vector<DPoint2d>& directions) {
+  ifc2x3::IfcProductRepresentation* shape = grid->Representation();
+  if (!shape || !shape->isset_Representations()) return;
+  const auto representations = shape->Representations();
+  for (size_t i = 0; i < representations.size(); ++i) {
+    ifc2x3::IfcRepresentation* representation = representations[i];
+    if (!representation || !representation->isset_Items()) continue;
+    const auto items = representation->Items();
+    for (size_t k = 0; k < items.size(); ++k) {
+      auto* set = rose_cast<ifc2x3::IfcGeometricCurveSet>(items[k]);
+      if (!set || !set->isset_Elements()) continue;
+      const auto elements = set->Elements();
+      for (size_t e = 0; e < elements.size(); ++e) {
+        auto* line = rose_cast<ifc2x3::IfcPolyline>(elements[e]._IfcCurve());
+        if (!line || !line->isset_Points() || line->Points().size() < 2) continue;
+        const auto points = line->Points();
+        const auto a = points[0]->Coordinates();
+        const auto b = points[points.size() - 1]->Coordinates();
+        if (a.size() < 2 || b.size() < 2) continue;
+        lines.push_back(line);
+        directions.push_back({b[0] - a[0], b[1] - a[1]});
+      }
+    }
+    // The lines of a grid are its footprint.
+    representation->RepresentationIdentifier("FootPrint");
+  }
+}
+
+}  // namespace
+
+void AxesOfDrawnGrids() {
+  RoseDesign* design = CurrentModelContext_getDesign();
+  if (!design) return;
+  RoseCursor cursor(design, ifc2x3::IfcGrid::Domain());
+  while (RoseObject* object = cursor.Next()) {
+    auto* grid = rose_cast<ifc2x3::IfcGrid>(object);
+    if (!grid || (grid->isset_UAxes() && grid->UAxes().size() > 0)) continue;
+    std::vector<ifc2x3::IfcPolyline*> lines;
+    std::vector<DPoint2d> directions;
+    DrawnLines(grid, lines, directions);
+    const std::vector<hostdata::GridAxisSet> sets = hostdata::GridAxisSetsOfDirections(directions);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      auto* axis = ifc2x3::IfcGridAxis::Create(design);
+      axis->AxisCurve(lines[i]);
+      axis->SameSense(ROSE_TRUE);
+      (sets[i] == hostdata::GridAxisSet::kU   ? grid->init_UAxes()
+       : sets[i] == hostdata::GridAxisSet::kV ? grid->init_VAxes()
+                                              : grid->init_WAxes())
+          .push_back(axis);
+    }
+  }
 }

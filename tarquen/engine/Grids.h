@@ -17,6 +17,9 @@ void ExportGridSystems();
 ifc2x3::IfcGrid* ExportGridSystem(IGridSystem& grid, ifc2x3::IfcProduct* storey);
 // True when the axis's geometry gave a curve and the grid took the axis.
 bool AddGridAxis(ifc2x3::IfcGrid* grid, ifc2x3::IfcGeometricCurveSet* curves, const IGridAxis& axis);
+// Axes for each grid written without them (an imported grid, drawn by its lines): one of each line
+// of its curve sets, U along the first and V across it.
+void AxesOfDrawnGrids();
 // The spatial structure element of the grid system's storey name (any case), else the last
 // building, else the site.
 ifc2x3::IfcSpatialStructureElement* GridStructure(const IGridSystem& grid);

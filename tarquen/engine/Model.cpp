@@ -154,6 +154,7 @@ VNTarquenResult VNTarquenModel_save(VNTarquenModel* model) {
     model->systemGroups->SavePass();
     model->mechanicalConnections->SavePass();
     ExportGridSystems();
+    AxesOfDrawnGrids();
     SavePass_uniqueNames(model);
     VNTarquenModel::ApplyGlobalOrigin(model);
     // Every root takes the model's owner history. The roots lie apart in the written design and are

@@ -12,6 +12,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/port/format.h>
 #include <ifc4/IfcBuildingElementProxy.h>
+#include <ifc4/IfcGrid.h>
 #include <ifc4/IfcMaterialConstituent.h>
 #include <ifc4/IfcObject.h>
 #include <ifc4/IfcRelAggregates.h>
@@ -200,8 +201,9 @@ void CExpKemEntity::Transform(const ::Transform& t, const ::Transform& inverse) 
 bool CExpKemEntity::IsBodyRequired() {
   if (m_memberItems && !m_memberItems->Empty()) return false;
   if (!m_classMapping) return true;
+  // A grid is drawn by its axes: it has no body.
   return !m_classMapping->IsKindOf(ifc4::IfcBuildingElementProxy::Domain()) &&
-         !m_classMapping->IsKindOf(ifc4::IfcSite::Domain());
+         !m_classMapping->IsKindOf(ifc4::IfcSite::Domain()) && !m_classMapping->IsKindOf(ifc4::IfcGrid::Domain());
 }
 
 vnbreplist* CExpKemEntity::GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) { return CreateBreps(); }

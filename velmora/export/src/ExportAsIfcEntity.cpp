@@ -4,6 +4,7 @@
 
 #include <ifc4/IfcDoor.h>
 #include <ifc4/IfcElement.h>
+#include <ifc4/IfcGrid.h>
 #include <ifc4/IfcLocalPlacement.h>
 #include <ifc4/IfcObject.h>
 #include <ifc4/IfcOpeningElement.h>
@@ -15,6 +16,7 @@
 #include <ifc4/IfcStairFlight.h>
 #include <ifc4/IfcTypeObject.h>
 #include <ifc4/IfcWindow.h>
+#include <hsa/datagroups/instance.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExportAsIfcFillElement.h>
@@ -25,6 +27,7 @@
 #include <velmora/export/ExportAsShapeAspect.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportProps.h>
+#include <velmora/export/Grids.h>
 #include <velmora/step/IfcInstances.h>
 #include <velmora/export/MaterialAssociations.h>
 #include <velmora/export/RelationshipCollector.h>
@@ -93,6 +96,12 @@ int CExportAsIfcEntity::Export() {
     if (CLocalPlacement* placement = m_exporter->GetPlacement())
       product->ObjectPlacement(placement->GetIfcLocalPlacement(placementParent, placementParent == nullptr));
     representations.Write(product, false, nullptr);
+  }
+  if (auto* grid = rose_cast<ifc4::IfcGrid>(m_object)) {
+    ::Transform toLocal = ::Transform::Identity();
+    if (CLocalPlacement* placement = m_exporter->GetPlacement()) placement->GetGlobalInverse(toLocal);
+    auto* element = m_exporter->GetExportItem();
+    Grid_AxesOfWires(grid, element ? element->GetElementDescrCP() : nullptr, toLocal);
   }
   ExportProperties(typeObject);
   m_exporter->ExportComposition(this);

@@ -2,17 +2,27 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <hostdata/Systems.h>
 #include <hsa/core/element.h>
+#include <hsa/framework/frames.h>
+#include <hsa/geom/assemblies.h>
+#include <hsa/geom/brep.h>
 #include <hsa/grids/grids.h>
 #include <hsa/port/text.h>
+#include <ifc4/IfcCartesianPoint.h>
+#include <ifc4/IfcCartesianPointList2D.h>
+#include <ifc4/IfcCartesianPointList3D.h>
 #include <ifc4/IfcCurve.h>
 #include <ifc4/IfcGeometricCurveSet.h>
 #include <ifc4/IfcGeometricSetSelect.h>
 #include <ifc4/IfcGrid.h>
 #include <ifc4/IfcGridAxis.h>
+#include <ifc4/IfcIndexedPolyCurve.h>
 #include <ifc4/IfcLocalPlacement.h>
+#include <ifc4/IfcPolyline.h>
 #include <ifc4/IfcProductDefinitionShape.h>
 #include <ifc4/IfcShapeRepresentation.h>
 #include <velmora/export/ExportContext.h>
@@ -22,6 +32,7 @@
 #include <velmora/geometry/CurveComposer.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/Representations.h>
+#include <zephrin/VnHelper.h>
 
 namespace {
 
@@ -38,6 +49,31 @@ void Grid_Trash(ifc4::IfcGrid* grid, ifc4::IfcGeometricCurveSet* set) {
     for (size_t i = 0; i < axes.size(); ++i) axes[i]->MoveToTrash();
   grid->MoveToTrash();
   set->MoveToTrash();
+}
+
+// The direction in plan of a line drawn as a polyline or an indexed curve, from its first point to
+// its last; false for another curve.
+bool Direction(ifc4::IfcRepresentationItem* item, DPoint2d& direction) {
+  std::vector<double> a, b;
+  if (auto* line = rose_cast<ifc4::IfcPolyline>(item); line && line->isset_Points() && line->Points().size() >= 2) {
+    const auto points = line->Points();
+    for (auto [from, to] : {std::pair{points[0], &a}, {points[points.size() - 1], &b}}) {
+      const auto coordinates = from ? from->Coordinates() : decltype(from->Coordinates())();
+      for (size_t i = 0; i < coordinates.size(); ++i) to->push_back(coordinates[i]);
+    }
+  } else if (auto* curve = rose_cast<ifc4::IfcIndexedPolyCurve>(item)) {
+    const auto read = [&](auto* list) {
+      if (!list || !list->isset_CoordList() || list->CoordList().size() < 2) return;
+      const auto coordinates = list->CoordList();
+      for (auto [k, to] : {std::pair{size_t{0}, &a}, {coordinates.size() - 1, &b}})
+        for (size_t i = 0; i < coordinates[k].size(); ++i) to->push_back(coordinates[k][i]);
+    };
+    read(rose_cast<ifc4::IfcCartesianPointList2D>(curve->Points()));
+    read(rose_cast<ifc4::IfcCartesianPointList3D>(curve->Points()));
+  }
+  if (a.size() < 2 || b.size() < 2) return false;
+  direction = {b[0] - a[0], b[1] - a[1]};
+  return true;
 }
 
 }  // namespace
@@ -121,4 +157,51 @@ bool Grid_ExportAxis(ifc4::IfcGrid* grid, ifc4::IfcGeometricCurveSet* set, const
                                                   : grid->init_WAxes();
   list.push_back(gridAxis);
   return true;
+}
+
+void Grid_AxesOfWires(ifc4::IfcGrid* grid, const KCElementDescr* wires, const Transform& toLocal) {
+  CExportContext* context = CExportContext::GetCurrent();
+  RoseDesign* design = context ? context->Design() : nullptr;
+  if (!design || !grid || !wires || (grid->isset_UAxes() && grid->UAxes().size() > 0)) return;
+  ItemList curves;
+  {
+    KCElementDescr* local = nullptr;
+    vnbreplist* breps = nullptr;
+    // The frame's wires, each a B-rep of its own.
+    vnframelist* frames = nullptr;
+    if (hsaVNFrameList_constructFromElmdscr(&frames, wires) == HSA_SUCCESS && frames)
+      hsaVNFrame_get3DElmdscr(hsaVNFrameList_getFrame(frames, 0), &local);
+    hsaVNFrameList_free(&frames);
+    if (!local) hsaElmdscr_duplicate(&local, wires);
+    if (local && hsaElmdscr_transform(local, &toLocal) == HSA_SUCCESS) {
+      vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps, local, local->modelRef);
+      if (!breps) hsaVNBrepList_constructFromElmdscrChain2(&breps, local, nullptr, 1);
+    }
+    if (breps) BrepList_ToIfcCurves(breps, 2, curves);
+    hsaVNBrepList_free(&breps);
+    hsaElmdscr_freeAll(&local);
+  }
+  std::vector<ifc4::IfcCurve*> lines;
+  std::vector<DPoint2d> directions;
+  for (ifc4::IfcRepresentationItem* item : curves) {
+    DPoint2d direction;
+    if (auto* line = rose_cast<ifc4::IfcCurve>(item); line && Direction(item, direction)) {
+      lines.push_back(line);
+      directions.push_back(direction);
+    }
+  }
+  if (curves.empty()) return;
+  CRepresentations::AddCurveSetItems(CRepresentations::AddShapeRepresentation(grid, "FootPrint", "GeometricCurveSet"),
+                                     curves);
+  const std::vector<hostdata::GridAxisSet> sets = hostdata::GridAxisSetsOfDirections(directions);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto* axis = ifc4::IfcGridAxis::Create(design);
+    if (!axis) return;
+    axis->AxisCurve(lines[i]);
+    axis->SameSense(ROSE_TRUE);
+    (sets[i] == hostdata::GridAxisSet::kU   ? grid->init_UAxes()
+     : sets[i] == hostdata::GridAxisSet::kV ? grid->init_VAxes()
+                                            : grid->init_WAxes())
+        .push_back(axis);
+  }
 }

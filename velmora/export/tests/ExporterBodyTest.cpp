@@ -15,6 +15,7 @@
 #include <hsa/journal.h>
 #include <hsa/testhost.h>
 #include <ifc4/IfcBuildingElementProxy.h>
+#include <ifc4/IfcGrid.h>
 #include <ifc4/IfcProduct.h>
 #include <ifc4/IfcProductDefinitionShape.h>
 #include <ifc4/IfcProductRepresentationSelect.h>
@@ -197,14 +198,13 @@ TEST_F(ExporterBody, SweepBodiesMoveAndGoWithTheExporter) {
   EXPECT_EQ(g_freedFeatures, 1);
 }
 
-TEST_F(ExporterBody, RequiredUnlessProxySiteOrComposed) {
+TEST_F(ExporterBody, RequiredUnlessProxySiteGridOrComposed) {
   const struct {
     RoseDomain* cls;
     bool members, required;
   } cases[] = {
-      {ifc4::IfcWall::Domain(), false, true},
-      {ifc4::IfcBuildingElementProxy::Domain(), false, false},
-      {ifc4::IfcSite::Domain(), false, false},
+      {ifc4::IfcWall::Domain(), false, true},  {ifc4::IfcBuildingElementProxy::Domain(), false, false},
+      {ifc4::IfcSite::Domain(), false, false}, {ifc4::IfcGrid::Domain(), false, false},
       {ifc4::IfcWall::Domain(), true, false},
   };
   for (const auto& c : cases) {

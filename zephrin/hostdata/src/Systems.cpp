@@ -1,6 +1,7 @@
 #include <hostdata/Systems.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 
 #include <hsa/core/namedgroup.h>
@@ -102,6 +103,24 @@ bool GridHasUAndVAxes(const std::wstring& name, size_t uAxes, size_t vAxes) {
       Corvane::PlxPlatform::OutputMessagePriority::Warning, MSG_TEXT,
       std::wstring(L"Grid ").append(name).append(L" is not exported: it needs U and V axes"));
   return false;
+}
+
+std::vector<GridAxisSet> GridAxisSetsOfDirections(const std::vector<DPoint2d>& directions) {
+  constexpr double kParallel = 1e-6;  // the sine of the angle between two parallel lines
+  std::vector<GridAxisSet> sets;
+  sets.reserve(directions.size());
+  const DPoint2d* first = nullptr;
+  for (const DPoint2d& d : directions) {
+    const double length = std::hypot(d.x, d.y);
+    if (length == 0) {
+      sets.push_back(GridAxisSet::kW);
+      continue;
+    }
+    if (!first) first = &d;
+    const double sine = (first->x * d.y - first->y * d.x) / (std::hypot(first->x, first->y) * length);
+    sets.push_back(std::abs(sine) <= kParallel ? GridAxisSet::kU : GridAxisSet::kV);
+  }
+  return sets;
 }
 
 }  // namespace hostdata

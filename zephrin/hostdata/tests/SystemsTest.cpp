@@ -42,3 +42,19 @@ TEST(Systems, AListValueIsCutAtCommasAndSemicolons) {
 }
 
 }  // namespace
+
+TEST(Systems, TheAxesOfAGridDrawnByLinesAreUAlongTheFirstAndVAcrossIt) {
+  using S = hostdata::GridAxisSet;
+  const struct {
+    const char* what;
+    std::vector<DPoint2d> directions;
+    std::vector<S> sets;
+  } cases[] = {
+      {"two and two", {{0, 10}, {0, 10}, {5, 0}, {5, 0}}, {S::kU, S::kU, S::kV, S::kV}},
+      {"drawn the other way and mixed", {{1, 1}, {-2, -2}, {1, -1}, {3, 3}}, {S::kU, S::kU, S::kV, S::kU}},
+      {"a skewed V axis", {{10, 0}, {1, 10}}, {S::kU, S::kV}},
+      {"a point first", {{0, 0}, {0, 3}, {4, 0}}, {S::kW, S::kU, S::kV}},
+      {"none", {}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hostdata::GridAxisSetsOfDirections(c.directions), c.sets) << c.what;
+}

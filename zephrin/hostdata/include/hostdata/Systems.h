@@ -66,5 +66,9 @@ GridAxisSet GridAxisSetOfKind(int kind);
 // Both axis lists of a grid are required and never empty: false, with warning 138 naming the grid,
 // when either count is 0 (the grid is then not written).
 bool GridHasUAndVAxes(const std::wstring& name, size_t uAxes, size_t vAxes);
+// The sets of the axes of a grid known only by its lines (a grid an import drew), from the direction
+// of each line in plan: the lines parallel to the first are U axes, the others V. A line of no length
+// is no axis: W.
+std::vector<GridAxisSet> GridAxisSetsOfDirections(const std::vector<DPoint2d>& directions);
 
 }  // namespace hostdata

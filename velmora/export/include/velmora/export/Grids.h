@@ -6,6 +6,8 @@
 
 #include <ifc4/fwd.h>
 
+struct KCElementDescr;
+struct Transform;
 class IGridAxis;
 class IGridSystem;
 struct SpatialNode;
@@ -22,3 +24,7 @@ ifc4::IfcGrid* Grid_Export(IGridSystem& grid, SpatialNode* node);
 // The axis's line as a 2D curve appended to the set, and an IfcGridAxis of it
 // in the grid's list of its kind; false when the line gives no curve.
 bool Grid_ExportAxis(ifc4::IfcGrid* grid, ifc4::IfcGeometricCurveSet* set, const IGridAxis& axis);
+// Axes for a grid the host draws by wires (an imported grid): a 2D curve of each wire, moved by
+// toLocal into the grid's placement, in a "FootPrint" curve set of the grid's shape and an axis of
+// each line, U along the first and V across it; nothing for a grid that has axes.
+void Grid_AxesOfWires(ifc4::IfcGrid* grid, const KCElementDescr* wires, const Transform& toLocal);
