@@ -29,9 +29,9 @@ PlxModelRef* StoreyModel(VNIfcImportSettings* settings, void** iterator, vnwstri
     const double uorPerMaster = hsaModelRef_getUorPerMaster(hsaModelRef_getActive());
     const double master = uorPerMaster > 0 ? elevation / uorPerMaster : elevation;
     if (settings->makeFloors)
-      hsaVNSpatial_addFloor(VNIfcStoreyTree_buildingName(building), vnhelper_FirstText(storey).c_str(), master);
+      VNIfcStoreyTree_makeFloor(record, master);
     else
-      VNIfcStoreyTree_matchFloor(record, master);
+      VNIfcStoreyTree_matchFloor(settings->storeyTree, record, master);
   }
   // Nothing goes into the active design without a word (a site belongs there and is not named).
   if (!record && !settings->ignoreStorey) {

@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <fcntl.h>
 #include <random>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -213,6 +214,21 @@ void ForEachFloor(Fn fn) {
          f = hsaVNLoadableFloorList_getNext(f))
       fn(name, hsaVNLoadableFloorList_getLoadableFloor(f));
   }
+}
+
+uint64_t FloorId(vnloadableentity* floor) {
+  vnid* id = hsaVNIdList_getId(hsaVNLoadableFloor_getIdList(floor), 0);
+  uint64_t value = 0;
+  return id && hsaVNId_getValueAssoc(id, &value) == HSA_SUCCESS ? value : 0;
+}
+
+// The ids of the floor of that id.
+vnidlist* FloorIdsOf(uint64_t id) {
+  vnidlist* found = nullptr;
+  ForEachFloor([&](const std::wstring&, vnloadableentity* floor) {
+    if (!found && FloorId(floor) == id) found = hsaVNLoadableFloor_getIdList(floor);
+  });
+  return found;
 }
 
 vnwstringlist* NameList(const std::wstring& text) {
@@ -438,32 +454,55 @@ const wchar_t* VNIfcStoreyTree_buildingName(const vnwstringlist* building) {
   return first && *first ? first : L"AnonymousBuilding";
 }
 
-void VNIfcStoreyTree_matchFloor(VNIfcStoreyRecord* record, double elevation) {
+void VNIfcStoreyTree_makeFloor(VNIfcStoreyRecord* record, double elevation) {
   const wchar_t* first = record && record->storeyName ? hsaVNWStringList_getFirst(record->storeyName) : nullptr;
   if (!first || !*first) return;
+  hsaVNSpatial_addNewFloor(VNIfcStoreyTree_buildingName(record->buildingName), first, elevation, &record->floorId);
+}
+
+void VNIfcStoreyTree_matchFloor(AvlTree** tree, VNIfcStoreyRecord* record, double elevation) {
+  const wchar_t* first = record && record->storeyName ? hsaVNWStringList_getFirst(record->storeyName) : nullptr;
+  if (!first || !*first) return;
+  std::set<uint64_t> taken;
+  ForEachStorey(tree, [&](const VNIfcStoreyRecord* other) {
+    if (other != record && other->floorId != 0) taken.insert(other->floorId);
+  });
   const std::wstring storey = first, building = VNIfcStoreyTree_buildingName(record->buildingName);
   std::wstring byName, byNameAnywhere, byElevation, floorOfElevation;
+  uint64_t idByName = 0, idByNameAnywhere = 0, idByElevation = 0;
   // Elevations of a file and of a design agree to a millionth (a file's 3.100000000000378 m is 3.1 m).
   double nearest = 1e-6 * std::max(1.0, std::fabs(elevation));
   ForEachFloor([&](const std::wstring& in, vnloadableentity* floor) {
+    const uint64_t id = FloorId(floor);
+    if (taken.count(id)) return;
     const std::wstring name = FirstName(hsaVNLoadableFloor_getName(floor));
-    if (name == storey && in == building && byName.empty()) byName = in;
-    if (name == storey && byNameAnywhere.empty()) byNameAnywhere = in;
+    if (name == storey && in == building && byName.empty()) {
+      byName = in;
+      idByName = id;
+    }
+    if (name == storey && byNameAnywhere.empty()) {
+      byNameAnywhere = in;
+      idByNameAnywhere = id;
+    }
     if (const double off = std::fabs(hsaVNLoadableFloor_getElevation(floor) - elevation); off <= nearest) {
       nearest = off;
       byElevation = in;
       floorOfElevation = name;
+      idByElevation = id;
     }
   });
   std::wstring inBuilding = !byName.empty() ? byName : byNameAnywhere, floor = storey;
+  uint64_t id = !byName.empty() ? idByName : idByNameAnywhere;
   if (inBuilding.empty() && !byElevation.empty()) {
     inBuilding = byElevation;
     floor = floorOfElevation;
+    id = idByElevation;
   }
   if (inBuilding.empty()) {
     inBuilding = building;
-    hsaVNSpatial_addFloor(building.c_str(), storey.c_str(), elevation);
+    hsaVNSpatial_addNewFloor(building.c_str(), storey.c_str(), elevation, &id);
   }
+  record->floorId = id;
   hsaVNWStringList_free(&record->floorBuilding);
   hsaVNWStringList_free(&record->floorName);
   record->floorBuilding = NameList(inBuilding);
@@ -482,7 +521,10 @@ int VNIfcStoreyTree_assignFloors(AvlTree** tree) {
                                             : nullptr;
     const wchar_t* building =
         r->floorBuilding ? hsaVNWStringList_getFirst(r->floorBuilding) : VNIfcStoreyTree_buildingName(r->buildingName);
-    vnidlist* floor = attachments.empty() || !storey || !building ? nullptr : FloorIds(building, storey);
+    vnidlist* floor = attachments.empty()    ? nullptr
+                      : r->floorId != 0      ? FloorIdsOf(r->floorId)
+                      : !storey || !building ? nullptr
+                                             : FloorIds(building, storey);
     if (!floor) return;
     assignments.SetAssignment(attachments.front(), floor, Corvane::IFC::CModelRef2Spatial::AsAssigned, 1);
     assigned = true;

@@ -548,6 +548,13 @@ TEST_F(ImportEndToEnd, AFilesStoreysGoToTheFloorsOfTheirNameOrElevationOrToFloor
   for (const auto& entry : fs::directory_iterator(dir))
     atticFiles += entry.path().filename().string().rfind("empty_Attic_", 0) == 0;
   EXPECT_EQ(atticFiles, 2);
+  // ... and a floor each: the export writes two storeys of that name.
+  const std::string back = otest::ReadFile((dir / "back.ifc").string());
+  int atticStoreys = 0;
+  for (size_t at = back.find("IFCBUILDINGSTOREY("); at != std::string::npos;
+       at = back.find("IFCBUILDINGSTOREY(", at + 1))
+    atticStoreys += back.compare(back.find(',', back.find(',', at) + 1) + 1, 7, "'Attic'") == 0;
+  EXPECT_EQ(atticStoreys, 2);
   EXPECT_NE(otest::ReadFile((dir / "import.jsonl").string()).find(Text(124, outside, "IfcBeam")), std::string::npos);
 }
 

@@ -172,6 +172,12 @@ TEST_F(StoreyWorkFiles, TwoStoreysOfOneNameKeepAWorkFileEach) {
   EXPECT_EQ(Storey(tree, L"Level 1", true, 41), first);
   EXPECT_EQ(Storey(tree, L"Level 1", true, 42), second);
   EXPECT_EQ(hsaAvlTree_getCount(*tree.get()), 2);
+  // Into a design without floors, each gets a floor of its own.
+  VNIfcStoreyTree_makeFloor(first, 0);
+  VNIfcStoreyTree_makeFloor(second, 3000);
+  EXPECT_NE(first->floorId, 0u);
+  EXPECT_NE(second->floorId, 0u);
+  EXPECT_NE(first->floorId, second->floorId);
   ASSERT_EQ(VNIfcStoreyTree_closeWorkFiles(tree.get()), HSA_SUCCESS);
   ASSERT_EQ(VNIfcStoreyTree_attachWorkFiles(tree.get()), HSA_SUCCESS);
   EXPECT_EQ(Attachments(), (std::vector<std::string>{Path("house_Level 1_1.plx"), Path("house_Level 1_2.plx")}));

@@ -206,7 +206,8 @@ ojson NewEntry(hsa::core::DesignFile& design, const std::string& name) {
 }
 }  // namespace
 
-StatusInt hsaVNSpatial_addFloor(const wchar_t* building, const wchar_t* floor, double elevation) {
+namespace {
+StatusInt AddFloor(const wchar_t* building, const wchar_t* floor, double elevation, bool anew, uint64_t* floorId) {
   hsa::core::DesignFile* design = hsa::core::H().active.get();
   if (!design || design->readOnly || !building || !*building || !floor || !*floor || !std::isfinite(elevation))
     return HSA_ERROR;
@@ -230,8 +231,10 @@ StatusInt hsaVNSpatial_addFloor(const wchar_t* building, const wchar_t* floor, d
     target = &site["buildings"].back();
   }
   if (!target->contains("floors") || !(*target)["floors"].is_array()) (*target)["floors"] = ojson::array();
-  for (const ojson& f : (*target)["floors"])
-    if (Named(f, floorName)) return HSA_SUCCESS;
+  if (!anew)
+    for (const ojson& f : (*target)["floors"])
+      if (Named(f, floorName)) return HSA_SUCCESS;
+  if (floorId) *floorId = design->nextElementId;
   ojson made = NewEntry(*design, floorName);
   made["floorType"] = 1;
   made["elevation"] = elevation;
@@ -240,4 +243,13 @@ StatusInt hsaVNSpatial_addFloor(const wchar_t* building, const wchar_t* floor, d
   (*target)["floors"].push_back(std::move(made));
   design->dirty = true;
   return HSA_SUCCESS;
+}
+}  // namespace
+
+StatusInt hsaVNSpatial_addFloor(const wchar_t* building, const wchar_t* floor, double elevation) {
+  return AddFloor(building, floor, elevation, false, nullptr);
+}
+
+StatusInt hsaVNSpatial_addNewFloor(const wchar_t* building, const wchar_t* floor, double elevation, uint64_t* floorId) {
+  return AddFloor(building, floor, elevation, true, floorId);
 }

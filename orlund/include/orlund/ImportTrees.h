@@ -40,6 +40,9 @@ struct VNIfcStoreyRecord {
   // (null otherwise: the floor of the storey's own name in its building).
   vnwstringlist* floorBuilding;  // owned copy
   vnwstringlist* floorName;      // owned copy
+  // The id of the floor this storey goes to when it is known (a floor made for it, or one matched);
+  // 0: the floor named as above. Two storeys of one name are told apart by it.
+  uint64_t floorId;
 };
 
 // Element tree. Insert takes the record and nulls the caller's pointer: 0 when inserted, 32768
@@ -97,8 +100,12 @@ const wchar_t* VNIfcStoreyTree_buildingName(const vnwstringlist* building);
 int VNIfcStoreyTree_assignFloors(AvlTree** tree);
 // In a design with floors: the floor of the storey's name (in its building first, then in any),
 // else the floor at the storey's elevation (master units), else a new floor of the storey's name
-// in its building, becomes the record's floor.
-void VNIfcStoreyTree_matchFloor(VNIfcStoreyRecord* record, double elevation);
+// in its building, becomes the record's floor. A floor another storey of the tree has taken is
+// not matched again: each storey of the file keeps a floor of its own.
+void VNIfcStoreyTree_matchFloor(AvlTree** tree, VNIfcStoreyRecord* record, double elevation);
+// Into a design without floors: a new floor of the storey's name at its elevation (master units),
+// made for the record, even when its building has one of that name.
+void VNIfcStoreyTree_makeFloor(VNIfcStoreyRecord* record, double elevation);
 void VNIfcStoreyTree_free(AvlTree*** tree);
 
 // The numbers of work-file names: a pseudo-random non-negative number per call. Tests replace the

@@ -41,3 +41,7 @@ HSA_HOST_API double hsaVNLoadableFloor_getBaseElevation(vnloadableentity* floor)
 // that are missing (each given the design's next element id as its id). A building that has a
 // floor of that name already is left as it is. The design is saved with the section.
 HSA_HOST_API StatusInt hsaVNSpatial_addFloor(const wchar_t* building, const wchar_t* floor, double elevation);
+// As hsaVNSpatial_addFloor, but the floor is added even when the building has one of that name (two
+// storeys of one name are two floors); *floorId (when given) is the new floor's id.
+HSA_HOST_API StatusInt hsaVNSpatial_addNewFloor(const wchar_t* building, const wchar_t* floor, double elevation,
+                                                uint64_t* floorId);
