@@ -820,10 +820,12 @@ const OwnModelText& OwnModelName(PlxModelRef* model) {
 }  // namespace
 
 namespace {
-// The name and extension of a file spec, without its device and folders.
-std::wstring FileNameOf(const std::wstring& spec) {
-  const size_t folder = spec.find_last_of(L"/\\:");
-  return folder == std::wstring::npos ? spec : spec.substr(folder + 1);
+// The name and extension of a path, without its device and folders.
+std::wstring FileNameOf(const std::wstring& path) {
+  constexpr size_t kUnits = 1024;
+  wchar_t name[kUnits], extension[kUnits];
+  if (_wsplitpath_s(path.c_str(), nullptr, 0, nullptr, 0, name, kUnits, extension, kUnits) != 0) return L"";
+  return std::wstring(name) + extension;
 }
 }  // namespace
 

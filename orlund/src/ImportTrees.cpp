@@ -182,24 +182,6 @@ std::wstring FirstName(vnwstringlist* names) {
   return name;
 }
 
-// The identity of the floor named `floor` in the building named `building` of the active design's
-// spatial structure (owned by the host); null when there is none.
-vnidlist* FloorIds(const std::wstring& building, const std::wstring& floor) {
-  vnloadableentity* project = hsaVNLoadableProjectList_getLoadableProject(hsaVNApplication_getProject(nullptr));
-  vnloadableentity* site =
-      project ? hsaVNLoadableSiteList_getLoadableSite(hsaVNLoadableProject_getSite(project)) : nullptr;
-  for (vnloadableentitylist* b = site ? hsaVNLoadableSite_getBuildingList(site) : nullptr; b;
-       b = hsaVNLoadableBuildingList_getNext(b)) {
-    vnloadableentity* entity = hsaVNLoadableBuildingList_getLoadableBuilding(b);
-    if (FirstName(hsaVNLoadableBuilding_getName(entity)) != building) continue;
-    for (vnloadableentitylist* f = hsaVNLoadableBuilding_getFloorList(entity); f; f = hsaVNLoadableFloorList_getNext(f))
-      if (vnloadableentity* level = hsaVNLoadableFloorList_getLoadableFloor(f);
-          FirstName(hsaVNLoadableFloor_getName(level)) == floor)
-        return hsaVNLoadableFloor_getIdList(level);
-  }
-  return nullptr;
-}
-
 // Each floor of the active design's spatial structure with its building's name, in order.
 template <class Fn>
 void ForEachFloor(Fn fn) {
@@ -214,6 +196,17 @@ void ForEachFloor(Fn fn) {
          f = hsaVNLoadableFloorList_getNext(f))
       fn(name, hsaVNLoadableFloorList_getLoadableFloor(f));
   }
+}
+
+// The identity of the floor named `floor` in the building named `building` of the active design's
+// spatial structure (owned by the host); null when there is none.
+vnidlist* FloorIds(const std::wstring& building, const std::wstring& floor) {
+  vnidlist* found = nullptr;
+  ForEachFloor([&](const std::wstring& in, vnloadableentity* level) {
+    if (!found && in == building && FirstName(hsaVNLoadableFloor_getName(level)) == floor)
+      found = hsaVNLoadableFloor_getIdList(level);
+  });
+  return found;
 }
 
 uint64_t FloorId(vnloadableentity* floor) {

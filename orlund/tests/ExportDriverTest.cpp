@@ -264,6 +264,11 @@ TEST_F(ExportDriver, OutputFolderCheck) {
   EXPECT_EQ(Messages(17), std::vector<std::string>{Text(50, W("blocker/a.ifc"))});
 }
 
+// One cylinder on a displayed level: the least a run writes a file of.
+constexpr const char* kOneColumn =
+    R"([{"id": 31, "pos": 1, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000],
+         "baseRadius": 500, "topRadius": 500}], "levels": [{"id": 1, "name": "A", "displayed": true}])";
+
 // A write that fails is a failed run. Here another application puts a folder where the output
 // goes while the run walks the design (when the host draws the walk's bar and takes its events):
 // the rename at the end fails. The log gives the reason; the message centre shows the failure as
@@ -272,9 +277,7 @@ TEST_F(ExportDriver, OutputFolderCheck) {
 TEST_F(ExportDriver, AWriteThatFailsIsAFailedRun) {
   HSA_REQUIRE_SCHEMAS();
   hsa::Session::Get().Reset();
-  StartNormally("{}", "",
-                R"([{"id": 31, "pos": 1, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000],
-                     "baseRadius": 500, "topRadius": 500}], "levels": [{"id": 1, "name": "A", "displayed": true}])");
+  StartNormally("{}", "", kOneColumn);
   ASSERT_FALSE(HasFatalFailure());
   struct Blocker {
     std::string output;
@@ -322,9 +325,7 @@ TEST_F(ExportDriver, AWriteThatFailsIsAFailedRun) {
 TEST_F(ExportDriver, FilesBesideTheOutputAreNeverWrittenThroughALink) {
   HSA_REQUIRE_SCHEMAS();
   hsa::Session::Get().Reset();
-  StartNormally("{}", "",
-                R"([{"id": 31, "pos": 1, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000],
-                     "baseRadius": 500, "topRadius": 500}], "levels": [{"id": 1, "name": "A", "displayed": true}])");
+  StartNormally("{}", "", kOneColumn);
   ASSERT_FALSE(HasFatalFailure());
   const std::string named = Path("named.txt");
   std::ofstream(named) << "theirs";
