@@ -223,8 +223,13 @@ int hsaVNIdList_compare(const vnidlist* a, const vnidlist* b) {
 
 uint64_t hsaVNIdList_hash(const vnidlist* list) {
   if (!list) return 0;
+  // Every bit of every part reaches the low bits a table indexes by: a multiplication alone carries
+  // changes upward only, and a tool numbering its GlobalIds changes the last bytes alone.
   uint64_t h = list->ids.size();
-  const auto mix = [&h](uint64_t v) { h = std::rotl((h ^ v) * 0x9E3779B97F4A7C15ull, 29); };
+  const auto mix = [&h](uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+  };
   for (const vnid& id : list->ids) {
     mix(id.value);
     if (!id.name.empty()) mix(std::hash<std::wstring>{}(id.name));
@@ -235,6 +240,9 @@ uint64_t hsaVNIdList_hash(const vnidlist* list) {
     mix((uint64_t(id.guid.Data1) << 32) | (uint64_t(id.guid.Data2) << 16) | id.guid.Data3);
     mix(tail);
   }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
   return h;
 }
 

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -173,6 +174,42 @@ TEST(IdLists, GuidsInTheIfcFormRoundTrip) {
   ASSERT_EQ(hsaVNId_setGuid(hsaVNIdList_getId(plain, 0), &g), HSA_SUCCESS);
   EXPECT_EQ(IdText(plain), L"42{3F2504E0-4F89-11D3-9A0C-0305E82C3301}");
   for (vnidlist* l : {unique, back, plain}) hsaVNIdList_free(&l);
+}
+
+// A table indexes by the low bits of the hash: lists that differ in a few bits anywhere (a tool
+// numbering its GlobalIds at the end or the start, plain numbers) must spread over them as random
+// ones do (4096 into 4096 slots fill about 2590).
+TEST(IdLists, HashesOfNumberedIdsSpreadOverTheLowBits) {
+  static const wchar_t kAlphabet[] = L"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+  struct Case {
+    const char* name;
+    std::function<StatusInt(vnidlist**, int)> make;
+  };
+  const Case cases[] = {
+      {"GlobalIds numbered at the end",
+       [](vnidlist** l, int n) {
+         std::wstring text(22, L'0');
+         for (int i = 21; i > 15; --i, n >>= 6) text[static_cast<size_t>(i)] = kAlphabet[n & 63];
+         return hsaVNIdList_constructFromGuidString(l, text.c_str());
+       }},
+      {"GlobalIds numbered at the start",
+       [](vnidlist** l, int n) {
+         std::wstring text(22, L'0');
+         for (int i = 1; i < 4; ++i, n >>= 6) text[static_cast<size_t>(i)] = kAlphabet[n & 63];
+         return hsaVNIdList_constructFromGuidString(l, text.c_str());
+       }},
+      {"plain numbers", [](vnidlist** l, int n) { return hsaVNIdList_construct(l, static_cast<uint64_t>(n) << 20); }},
+  };
+  for (const Case& c : cases) {
+    std::set<uint64_t> slots;
+    for (int n = 0; n < 4096; ++n) {
+      vnidlist* l = nullptr;
+      ASSERT_EQ(c.make(&l, n), HSA_SUCCESS) << c.name;
+      slots.insert(hsaVNIdList_hash(l) & 4095);
+      hsaVNIdList_free(&l);
+    }
+    EXPECT_GT(slots.size(), 2400u) << c.name;
+  }
 }
 
 TEST(IdLists, OrdersCompareValuesThenGuidsThenLength) {
