@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -10,36 +11,80 @@ namespace hsa::core {
 
 namespace {
 
-ojson ElementJson(const KCElementDescr* d, bool topLevel) {
+// One member of an object being written: a key and its value, or the components of an element.
+struct Member {
+  std::string_view key;
+  const ojson* value = nullptr;
+  const KCElementDescr* components = nullptr;  // an element's first component, in place of a value
+};
+
+template <class F>
+void ForEachMember(const ojson& j, F&& f) {
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (!f(Member{it.key(), &it.value()})) return;
+}
+
+template <class F>
+void ForEachMember(const std::vector<Member>& members, F&& f) {
+  for (const Member& m : members)
+    if (!f(m)) return;
+}
+
+// An element's members in the order they are written: its header values held here, its payload
+// by reference (a save writes the payload where it lies, never a copy of it).
+struct ElementMembers {
+  ojson header[kComponentsKey];
+  std::vector<Member> members;
+};
+
+void CollectMembers(const KCElementDescr* d, bool topLevel, ElementMembers& out) {
   const KCElement& el = d->el;
-  ojson e = ojson::object();
-  if (el.id) e["id"] = el.id;
-  if (topLevel) e["pos"] = d->filePos;
-  e["type"] = el.type;
-  if (el.level) e["level"] = el.level;
+  out.members.clear();
+  auto put = [&](size_t key, ojson value) {
+    out.header[key] = std::move(value);
+    out.members.push_back(Member{kElementKeys[key], &out.header[key]});
+  };
+  if (el.id) put(0, el.id);
+  if (topLevel) put(1, d->filePos);
+  put(2, el.type);
+  if (el.level) put(3, el.level);
   if (el.symbologyFlags & HSA_SYMB_COLOUR_BYLEVEL)
-    e["colour"] = -1;
+    put(4, -1);
   else if (el.colour)
-    e["colour"] = el.colour;
+    put(4, el.colour);
   if (el.symbologyFlags & HSA_SYMB_WEIGHT_BYLEVEL)
-    e["weight"] = -1;
+    put(5, -1);
   else if (el.weight)
-    e["weight"] = el.weight;
-  if (el.style) e["style"] = el.style;
-  if (!(el.properties & HSA_PROP_GRAPHIC)) e["graphic"] = false;
-  if (el.properties & HSA_PROP_HIDDEN) e["hidden"] = true;
-  if (el.elementClass) e["class"] = el.elementClass;
-  if (el.graphicGroup) e["graphicGroup"] = el.graphicGroup;
+    put(5, el.weight);
+  if (el.style) put(6, el.style);
+  if (!(el.properties & HSA_PROP_GRAPHIC)) put(7, false);
+  if (el.properties & HSA_PROP_HIDDEN) put(8, true);
+  if (el.elementClass) put(9, el.elementClass);
+  if (el.graphicGroup) put(10, el.graphicGroup);
   if (const ojson* data = Data(el)) {
-    for (const auto& key : PayloadKeyOrder()) {
-      auto it = data->find(key);
-      if (it != data->end()) e[key] = *it;
-    }
+    // Payload keys in their canonical order; a key no element holds is not written.
+    const size_t first = out.members.size();
+    for (auto it = data->begin(); it != data->end(); ++it)
+      if (ElementKeyNumber(it.key()) > kComponentsKey && ElementKeyNumber(it.key()) < kElementKeyCount)
+        out.members.push_back(Member{it.key(), &it.value()});
+    std::sort(out.members.begin() + static_cast<std::ptrdiff_t>(first), out.members.end(),
+              [](const Member& x, const Member& y) { return ElementKeyNumber(x.key) < ElementKeyNumber(y.key); });
   }
-  if (d->components) {
+  if (d->components) out.members.push_back(Member{kElementKeys[kComponentsKey], nullptr, d->components});
+}
+
+ojson ElementJson(const KCElementDescr* d, bool topLevel) {
+  ElementMembers m;
+  CollectMembers(d, topLevel, m);
+  ojson e = ojson::object();
+  for (const Member& member : m.members) {
+    if (member.value) {
+      e[std::string(member.key)] = *member.value;
+      continue;
+    }
     ojson comps = ojson::array();
-    for (const KCElementDescr* c = d->components; c; c = c->next) comps.push_back(ElementJson(c, false));
-    e["components"] = std::move(comps);
+    for (const KCElementDescr* c = member.components; c; c = c->next) comps.push_back(ElementJson(c, false));
+    e[std::string(member.key)] = std::move(comps);
   }
   return e;
 }
@@ -124,7 +169,7 @@ ojson ModelJson(const Model& m) {
 
 bool IsScalar(const ojson& j) { return !j.is_array() && !j.is_object(); }
 
-void AppendString(std::string& out, const std::string& s) {
+void AppendString(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";
   out += '"';
   for (unsigned char c : s) {
@@ -187,38 +232,40 @@ void AppendScalar(std::string& out, const ojson& j) {
 }
 
 // Small flat objects ({"id": 1, "name": "A-WALL"}) and arrays of scalars go on one line.
-bool Inline(const ojson& j, std::string& text) {
-  if (j.is_object()) {
-    text.clear();
-    text.push_back('{');
-    bool first = true;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      if (!IsScalar(it.value()) && !(it.value().is_array() && it.value().size() <= 4)) return false;
-      if (it.value().is_string() && it.value().get_ref<const std::string&>() == ElementsMarker()) return false;
-      if (it.value().is_array()) {
-        for (const auto& x : it.value())
-          if (!IsScalar(x)) return false;
-      }
-      if (!first) text += ", ";
-      first = false;
-      AppendString(text, it.key());
-      text += ": ";
-      if (it.value().is_array()) {
-        text += '[';
-        for (size_t k = 0; k < it.value().size(); ++k) {
-          if (k) text += ", ";
-          AppendScalar(text, it.value()[k]);
-        }
-        text += ']';
-      } else {
-        AppendScalar(text, it.value());
-      }
-      if (text.size() > 100) return false;
+template <class Members>
+bool Inline(const Members& members, std::string& text) {
+  text.clear();
+  text.push_back('{');
+  bool first = true;
+  bool flat = true;
+  ForEachMember(members, [&](const Member& m) {
+    const ojson* v = m.value;
+    if (!v || (!IsScalar(*v) && !(v->is_array() && v->size() <= 4)) ||
+        (v->is_string() && v->get_ref<const std::string&>() == ElementsMarker()))
+      return flat = false;
+    if (v->is_array()) {
+      for (const auto& x : *v)
+        if (!IsScalar(x)) return flat = false;
     }
-    text += '}';
-    return true;
-  }
-  return false;
+    if (!first) text += ", ";
+    first = false;
+    AppendString(text, m.key);
+    text += ": ";
+    if (v->is_array()) {
+      text += '[';
+      for (size_t k = 0; k < v->size(); ++k) {
+        if (k) text += ", ";
+        AppendScalar(text, (*v)[k]);
+      }
+      text += ']';
+    } else {
+      AppendScalar(text, *v);
+    }
+    return flat = text.size() <= 100;
+  });
+  if (!flat) return false;
+  text += '}';
+  return true;
 }
 
 struct ElementStream {
@@ -227,15 +274,61 @@ struct ElementStream {
 };
 
 void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream);
+void DumpElement(const KCElementDescr* d, bool topLevel, std::string& out, int indent);
 
-void DumpElements(const Model& m, std::string& out, int indent, ElementStream* stream) {
+// Elements written one after another at one indentation, as an array of objects is.
+void DumpElementList(const KCElementDescr* first, bool topLevel, std::string& out, int indent) {
+  out += "[\n";
+  for (const KCElementDescr* d = first; d; d = d->next) {
+    if (d != first) out += ",\n";
+    out.append(static_cast<size_t>(indent + 2), ' ');
+    DumpElement(d, topLevel, out, indent + 2);
+  }
+  out += '\n';
+  out.append(static_cast<size_t>(indent), ' ');
+  out += ']';
+}
+
+template <class Members>
+void DumpObject(const Members& members, std::string& out, int indent, ElementStream* stream) {
+  std::string flat;
+  if (Inline(members, flat)) {
+    out += flat;
+    return;
+  }
+  out += "{\n";
+  bool first = true;
+  ForEachMember(members, [&](const Member& m) {
+    if (!first) out += ",\n";
+    first = false;
+    out.append(static_cast<size_t>(indent + 2), ' ');
+    AppendString(out, m.key);
+    out += ": ";
+    if (m.value)
+      Dump(*m.value, out, indent + 2, stream);
+    else
+      DumpElementList(m.components, false, out, indent + 2);
+    return true;
+  });
+  out += '\n';
+  out.append(static_cast<size_t>(indent), ' ');
+  out += '}';
+}
+
+void DumpElement(const KCElementDescr* d, bool topLevel, std::string& out, int indent) {
+  ElementMembers members;
+  CollectMembers(d, topLevel, members);
+  DumpObject(members.members, out, indent, nullptr);
+}
+
+void DumpElements(const Model& m, std::string& out, int indent) {
   bool any = false;
   for (const auto& e : m.elements) {
     if (e->deleted) continue;
     out += any ? ",\n" : "[\n";
     any = true;
     out.append(static_cast<size_t>(indent + 2), ' ');
-    Dump(ElementJson(e->descr, true), out, indent + 2, stream);
+    DumpElement(e->descr, true, out, indent + 2);
   }
   if (!any) {
     out += "[]";
@@ -249,7 +342,7 @@ void DumpElements(const Model& m, std::string& out, int indent, ElementStream* s
 void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream) {
   if (stream && j.is_string() && j.get_ref<const std::string&>() == ElementsMarker() &&
       stream->next < stream->models.size()) {
-    DumpElements(*stream->models[stream->next++], out, indent, stream);
+    DumpElements(*stream->models[stream->next++], out, indent);
     return;
   }
   if (j.is_object()) {
@@ -257,24 +350,7 @@ void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream) {
       out += "{}";
       return;
     }
-    std::string flat;
-    if (Inline(j, flat)) {
-      out += flat;
-      return;
-    }
-    out += "{\n";
-    bool first = true;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      if (!first) out += ",\n";
-      first = false;
-      out.append(static_cast<size_t>(indent + 2), ' ');
-      AppendString(out, it.key());
-      out += ": ";
-      Dump(it.value(), out, indent + 2, stream);
-    }
-    out += '\n';
-    out.append(static_cast<size_t>(indent), ' ');
-    out += '}';
+    DumpObject(j, out, indent, stream);
   } else if (j.is_array()) {
     if (j.empty()) {
       out += "[]";
