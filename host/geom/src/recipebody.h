@@ -81,6 +81,9 @@ uint64_t CacheClearings();
 // The body with features, holes and clip planes BodyOf last gave for the recipe while its record
 // and the cache stay as they were; null when none was asked for since. Nothing is computed.
 std::shared_ptr<const Body> WholeBodyGiven(const vnformrecipe& r);
+// The status of the recipe's body with features, holes and clip planes: the kept body's, else
+// worked out exactly where the base is a rectangle cut by boxes (no body kept), else BodyOf's.
+int WholeStatus(const vnformrecipe& r);
 // Keeps a body of the recipe's record computed afresh, as BodyOf would have kept it.
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body);
 // Whether the record's body without features (with holes and clip planes) is its base prism alone

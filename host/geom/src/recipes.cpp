@@ -443,26 +443,66 @@ bool UprightPlan(const occt::Solid& tool, const Transform& toLocal, double heigh
   return std::min(z, z + sweep.z) <= tol && std::max(z, z + sweep.z) >= height - tol;
 }
 
-// Linear recipes whose cuts are boxes in the wall's own frame, kept within upright prisms (the
-// trims of its ends): computed without the kernel.
-// `measures`, when given: the answer of BoxMinusBoxesMeasures where it has one, and then no solid.
-bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double tol, occt::Polyhedra& out,
-                std::optional<bool>* measures) {
-  if (KindOf(rec, "") != "linear") return false;
+// The frame in which a recipe's base prism is the box `box`: a straight wall's (along its base
+// line, across it, up its height), or, with `rectangles`, that of an extrusion or slab whose
+// profile is a rectangle square to its sweep (along the profile's first edge).
+bool BoxFrame(const ojson& rec, double tol, bool rectangles, Transform& frame, DRange3d& box) {
+  const std::string_view kind = KindOf(rec, "");
   const ojson* base = NamedMember(rec, RKeys().base);
-  DPoint3d a, b;
-  double t = 0, h = 0, lo, hi;
-  if (!base || !Pt(*base, RKeys().start, a) || !Pt(*base, RKeys().end, b) || !FiniteMember(rec, RKeys().thickness, t) ||
-      !FiniteMember(rec, RKeys().height, h))
-    return false;
-  Across(rec, t, lo, hi);
-  DVec3d x = Sub(b, a);
-  const double len = x.Normalize();
+  if (!base || !base->is_object()) return false;
   const DVec3d z = SweepDir(rec);
-  if (len == 0 || std::fabs(Dot(x, z)) > 1e-12) return false;
-  Transform frame, toLocal;
-  frame.InitFromOriginAndVectors(a, x, Cross(z, x), z);
+  if (kind == "linear") {
+    DPoint3d a, b;
+    double t = 0, h = 0, lo, hi;
+    if (!Pt(*base, RKeys().start, a) || !Pt(*base, RKeys().end, b) || !FiniteMember(rec, RKeys().thickness, t) ||
+        !FiniteMember(rec, RKeys().height, h))
+      return false;
+    Across(rec, t, lo, hi);
+    DVec3d x = Sub(b, a);
+    const double len = x.Normalize();
+    if (len == 0 || std::fabs(Dot(x, z)) > 1e-12) return false;
+    frame.InitFromOriginAndVectors(a, x, Cross(z, x), z);
+    box.low = {0, lo, 0};
+    box.high = {len, hi, h};
+    return true;
+  }
+  if (!rectangles || (kind != "extrusion" && kind != "slab")) return false;
+  double len = 0;
+  Loop pts;
+  if (!FiniteMember(rec, kind == "slab" ? RKeys().thickness : RKeys().height, len) || !(len > 0) ||
+      !Pts(*base, kind == "slab" ? RKeys().outline : RKeys().profile, pts))
+    return false;
+  if (const ojson* hs = NamedMember(*base, RKeys().holes); hs && !(hs->is_array() && hs->empty())) return false;
+  if (pts.size() == 5 && pts.front().Distance(pts.back()) == 0) pts.pop_back();
+  if (pts.size() != 4) return false;
+  DVec3d x = Sub(pts[1], pts[0]);
+  const double across = x.Normalize();
+  if (across == 0 || std::fabs(Dot(x, z)) > 1e-12) return false;
+  frame.InitFromOriginAndVectors(pts[0], x, Cross(z, x), z);
+  Transform toLocal;
   if (!toLocal.InverseOf(frame)) return false;
+  DPoint3d q[4];
+  for (int i = 0; i < 4; ++i) q[i] = toLocal.Multiply(pts[static_cast<size_t>(i)]);
+  const double w = q[3].y;
+  const auto near = [tol](const DPoint3d& p, double px, double py) {
+    return std::fabs(p.x - px) <= tol && std::fabs(p.y - py) <= tol && std::fabs(p.z) <= tol;
+  };
+  if (!(std::fabs(w) > tol) || !near(q[1], across, 0) || !near(q[2], across, w) || !near(q[3], 0, w)) return false;
+  box.low = {0, std::min(0.0, w), 0};
+  box.high = {across, std::max(0.0, w), len};
+  return true;
+}
+
+// Straight walls (and, with `rectangles`, extrusions and slabs of a rectangle) whose cuts are boxes
+// in the base's own frame, kept within upright prisms (the trims of a wall's ends): computed
+// without the kernel.
+// `measures`, when given: the answer of BoxMinusBoxesMeasures where it has one, and then no solid.
+bool FastBox(const ojson& rec, const std::vector<occt::Step>& steps, double tol, bool rectangles, occt::Polyhedra& out,
+             std::optional<bool>* measures) {
+  Transform frame, toLocal;
+  DRange3d box;
+  if (!BoxFrame(rec, tol, rectangles, frame, box) || !toLocal.InverseOf(frame)) return false;
+  const double h = box.high.z;
   thread_local std::vector<DRange3d> cuts;  // asked for each wall: its room kept
   cuts.clear();
   std::vector<Loop> plans;
@@ -477,9 +517,6 @@ bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double t
       return false;
     }
   }
-  DRange3d box;
-  box.low = {0, lo, 0};
-  box.high = {len, hi, h};
   if (plans.empty() && measures && (*measures = BoxMinusBoxesMeasures(frame, box, cuts, tol))) return true;
   std::vector<Face> faces;
   bool joined = false;
@@ -552,6 +589,52 @@ Body ComputeArc(const ArcBase& arc, const DVec3d& sweep, const std::vector<occt:
   return body;
 }
 
+// The kernel's steps of a record: its unsuppressed features' tools (with `features`), then the
+// half-spaces of its clip planes (with `clip`), each reaching across `range`. Gives the number of
+// feature steps.
+size_t Steps(const ojson& rec, bool features, bool clip, const DRange3d& range, std::vector<occt::Step>& steps) {
+  if (const ojson* fs = features ? NamedMember(rec, RKeys().features) : nullptr; fs && fs->is_array())
+    for (const auto& f : *fs) {
+      if (!f.is_object() || MemberOr(f, RKeys().suppressed, false)) continue;
+      occt::Operand tool;
+      if (!FeatureOperand(f, range, tool)) continue;  // no tool this host can make
+      steps.push_back(occt::Step{FeatureOp(f), std::move(tool)});
+    }
+  const size_t featureSteps = steps.size();
+  if (clip) {
+    auto plane = [&](const ojson& pj) {
+      DPoint3d o, n;
+      if (pj.is_object() && Pt(pj, RKeys().origin, o) && Pt(pj, RKeys().normal, n) &&
+          DVec3d{n.x, n.y, n.z}.Magnitude() > 0)
+        steps.push_back(occt::Step{2, {HalfSpace(o, DVec3d{n.x, n.y, n.z}, range)}});
+    };
+    for (const std::string* key : {&RKeys().pPlane, &RKeys().qPlane})
+      if (const ojson* pj = NamedMember(rec, *key)) plane(*pj);
+    if (const ojson* planes = NamedMember(rec, RKeys().clipPlanes); planes && planes->is_array())
+      for (const auto& pj : *planes) plane(pj);
+  }
+  return featureSteps;
+}
+
+// Whether the whole body of an extrusion or slab of a rectangle, cut by boxes alone, can be made:
+// answered exactly, without the kernel and without keeping a body (one asked for later is made as
+// the kernel makes it). Empty where the record is not such a box.
+std::optional<int> RectangleStatus(const ojson& rec) {
+  const std::string_view kind = KindOf(rec, "");
+  if (kind != "extrusion" && kind != "slab") return std::nullopt;
+  Face prof;
+  DVec3d sweep;
+  std::vector<Face> faces;
+  if (!BaseProfile(rec, true, prof, sweep, nullptr) || !Prism(prof, sweep, faces)) return std::nullopt;
+  DRange3d range = DRange3d::Empty();
+  for (const Face& f : faces) range.Extend(LoopRange(f.outer));
+  std::vector<occt::Step> steps;
+  if (Steps(rec, true, true, range, steps) != steps.size() || steps.empty()) return std::nullopt;
+  occt::Polyhedra solids;
+  if (!FastBox(rec, steps, Tolerance(range), true, solids, nullptr)) return std::nullopt;
+  return solids.empty() ? HSA_ERROR : 0;  // empty: a feature removed everything
+}
+
 // `prism`: the range of the record's base prism when a body of it worked it out already;
 // `measures` as FreshBody takes it.
 Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism,
@@ -579,26 +662,7 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRang
     return body;
   body.prismRange = range;
   std::vector<occt::Step> steps;
-  if (const ojson* fs = features ? NamedMember(rec, RKeys().features) : nullptr; fs && fs->is_array())
-    for (const auto& f : *fs) {
-      if (!f.is_object() || MemberOr(f, RKeys().suppressed, false)) continue;
-      occt::Operand tool;
-      if (!FeatureOperand(f, range, tool)) continue;  // no tool this host can make
-      steps.push_back(occt::Step{FeatureOp(f), std::move(tool)});
-    }
-  const size_t featureSteps = steps.size();
-  if (clip) {
-    auto plane = [&](const ojson& pj) {
-      DPoint3d o, n;
-      if (pj.is_object() && Pt(pj, RKeys().origin, o) && Pt(pj, RKeys().normal, n) &&
-          DVec3d{n.x, n.y, n.z}.Magnitude() > 0)
-        steps.push_back(occt::Step{2, {HalfSpace(o, DVec3d{n.x, n.y, n.z}, range)}});
-    };
-    for (const std::string* key : {&RKeys().pPlane, &RKeys().qPlane})
-      if (const ojson* pj = NamedMember(rec, *key)) plane(*pj);
-    if (const ojson* planes = NamedMember(rec, RKeys().clipPlanes); planes && planes->is_array())
-      for (const auto& pj : *planes) plane(pj);
-  }
+  const size_t featureSteps = Steps(rec, features, clip, range, steps);
   if (!arc.loops.empty()) return ComputeArc(arc, sweep, steps);
   if (steps.empty() && !base()) return body;
   if (steps.empty()) {  // the plain prism needs no kernel
@@ -608,7 +672,7 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRang
     return body;
   }
   const double tol = Tolerance(range);
-  if (steps.size() == featureSteps && FastLinear(rec, steps, tol, body.solids, measures)) {
+  if (steps.size() == featureSteps && FastBox(rec, steps, tol, false, body.solids, measures)) {
     if (measures && *measures) return body;
     body.status = body.solids.empty() ? HSA_ERROR : 0;  // empty: a feature removed everything
     return body;
@@ -821,6 +885,12 @@ std::shared_ptr<const Body> WholeBodyGiven(const vnformrecipe& r) {
   return kept.body && kept.clearing == g_clearings ? std::static_pointer_cast<const Body>(kept.body) : nullptr;
 }
 
+int WholeStatus(const vnformrecipe& r) {
+  if (const auto kept = WholeBodyGiven(r)) return kept->status;
+  if (const std::optional<int> status = RectangleStatus(r.Record())) return *status;
+  return BodyOf(r, true, true, true)->status;
+}
+
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body) {
   std::string key = RecordKey(r);
   key += Flags(features, holes, clip);
@@ -1028,7 +1098,7 @@ StatusInt hsaVNFormRecipeList_getRange(const vnformrecipelist* list, DRange3d* r
 
 StatusInt hsaVNFormRecipe_synchronize(vnformrecipe* r) {
   if (!r) return HSA_ERROR;
-  if (BodyOf(*r, true, true, true)->status != 0) return HSA_ERROR;
+  if (WholeStatus(*r) != 0) return HSA_ERROR;
   hsa::framework::ClearBodyStale(r);
   return 0;
 }

@@ -571,6 +571,59 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
   }
 }
 
+// Synchronizing an extrusion or slab of a rectangle cut by boxes alone answers exactly and keeps
+// no body (one asked for later is the kernel's, as before); any other recipe gets its body made.
+// The status is the one the kernel's body gives.
+TEST_F(KeptGeometry, SynchronizingARectangleCutByBoxesMakesNoBody) {
+  const std::string slab = R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0],
+    [0, 4000, 0]]}, "height": 300)";
+  const std::string turned = R"({"kind": "slab", "base": {"outline": [[1000, 1000, 0], [1000, 5000, 0],
+    [7000, 5000, 0], [7000, 1000, 0], [1000, 1000, 0]]}, "thickness": 250)";
+  const std::string ell = R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 2000, 0],
+    [3000, 2000, 0], [3000, 4000, 0], [0, 4000, 0]]}, "height": 300)";
+  const std::string shaft = R"({"typeId": -100006, "mode": 2, "tool": {"box": {"low": [1500, 1500, -10],
+    "high": [2500, 2500, 400]}}})";
+  const std::string all = R"({"typeId": 1, "mode": 2, "tool": {"box": {"low": [-100, -100, -100],
+    "high": [8000, 6000, 500]}}})";
+  struct Case {
+    const char* name;
+    std::string record;
+    int status;
+    size_t made;  // bodies the synchronization makes
+  };
+  const Case cases[] = {
+      {"rectangle with a shaft", slab + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS, 0},
+      {"clockwise closed outline with a shaft", turned + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS, 0},
+      {"rectangle cut away", slab + R"(, "features": [)" + all + "]}", HSA_ERROR, 0},
+      {"L-shape with a shaft", ell + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS, 1},
+      {"rectangle with a clip plane",
+       slab + R"(, "features": [)" + shaft + R"(], "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})",
+       HSA_SUCCESS, 1},
+  };
+  std::string elements;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
+                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-sync-rectangles.plx"));
+  for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
+    const Case& c = cases[pos - 1];
+    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    VNHandlerRegistry_clearHandlerCaches(0);
+    const size_t made = hsa::geom::BodiesComputed();
+    EXPECT_EQ(hsaVNFormRecipe_synchronize(r), c.status) << c.name;
+    EXPECT_EQ(hsa::geom::BodiesComputed() - made, c.made) << c.name;
+    vnbreplist* breps = nullptr;
+    EXPECT_EQ(hsaVNFormRecipe_getBrepList(r, &breps) == HSA_SUCCESS && breps && !breps->breps.empty(),
+              c.status == HSA_SUCCESS)
+        << c.name;
+    hsaVNBrepList_free(&breps);
+    hsaVNFormRecipeList_free(&recipes_);
+    hsaElmdscr_freeAll(&wall_);
+  }
+}
+
 // A recipe's ray test keeps the triangles of its body's faces at its first test (its cache entry
 // holding their bytes), and every test answers as the ray test of the body's B-rep list, which
 // triangulates afresh: rays through each body's middle along the axes and a diagonal, from within
