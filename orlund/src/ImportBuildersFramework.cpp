@@ -178,12 +178,9 @@ int VNIfcImporter_createFrames(VNIfcImportSettings* settings, void** iterator, v
 }
 
 bool VNIfcImporter_hasRecipeWithoutBrep(vnformrecipelist* recipes) {
-  for (int k = 0; k < hsaVNFormRecipeList_getCount(recipes); ++k) {
-    hsa::Owned<hsaVNBrepList_free> body;
-    if (hsaVNFormRecipe_getBrepList(hsaVNFormRecipeList_getFormRecipe(recipes, k), body.Out()) != HSA_SUCCESS ||
-        hsaVNBrepList_getCount(body) == 0)
-      return true;
-  }
+  // Asked without copying the bodies (a body the host answers for exactly is not even made).
+  for (int k = 0; k < hsaVNFormRecipeList_getCount(recipes); ++k)
+    if (!hsaVNFormRecipe_buildsBody(hsaVNFormRecipeList_getFormRecipe(recipes, k))) return true;
   return false;
 }
 

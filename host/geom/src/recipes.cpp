@@ -1040,7 +1040,7 @@ StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbreplist** out, i
   return 0;
 }
 
-bool hsaVNFormRecipe_buildsBody(const vnformrecipe* r) { return r && BodyOf(*r, true, true, true)->status == 0; }
+bool hsaVNFormRecipe_buildsBody(const vnformrecipe* r) { return r && WholeStatus(*r) == 0; }
 
 StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbreplist** out, int features, int holes,
                                           int clip) {

@@ -571,9 +571,9 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
   }
 }
 
-// Synchronizing an extrusion or slab of a rectangle cut by boxes alone answers exactly and keeps
-// no body (one asked for later is the kernel's, as before); any other recipe gets its body made.
-// The status is the one the kernel's body gives.
+// Synchronizing an extrusion or slab of a rectangle cut by boxes alone, and asking whether it
+// builds a body, answer exactly and keep no body (one asked for later is the kernel's, as before);
+// any other recipe gets its body made once. The status is the one the kernel's body gives.
 TEST_F(KeptGeometry, SynchronizingARectangleCutByBoxesMakesNoBody) {
   const std::string slab = R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0],
     [0, 4000, 0]]}, "height": 300)";
@@ -613,6 +613,7 @@ TEST_F(KeptGeometry, SynchronizingARectangleCutByBoxesMakesNoBody) {
     VNHandlerRegistry_clearHandlerCaches(0);
     const size_t made = hsa::geom::BodiesComputed();
     EXPECT_EQ(hsaVNFormRecipe_synchronize(r), c.status) << c.name;
+    EXPECT_EQ(hsaVNFormRecipe_buildsBody(r), c.status == HSA_SUCCESS) << c.name;
     EXPECT_EQ(hsa::geom::BodiesComputed() - made, c.made) << c.name;
     vnbreplist* breps = nullptr;
     EXPECT_EQ(hsaVNFormRecipe_getBrepList(r, &breps) == HSA_SUCCESS && breps && !breps->breps.empty(),

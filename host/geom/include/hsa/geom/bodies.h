@@ -10,14 +10,15 @@ HSA_HOST_API StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbrep
 HSA_HOST_API StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbreplist** out, int features = 1,
                                                        int holes = 1, int clip = 1);
 // Whether hsaVNFormRecipe_getBrepList(r, &out) (features, holes, clip planes) succeeds, without
-// copying the body.
+// copying the body (and without making it where synchronizing answers without: see there).
 HSA_HOST_API bool hsaVNFormRecipe_buildsBody(const vnformrecipe* r);
 // Base sheet (the outline the body is swept from).
 HSA_HOST_API StatusInt hsaVNFormRecipe_generateBaseBrep(const vnformrecipe* r, vnbreplist** out);
 HSA_HOST_API StatusInt hsaVNFormRecipe_getRange(const vnformrecipe* r, DRange3d* range);
 HSA_HOST_API StatusInt hsaVNFormRecipeList_getRange(const vnformrecipelist* list, DRange3d* range);
 // Regenerates the body from the parameters; HSA_ERROR when none can be made (zero thickness or
-// height, a degenerate outline, a feature removing everything).
+// height, a degenerate outline, a feature removing everything). An extrusion or slab of a
+// rectangle cut by boxes alone is answered exactly and no body is kept: its body is made when asked.
 HSA_HOST_API StatusInt hsaVNFormRecipe_synchronize(vnformrecipe* r);
 HSA_HOST_API bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin, const DVec3d* direction,
                                                int* hits = nullptr);
