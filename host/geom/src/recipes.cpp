@@ -837,13 +837,21 @@ std::shared_ptr<const Body> KeptBody(const ojson& rec, const std::string& encode
 }
 }  // namespace
 
+bool ReadsHoles(const ojson& rec) {
+  const ojson* base = NamedMember(rec, RKeys().base);
+  const ojson* hs = base && base->is_object() ? NamedMember(*base, RKeys().holes) : nullptr;
+  return hs && hs->is_array() && !hs->empty();
+}
+
 std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip) {
+  holes = holes || !ReadsHoles(rec);  // one body either way: kept once
   std::string encoded;
   EncodeRecord(rec, encoded);
   return KeptBody(rec, encoded, g_cache.HashOf(encoded), features, holes, clip);
 }
 
 std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip) {
+  holes = holes || !ReadsHoles(r.Record());  // one body either way: kept once
   const bool whole = features && holes && clip;
   const uint64_t clearings = g_clearings;
   if (auto& kept = r.body.value; whole && kept.body && kept.clearing == clearings)
@@ -892,6 +900,7 @@ int WholeStatus(const vnformrecipe& r) {
 }
 
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body) {
+  holes = holes || !ReadsHoles(r.Record());
   std::string key = RecordKey(r);
   key += Flags(features, holes, clip);
   const size_t hash = g_cache.HashOf(RecordKeyHash(r), std::string_view(key).substr(r.key.value.size()));

@@ -571,6 +571,62 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
   }
 }
 
+// A record whose base has no holes has one body with holes and without: an export asks for both
+// (whether it builds, then its body without holes), and it is made once, as either would be made
+// afresh. A base with holes has two bodies, one with the hole and one without.
+TEST_F(KeptGeometry, ABaseWithoutHolesHasOneBodyWithAndWithoutThem) {
+  const std::string cut = R"("features": [{"typeId": -100006, "mode": 2, "tool": {"box": {"low": [1500, 1500, -10],
+    "high": [2500, 2500, 400]}}}])";
+  const std::string rect = R"([[0, 0, 0], [6000, 0, 0], [6000, 4000, 0], [0, 4000, 0]])";
+  const std::string hole = R"([[4000, 1000, 0], [5000, 1000, 0], [5000, 2000, 0], [4000, 2000, 0]])";
+  struct Case {
+    const char* name;
+    std::string record;
+    size_t made;  // bodies made for both questions
+  };
+  const Case cases[] = {
+      {"extrusion", R"({"kind": "extrusion", "base": {"profile": )" + rect + R"(}, "height": 300, )" + cut + "}", 1},
+      {"empty holes",
+       R"({"kind": "slab", "base": {"outline": )" + rect + R"(, "holes": []}, "thickness": 300, )" + cut + "}", 1},
+      {"wall", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [6000, 0, 0]}, "thickness": 200,
+        "height": 3000, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2, "tool": {"box": {"low":
+        [500, -100, 1000], "high": [1500, 100, 2000]}}}]})",
+       1},
+      {"a hole",
+       R"({"kind": "extrusion", "base": {"profile": )" + rect + R"(, "holes": [)" + hole + R"(]}, "height": 300, )" +
+           cut + "}",
+       2},
+  };
+  std::string elements;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
+                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-holes-flag.plx"));
+  const auto body = [](const vnformrecipe* r, bool holes) {
+    vnbreplist* breps = nullptr;
+    const std::string text =
+        hsaVNFormRecipe_getBrepList(r, &breps, 1, holes, 1) == HSA_SUCCESS ? Text(breps) : "failed";
+    hsaVNBrepList_free(&breps);
+    return text;
+  };
+  for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
+    const Case& c = cases[pos - 1];
+    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
+    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    VNHandlerRegistry_clearHandlerCaches(0);
+    const size_t made = hsa::geom::BodiesComputed();
+    EXPECT_TRUE(hsaVNFormRecipe_buildsBody(r)) << c.name;
+    const std::string with = body(r, true), without = body(r, false);
+    EXPECT_EQ(hsa::geom::BodiesComputed() - made, c.made) << c.name;
+    EXPECT_EQ(with == without, c.made == 1) << c.name;
+    VNHandlerRegistry_clearHandlerCaches(0);
+    EXPECT_EQ(without, body(r, false)) << c.name;  // as made afresh
+    hsaVNFormRecipeList_free(&recipes_);
+    hsaElmdscr_freeAll(&wall_);
+  }
+}
+
 // Synchronizing an extrusion or slab of a rectangle cut by boxes alone, and asking whether it
 // builds a body, answer exactly and keep no body (one asked for later is the kernel's, as before);
 // any other recipe gets its body made once. The status is the one the kernel's body gives.
