@@ -185,19 +185,35 @@ double UniformScale(const Transform& t) {
   return x.Magnitude();
 }
 
+// A point moved: a point of three numbers takes the moved values in place (as numbers with a
+// fraction, as PointJson writes them), without a new array; one of two numbers becomes three.
+void MovePoint(ojson& v, const Transform& t) {
+  DPoint3d p;
+  if (!ReadPoint(v, p)) return;
+  p = t.Multiply(p);
+  auto& items = *v.get_ptr<ojson::array_t*>();
+  if (items.size() != 3) {
+    v = PointJson(p);
+    return;
+  }
+  const double xyz[3] = {p.x, p.y, p.z};
+  for (size_t k = 0; k < 3; ++k) {
+    if (auto* d = items[k].get_ptr<ojson::number_float_t*>())
+      *d = xyz[k];
+    else
+      items[k] = xyz[k];
+  }
+}
+
 void TransformPointKey(ojson& data, const char* key, const Transform& t) {
   auto it = data.find(key);
-  DPoint3d p;
-  if (it != data.end() && ReadPoint(*it, p)) *it = PointJson(t.Multiply(p));
+  if (it != data.end()) MovePoint(*it, t);
 }
 
 void TransformPointsKey(ojson& data, const char* key, const Transform& t) {
   auto it = data.find(key);
   if (it == data.end() || !it->is_array()) return;
-  for (auto& v : *it) {
-    DPoint3d p;
-    if (ReadPoint(v, p)) v = PointJson(t.Multiply(p));
-  }
+  for (auto& v : *it) MovePoint(v, t);
 }
 
 void TransformMatrixKey(ojson& data, const char* key, const Transform& t) {
@@ -213,34 +229,43 @@ void TransformMatrixKey(ojson& data, const char* key, const Transform& t) {
 }
 }  // namespace
 
+void TransformPayload(ojson& data, int type, const Transform& t) {
+  TransformPointsKey(data, "vertices", t);
+  auto holes = data.find("holes");
+  if (holes != data.end() && holes->is_array())
+    for (auto& h : *holes)
+      if (h.is_array())
+        for (auto& v : h) MovePoint(v, t);
+  TransformPointKey(data, "origin", t);
+  TransformPointKey(data, "centre", t);
+  TransformMatrixKey(data, "matrix", t);
+  TransformMatrixKey(data, "rotation", t);
+  if (type == 15 || type == 16) {
+    const double s = UniformScale(t);
+    for (const char* k : {"axis1", "axis2"}) {
+      auto it = data.find(k);
+      if (it != data.end() && it->is_number()) *it = it->get<double>() * s;
+    }
+  }
+  for (const auto& fn : Transformers()) fn(data, t);
+}
+
 void TransformDescr(KCElementDescr* d, const Transform& t) {
   for (; d; d = d->next) {
-    if (d->el.payload) {
-      ojson& data = Data(d);
-      TransformPointsKey(data, "vertices", t);
-      auto holes = data.find("holes");
-      if (holes != data.end() && holes->is_array())
-        for (auto& h : *holes)
-          if (h.is_array())
-            for (auto& v : h) {
-              DPoint3d p;
-              if (ReadPoint(v, p)) v = PointJson(t.Multiply(p));
-            }
-      TransformPointKey(data, "origin", t);
-      TransformPointKey(data, "centre", t);
-      TransformMatrixKey(data, "matrix", t);
-      TransformMatrixKey(data, "rotation", t);
-      if (d->el.type == 15 || d->el.type == 16) {
-        const double s = UniformScale(t);
-        for (const char* k : {"axis1", "axis2"}) {
-          auto it = data.find(k);
-          if (it != data.end() && it->is_number()) *it = it->get<double>() * s;
-        }
-      }
-    }
+    if (d->el.payload) TransformPayload(Data(d), d->el.type, t);
     TransformDescr(d->components, t);
-    for (const auto& fn : Transformers()) fn(d, t);
   }
+}
+
+void TransformElementJson(ojson& element, const Transform& t) {
+  if (!element.is_object()) return;
+  // The payload's keys lie beside the header's in an element's text form, and none has a header
+  // key's name: the payload is moved where it lies.
+  const auto type = element.find("type");
+  TransformPayload(element, type != element.end() && type->is_number_integer() ? type->get<int>() : 0, t);
+  const auto components = element.find("components");
+  if (components != element.end() && components->is_array())
+    for (auto& c : *components) TransformElementJson(c, t);
 }
 
 ElementRefBase* StoreNew(Model* model, const KCElementDescr* chain) {

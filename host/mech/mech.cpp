@@ -58,9 +58,7 @@ const bool kRegistered = [] {
     return hsa::core::RunRecordCheck([&] { CheckMechanical(value); }, where, message);
   });
   // Moving an element moves its ends.
-  hsa::core::RegisterPayloadTransformer([](KCElementDescr* d, const Transform& t) {
-    if (!d || !d->el.payload) return;
-    ojson& data = hsa::core::Data(d);
+  hsa::core::RegisterPayloadTransformer([](ojson& data, const Transform& t) {
     auto m = data.find("mechanical");
     if (m == data.end() || !m->contains("ends")) return;
     for (ojson& end : (*m)["ends"]) {

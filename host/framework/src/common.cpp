@@ -281,12 +281,7 @@ void Walk(ojson& j, const Transform& t, const std::string* key) {
     return;
   }
   if (key == keys.element) {  // an element of its own (a frame's 3D geometry, a feature's tool)
-    std::string error;
-    if (KCElementDescr* e = core::ElementFromJson(j, error)) {
-      core::TransformDescr(e, t);
-      j = core::ElementToJson(e);
-      core::FreeChain(e);
-    }
+    core::TransformElementJson(j, t);
     return;
   }
   TurnArc(j, t);
@@ -327,8 +322,8 @@ void TransformFrameworkRecords(ojson& data, const Transform& t) {
 }
 
 namespace {
-const bool kTransformerRegistered = (core::RegisterPayloadTransformer([](KCElementDescr* d, const Transform& t) {
-                                       if (d && d->el.payload) TransformFrameworkRecords(core::Data(d), t);
+const bool kTransformerRegistered = (core::RegisterPayloadTransformer([](ojson& payload, const Transform& t) {
+                                       TransformFrameworkRecords(payload, t);
                                      }),
                                      true);
 }  // namespace

@@ -30,10 +30,12 @@ const DRange3d& StoredElementRange(ElementRefBase& e);
 // Forgets every stored element's range (computed bodies were dropped).
 void DropStoredElementRanges();
 void TransformDescr(KCElementDescr* d, const Transform& t);
+// Moves an element in its text form (ElementToJson's) as TransformDescr moves the element.
+void TransformElementJson(ojson& element, const Transform& t);
 
 // Modules that add element kinds (framework records) extend ranges and transforms.
 using RangeExtender = std::function<void(const KCElementDescr*, DRange3d&)>;
-using PayloadTransformer = std::function<void(KCElementDescr*, const Transform&)>;
+using PayloadTransformer = std::function<void(ojson& payload, const Transform&)>;
 void RegisterRangeExtender(RangeExtender fn);
 void RegisterPayloadTransformer(PayloadTransformer fn);
 
