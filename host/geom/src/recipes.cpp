@@ -712,11 +712,32 @@ class KeyWriter {
     Put(buf, sizeof buf);
   }
   void Value(const ojson& j);
+  // A whole record: its members but `skip` (a shared member name), each as Value writes it.
+  void Record(const ojson& j, const std::string& skip);
 
  private:
   std::string& out_;
   size_t size_;
 };
+
+void KeyWriter::Record(const ojson& j, const std::string& skip) {
+  if (!j.is_object()) return Value(j);
+  const auto& members = *j.get_ptr<const ojson::object_t*>();
+  uint32_t count = 0;
+  for (const auto& member : members) count += &member.first != &skip;
+  Tagged(ojson::value_t::object, count);
+  for (const auto& [key, value] : members) {
+    if (&key == &skip) continue;
+    const std::string* name = &key;
+    Put(&name, sizeof name);
+    // The record's own numbers are read as numbers, whatever their sign type: a whole number set
+    // (signed) keys as the same number read from a file (unsigned).
+    if (const auto* i = value.get_ptr<const ojson::number_integer_t*>(); i && *i >= 0)
+      Tagged(ojson::value_t::number_unsigned, static_cast<uint64_t>(*i));
+    else
+      Value(value);
+  }
+}
 
 void KeyWriter::Value(const ojson& j) {
   const ojson::value_t type = j.type();
@@ -974,8 +995,12 @@ size_t RecordKeyHash(const vnformrecipe& r) {
 }
 
 void EncodeRecord(const ojson& j, std::string& out) {
+  // A recipe's alignment notes how it was last aligned: no body, base or quantity reads it (they
+  // read the offsets it set), so records differing in it alone share what was computed of them,
+  // as records differing only in the sign type of a whole number of their own do.
+  static const std::string& alignment = hsa::core::MemberName("alignment");
   KeyWriter w(out);
-  w.Value(j);
+  w.Record(j, alignment);
 }
 
 size_t FacesBytes(const std::vector<Face>& faces) {

@@ -627,6 +627,59 @@ TEST_F(KeptGeometry, ABaseWithoutHolesHasOneBodyWithAndWithoutThem) {
   }
 }
 
+// An export aligns a wall on its centre line before writing it, which notes the alignment in its
+// record and keeps its body where it is: where the offsets stay as they were, the body, its range
+// and its quantities are those made before, not made again. New offsets make a body of their own.
+TEST_F(KeptGeometry, AligningAWallWhereItIsKeepsItsBody) {
+  const std::string wall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
+    "thickness": 200, "height": 3000, "features": [{"typeId": -100009, "mode": 2, "tool": {"box": {"low":
+    [500, -100, 1000], "high": [1500, 100, 2000]}}}, {"typeId": 1, "mode": 2, "tool": {"box": {"low":
+    [2000, -100, 500], "high": [3000, 0, 1500]}}}], )";
+  struct Case {
+    const char* name;
+    std::string record;
+    size_t made;  // bodies made once aligned on the centre line
+  };
+  const Case cases[] = {
+      {"centred", wall + R"("offsetType": 2, "baseOffset": 0.0})", 0},
+      {"on its left side", wall + R"("offsetType": 3, "baseOffset": 0.0})", 4},
+  };
+  std::string elements;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
+                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-aligned.plx"));
+  for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
+    const Case& c = cases[pos - 1];
+    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    VNHandlerRegistry_clearHandlerCaches(0);
+    vntallyrainfo *gross = nullptr, *net = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getTallyraGrossAndNet(r, &gross, &net)) << c.name;
+    const std::string before = Text(*gross) + " / " + Text(*net);
+    hsaVNTallyraInfo_free(&gross);
+    hsaVNTallyraInfo_free(&net);
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_changeAlignment(r, 2)) << c.name;
+    const size_t made = hsa::geom::BodiesComputed();
+    vnbreplist* body = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getBrepList(r, &body)) << c.name;
+    const std::string aligned = Text(body);
+    hsaVNBrepList_free(&body);
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getTallyraGrossAndNet(r, &gross, &net)) << c.name;
+    EXPECT_EQ(Text(*gross) + " / " + Text(*net), before) << c.name;  // the wall stays where it was
+    hsaVNTallyraInfo_free(&gross);
+    hsaVNTallyraInfo_free(&net);
+    EXPECT_EQ(hsa::geom::BodiesComputed() - made, c.made) << c.name;
+    VNHandlerRegistry_clearHandlerCaches(0);
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getBrepList(r, &body)) << c.name;
+    EXPECT_EQ(Text(body), aligned) << c.name;  // as made afresh
+    hsaVNBrepList_free(&body);
+    hsaVNFormRecipeList_free(&recipes_);
+    hsaElmdscr_freeAll(&wall_);
+  }
+}
+
 // Synchronizing an extrusion or slab of a rectangle cut by boxes alone, and asking whether it
 // builds a body, answer exactly and keep no body (one asked for later is the kernel's, as before);
 // any other recipe gets its body made once. The status is the one the kernel's body gives.
