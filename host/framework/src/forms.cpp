@@ -1366,9 +1366,16 @@ bool hsaVNModelRef_saveFormRecipeList(PlxModelRef* model, vnformrecipelist* list
     KCElementDescr* d =
         FrameworkCell(r->origin, "form", WText(r->Record(), "partFamily"), WText(r->Record(), "partName"));
     if (!r->Record().contains("uniqueId")) r->Edit()["uniqueId"] = NextUniqueId();
-    ojson rec = r->Record();
-    rec.erase("ids");  // the element's own ids apply
-    Data(d)["form"] = ojson{{"recipes", ojson::array({rec})}};
+    // One copy of the record, without its ids (the element's own apply).
+    ojson rec = r->Record().is_object() ? ojson::object() : r->Record();
+    if (r->Record().is_object())
+      for (auto it = r->Record().begin(); it != r->Record().end(); ++it)
+        if (it.key() != "ids") rec[it.key()] = it.value();
+    ojson recipes = ojson::array();
+    recipes.push_back(std::move(rec));
+    ojson& form = Data(d)["form"];
+    form = ojson::object();
+    form["recipes"] = std::move(recipes);
     if (r->Record().contains("ids")) Data(d)["ids"] = r->Record()["ids"];
     d->el.graphicGroup = r->graphicGroup;
     uint64_t id = 0;
