@@ -1,6 +1,7 @@
 #include <hsa/core/level.h>
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 
 #include <hsa/core/internal/state.h>
@@ -67,12 +68,19 @@ RgbColorDef DefaultColour(int index) {
   return c;
 }
 
+// `index` 0 to 255, as the callers check.
 RgbColorDef TableColour(const Model* m, int index) {
-  if (m) {
+  if (m && !m->colourOverrides.empty()) {
     auto it = m->colourOverrides.find(index);
     if (it != m->colourOverrides.end()) return it->second;
   }
-  return DefaultColour(index);
+  // Worked out once: the nearest colour to an RGB value walks the whole table.
+  static const std::array<RgbColorDef, 256> defaults = [] {
+    std::array<RgbColorDef, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = DefaultColour(i);
+    return t;
+  }();
+  return defaults[static_cast<uint8_t>(index)];
 }
 
 bool InvalidLevelChar(wchar_t c) { return c < 0x20 || c == 0x7f || std::wcschr(L"\\/:*?\"<>|,", c) != nullptr; }
