@@ -211,31 +211,39 @@ void AppendString(std::string& out, std::string_view s) {
 // Scalars: strings escaped here, integers by to_chars, reals as the JSON library writes them
 // (shortest round-trip text; null for what is not finite).
 void AppendScalar(std::string& out, const ojson& j) {
-  char buf[32];
-  if (j.is_string()) {
-    AppendString(out, j.get_ref<const std::string&>());
-  } else if (j.is_number_unsigned()) {
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, j.get<uint64_t>()).ptr);
-  } else if (j.is_number_integer()) {
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, j.get<int64_t>()).ptr);
-  } else if (j.is_boolean()) {
-    out += j.get<bool>() ? "true" : "false";
-  } else if (j.is_null()) {
-    out += "null";
-  } else if (const double v = j.get<double>(); std::isfinite(v)) {
-    // The JSON library's own conversion (what dump writes), without a serializer made per number.
-    char number[64];
-    out.append(number, nlohmann::detail::to_chars(number, number + sizeof number, v));
-  } else {
-    out += "null";
+  char buf[64];
+  switch (j.type()) {
+    case ojson::value_t::string:
+      AppendString(out, *j.get_ptr<const std::string*>());
+      return;
+    case ojson::value_t::number_unsigned:
+      out.append(buf, std::to_chars(buf, buf + sizeof buf, *j.get_ptr<const ojson::number_unsigned_t*>()).ptr);
+      return;
+    case ojson::value_t::number_integer:
+      out.append(buf, std::to_chars(buf, buf + sizeof buf, *j.get_ptr<const ojson::number_integer_t*>()).ptr);
+      return;
+    case ojson::value_t::boolean:
+      out += *j.get_ptr<const ojson::boolean_t*>() ? "true" : "false";
+      return;
+    case ojson::value_t::number_float:
+      if (const double v = *j.get_ptr<const ojson::number_float_t*>(); std::isfinite(v)) {
+        // The JSON library's own conversion (what dump writes), without a serializer made per number.
+        out.append(buf, nlohmann::detail::to_chars(buf, buf + sizeof buf, v));
+        return;
+      }
+      break;
+    default:
+      break;
   }
+  out += "null";
 }
 
-// Small flat objects ({"id": 1, "name": "A-WALL"}) and arrays of scalars go on one line.
+// Small flat objects ({"id": 1, "name": "A-WALL"}) and arrays of scalars go on one line: written
+// straight into `out`, taken back when the object turns out not to be one.
 template <class Members>
-bool Inline(const Members& members, std::string& text) {
-  text.clear();
-  text.push_back('{');
+bool Inline(const Members& members, std::string& out) {
+  const size_t start = out.size();
+  out.push_back('{');
   bool first = true;
   bool flat = true;
   ForEachMember(members, [&](const Member& m) {
@@ -247,24 +255,27 @@ bool Inline(const Members& members, std::string& text) {
       for (const auto& x : *v)
         if (!IsScalar(x)) return flat = false;
     }
-    if (!first) text += ", ";
+    if (!first) out += ", ";
     first = false;
-    AppendString(text, m.key);
-    text += ": ";
+    AppendString(out, m.key);
+    out += ": ";
     if (v->is_array()) {
-      text += '[';
+      out += '[';
       for (size_t k = 0; k < v->size(); ++k) {
-        if (k) text += ", ";
-        AppendScalar(text, (*v)[k]);
+        if (k) out += ", ";
+        AppendScalar(out, (*v)[k]);
       }
-      text += ']';
+      out += ']';
     } else {
-      AppendScalar(text, *v);
+      AppendScalar(out, *v);
     }
-    return flat = text.size() <= 100;
+    return flat = out.size() - start <= 100;
   });
-  if (!flat) return false;
-  text += '}';
+  if (!flat) {
+    out.resize(start);
+    return false;
+  }
+  out += '}';
   return true;
 }
 
@@ -291,11 +302,7 @@ void DumpElementList(const KCElementDescr* first, bool topLevel, std::string& ou
 
 template <class Members>
 void DumpObject(const Members& members, std::string& out, int indent, ElementStream* stream) {
-  std::string flat;
-  if (Inline(members, flat)) {
-    out += flat;
-    return;
-  }
+  if (Inline(members, out)) return;
   out += "{\n";
   bool first = true;
   ForEachMember(members, [&](const Member& m) {
