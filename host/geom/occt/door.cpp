@@ -6,8 +6,11 @@
 #include <hsa/port/app.h>
 #include <hsa/port/text.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
+
+#include <hsa/geom/bodies.h>
 
 #include "occt/door.h"
 
@@ -41,9 +44,12 @@ const Opened& Kernel() {
   return opened;
 }
 
+std::atomic<size_t> g_operations{0};
+
 // Calls the kernel's function, or fails as the operation `what`.
 template <class F, class... A>
 int Call(const char* what, F KernelTable::*f, A&&... args) {
+  g_operations.fetch_add(1, std::memory_order_relaxed);
   const Opened& k = Kernel();
   if (!k.table) return Failed(what, k.failure);
   return (k.table->*f)(std::forward<A>(args)...);
@@ -101,3 +107,5 @@ int FaceGeometry(const Exact& e, int face, double deflection, bool& planar, Face
 }
 
 }  // namespace hsa::geom::occt
+
+size_t hsa::geom::KernelOperations() { return hsa::geom::occt::g_operations.load(std::memory_order_relaxed); }

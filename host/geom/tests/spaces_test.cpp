@@ -6,6 +6,7 @@
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/spaceboundaries.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/spaces.h>
 #include <hsa/testhost.h>
@@ -203,15 +204,31 @@ TEST_F(Spaces, ContainmentAndMembers) {
   for (const auto& c : cases) EXPECT_EQ(hsaVNElmdscr_isContained(room, Element(c.pos)), c.expected) << c.pos;
   EXPECT_EQ(hsaVNElmdscr_isContained(Element(1), Element(4)), -1);  // a wall is no space
 
+  // Asked how many there are, then for them: worked out once (the column through the side is
+  // measured by the kernel), until an element changes.
+  PlxModelRef* m = hsaModelRef_getActive();
   uint64_t ids[8];
   int n = 1;
-  EXPECT_EQ(hsaVNModelRef_findSpaceMembers(hsaModelRef_getActive(), room, 0, 0, ids, &n), HSA_ERROR);
+  const size_t operations = hsa::geom::KernelOperations();
+  EXPECT_EQ(hsaVNModelRef_findSpaceMembers(m, room, 0, 0, ids, &n), HSA_ERROR);
   EXPECT_EQ(n, 2);  // too small a buffer: the count needed
+  const size_t counted = hsa::geom::KernelOperations() - operations;
+  EXPECT_GT(counted, 0u);
   n = 8;
-  ASSERT_EQ(hsaVNModelRef_findSpaceMembers(hsaModelRef_getActive(), room, 0, 0, ids, &n), 0);
+  ASSERT_EQ(hsaVNModelRef_findSpaceMembers(m, room, 0, 0, ids, &n), 0);
+  EXPECT_EQ(hsa::geom::KernelOperations() - operations, counted);
   ASSERT_EQ(n, 2);
   EXPECT_EQ(ids[0], 1401u);
   EXPECT_EQ(ids[1], 1402u);
+  KCElementDescr* column = Element(5);
+  Transform out = Transform::Identity();
+  out.form3d[1][3] = 1000;  // wholly beyond the side
+  ASSERT_EQ(hsaElmdscr_transform(column, &out), HSA_SUCCESS);
+  ASSERT_EQ(hsaElmdscr_rewriteByModelRef(column, nullptr, m, 5), HSA_SUCCESS);
+  n = 8;
+  ASSERT_EQ(hsaVNModelRef_findSpaceMembers(m, room, 0, 0, ids, &n), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(ids[0], 1401u);
 }
 
 TEST(SpacesExample, GroundFloorRoomBoundedByItsWallsAndSlabs) {

@@ -1,11 +1,14 @@
 // Space footprints, shells, boundaries and mates, containment and members.
+#include <hsa/framework/bodycache.h>
 #include <hsa/framework/frames.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/spaces.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <hsa/framework/internal/objects.h>
@@ -483,22 +486,94 @@ int hsaVNElemHandle_isContained(const Corvane::PlxPlatform::ElementHandle& space
   return hsaVNElmdscr_isContained(space.GetElementDescrCP(), element.GetElementDescrCP());
 }
 
+namespace {
+bool SameLoop(const Loop& a, const Loop& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+}
+bool SameFace(const Face& a, const Face& b) {
+  return SameLoop(a.outer, b.outer) && a.holes.size() == b.holes.size() &&
+         std::equal(a.holes.begin(), a.holes.end(), b.holes.begin(), SameLoop);
+}
+
+// The members found last, with what they were found of: a caller asks how many there are, then for
+// them with room for them, and the second answer is the first while the model's elements stay as
+// they were (each the same, of the same revision, as deleted as it was) and the space has the same
+// id, footprint, height and shell. Dropped when the host is reset or its kept bodies are.
+struct FoundMembers {
+  struct Seen {
+    const ElementRefBase* element;
+    uint64_t id, revision;
+    bool deleted;
+  };
+  const hsa::core::Model* model = nullptr;
+  uint64_t space = 0;
+  Face foot;
+  double height = 0;
+  std::vector<std::vector<Face>> shell;
+  std::vector<Seen> seen;
+  std::vector<uint64_t> found;
+
+  bool Answers(const hsa::core::Model& m, uint64_t id, const SpaceShape& sp) const {
+    if (model != &m || space != id || height != sp.height || !SameFace(foot, sp.foot) ||
+        shell.size() != sp.shell->breps.size() || seen.size() != m.elements.size())
+      return false;
+    for (size_t i = 0; i < shell.size(); ++i) {
+      const std::vector<Face>& faces = sp.shell->breps[i]->faces;
+      if (shell[i].size() != faces.size() || !std::equal(faces.begin(), faces.end(), shell[i].begin(), SameFace))
+        return false;
+    }
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const ElementRefBase& e = *m.elements[i];
+      if (seen[i].element != &e || seen[i].id != e.id || seen[i].revision != e.revision || seen[i].deleted != e.deleted)
+        return false;
+    }
+    return true;
+  }
+  void Keep(const hsa::core::Model& m, uint64_t id, const SpaceShape& sp, std::vector<uint64_t> members) {
+    model = &m, space = id, foot = sp.foot, height = sp.height;
+    shell.clear();
+    for (const auto& b : sp.shell->breps) shell.push_back(b->faces);
+    seen.clear();
+    for (const auto& e : m.elements) seen.push_back({e.get(), e->id, e->revision, e->deleted});
+    found = std::move(members);
+  }
+};
+std::mutex g_membersMutex;
+FoundMembers g_members;
+
+void DropMembers() {
+  std::lock_guard<std::mutex> lock(g_membersMutex);
+  g_members = FoundMembers{};
+}
+
+[[maybe_unused]] const bool g_membersRegistered = [] {
+  hsa::core::RegisterResetHook(&DropMembers);
+  hsa::framework::RegisterBodyCacheClearer(&DropMembers);
+  return true;
+}();
+}  // namespace
+
 StatusInt hsaVNModelRef_findSpaceMembers(PlxModelRef* model, const KCElementDescr* space, int, int, uint64_t* ids,
                                          int* n) {
   hsa::core::Model* m = hsa::fw::ModelOf(model);
   SpaceShape sp;
   if (!m || !n || !ShapeOfSpaceElement(space, sp)) return HSA_ERROR;
-  const DRange3d rs = ListRange(*sp.shell);
-  std::vector<uint64_t> found;
-  for (const auto& e : m->elements) {
-    if (e->deleted || !e->descr || e->id == space->el.id || IsSpace(e->descr)) continue;
-    vnbreplist* body = BodyOf(e->descr);
-    if (!body) continue;
-    double fraction = 0;
-    if (ListRange(*body).IntersectsWith(rs) && Containment(sp, *body, fraction) >= 2 && fraction >= 0.5)
-      found.push_back(e->id);
-    hsaVNBrepList_free(&body);
+  std::lock_guard<std::mutex> lock(g_membersMutex);
+  if (!g_members.Answers(*m, space->el.id, sp)) {
+    const DRange3d rs = ListRange(*sp.shell);
+    std::vector<uint64_t> found;
+    for (const auto& e : m->elements) {
+      if (e->deleted || !e->descr || e->id == space->el.id || IsSpace(e->descr)) continue;
+      vnbreplist* body = BodyOf(e->descr);
+      if (!body) continue;
+      double fraction = 0;
+      if (ListRange(*body).IntersectsWith(rs) && Containment(sp, *body, fraction) >= 2 && fraction >= 0.5)
+        found.push_back(e->id);
+      hsaVNBrepList_free(&body);
+    }
+    g_members.Keep(*m, space->el.id, sp, std::move(found));
   }
+  const std::vector<uint64_t>& found = g_members.found;
   const int need = static_cast<int>(found.size());
   if (*n < need || (need && !ids)) {
     *n = need;

@@ -34,6 +34,9 @@ HSA_HOST_API size_t BodyCacheBytes();
 HSA_HOST_API size_t BodyCacheHits();
 // Recipe bodies computed so far, kept or not (for benchmarks and tests).
 HSA_HOST_API size_t BodiesComputed();
+// Operations asked of the geometry kernel so far (booleans, exact shapes, their measures and
+// facets; for benchmarks and tests).
+HSA_HOST_API size_t KernelOperations();
 // The bytes the cache keeps at most (the least recently used bodies go past them); answers the
 // budget it had. For tests and benchmarks.
 HSA_HOST_API size_t SetBodyCacheBudget(size_t bytes);
