@@ -11,11 +11,17 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
 
 #include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/state.h>
+#include <hsa/framework/bodycache.h>
 #include "core/arcs.h"
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
+#include "src/keptcache.h"
 
 using namespace hsa::geom;
 using hsa::core::Data;
@@ -211,6 +217,75 @@ void MeasureByPieces(vnbrep& b, const KCElementDescr* curve, int kind, const DVe
   if (occt::PieceShape({loop}, kind, sweep, shape) == 0) AttachMeasure(b, std::move(shape));
 }
 
+// The exact B-reps of revolutions and B-spline surfaces, kept by the bits of what the kernel is
+// given for them: an element's body is asked for its range, its storey, its spaces and its
+// representation in turn, and the kernel would make the same shape each time. Copies are handed
+// out (they share the shape). Bounded as the recipe bodies are; dropped when the host is reset or
+// its kept bodies are.
+std::mutex g_exactMutex;
+KeptCache<std::shared_ptr<const vnbrep>> g_exact(size_t{1} << 20);
+
+void DropExact() {
+  std::lock_guard<std::mutex> lock(g_exactMutex);
+  g_exact.Clear();
+}
+
+[[maybe_unused]] const bool g_exactRegistered = [] {
+  hsa::core::RegisterResetHook(&DropExact);
+  hsa::framework::RegisterBodyCacheClearer(&DropExact);
+  return true;
+}();
+
+// The key of a kernel question: its values' bits in order, each list behind its length.
+class ExactKey {
+ public:
+  explicit ExactKey(char kind) : text_(1, kind) {}
+  template <class T>
+  void Put(const T& v) {
+    text_.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  void Put(const DPoint3d& p) { Put(p.x), Put(p.y), Put(p.z); }
+  void Put(const std::vector<double>& v) {
+    Put(v.size());
+    for (double d : v) Put(d);
+  }
+  void Put(const Loop& l) {
+    Put(l.size());
+    for (const DPoint3d& p : l) Put(p);
+  }
+  void Put(const occt::Piece& p) {
+    Put(p.kind), Put(p.points);
+    for (const auto& row : p.conic.frame.form3d)
+      for (double d : row) Put(d);
+    Put(p.conic.r1), Put(p.conic.r2), Put(p.conic.start), Put(p.conic.end);
+    Put(p.spline.order), Put(p.spline.poles), Put(p.spline.weights), Put(p.spline.knots);
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// A copy of the B-rep kept under `key`; null when none is.
+std::unique_ptr<vnbrep> KeptExact(const std::string& key) {
+  std::lock_guard<std::mutex> lock(g_exactMutex);
+  const auto* kept = g_exact.Find(key);
+  return kept ? std::make_unique<vnbrep>(**kept) : nullptr;
+}
+
+void KeepExact(std::string key, const vnbrep& b) {
+  constexpr size_t kShapeBytes = 8192;  // the kernel's own data, at a nominal size
+  size_t bytes =
+      sizeof(vnbrep) + kShapeBytes + b.exactFaces.capacity() * sizeof(int) + b.faces.capacity() * sizeof(Face);
+  for (const Face& f : b.faces) {
+    bytes += f.outer.capacity() * sizeof(DPoint3d);
+    for (const Loop& h : f.holes) bytes += h.capacity() * sizeof(DPoint3d);
+  }
+  auto copy = std::make_shared<const vnbrep>(b);
+  std::lock_guard<std::mutex> lock(g_exactMutex);
+  if (!g_exact.Find(key)) g_exact.Insert(std::move(key), std::move(copy), bytes);
+}
+
 // `revolve` {point, axis, angle (radians)}: the profile turned about the axis, exact. Solids (19)
 // turn the profile's region (holes of a shape included), surfaces (18) its curve.
 StatusInt Revolved(const KCElementDescr* d, const ojson& rev, const KCElementDescr* profile,
@@ -229,11 +304,19 @@ StatusInt Revolved(const KCElementDescr* d, const ojson& rev, const KCElementDes
         hole.points.push_back(hole.points.front());
         loops.push_back({std::move(hole)});
       }
+  const double angle = rev["angle"].get<double>();
+  ExactKey key('r');
+  key.Put(d->el.type == 19), key.Put(point), key.Put(axis), key.Put(angle), key.Put(loops.size());
+  for (const auto& loop : loops) {
+    key.Put(loop.size());
+    for (const occt::Piece& piece : loop) key.Put(piece);
+  }
+  if ((out = KeptExact(key.Text()))) return 0;
   occt::ExactShape shape;
-  if (occt::Revolve(loops, d->el.type == 19, point, DVec3d{axis.x, axis.y, axis.z}, rev["angle"].get<double>(),
-                    shape) != 0)
+  if (occt::Revolve(loops, d->el.type == 19, point, DVec3d{axis.x, axis.y, axis.z}, angle, shape) != 0)
     return HSA_ERROR;
   out = ExactBrep(std::move(shape));
+  if (out) KeepExact(key.Text(), *out);
   return out ? 0 : HSA_ERROR;
 }
 
@@ -274,9 +357,16 @@ StatusInt SplineSheet(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
   else if (bounds.size() == 1)
     outer = 0;
   hsaBspline_freeSurface(&sf);
+  if (!ok) return HSA_ERROR;
+  ExactKey key('s');
+  key.Put(s.uOrder), key.Put(s.vOrder), key.Put(s.uPoles), key.Put(s.vPoles), key.Put(s.poles);
+  key.Put(s.weights), key.Put(s.uKnots), key.Put(s.vKnots), key.Put(outer), key.Put(bounds.size());
+  for (const Loop& b : bounds) key.Put(b);
+  if ((out = KeptExact(key.Text()))) return 0;
   occt::ExactShape shape;
-  if (!ok || occt::SheetOfSurface(s, bounds, outer, shape) != 0) return HSA_ERROR;
+  if (occt::SheetOfSurface(s, bounds, outer, shape) != 0) return HSA_ERROR;
   out = ExactBrep(std::move(shape));
+  if (out) KeepExact(key.Text(), *out);
   return out ? 0 : HSA_ERROR;
 }
 

@@ -6,6 +6,7 @@
 #include <hsa/core/model.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/types.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/testhost.h>
 
@@ -175,6 +176,30 @@ TEST_F(Exact, RevolvedRectangleIsAnExactTubeUntilDegraded) {
   }
   EXPECT_EQ(annuli, 2);  // the planar faces stay one polygon with a hole each
   hsaVNPolyList_free(&polys);
+}
+
+// An element's exact body is asked for again and again while it is exported: the kernel makes
+// its shape once, each body after the first is a copy of the same shape (its measures those of
+// the first), until the kept bodies are dropped.
+TEST_F(Exact, AnElementsShapeIsMadeOnceWhileItStaysTheSame) {
+  const uint32_t positions[] = {1, 2, 4, 11};  // revolved solid and sheet, rational and trimmed surfaces
+  for (const uint32_t pos : positions) {
+    const size_t before = hsa::geom::KernelOperations();
+    List first = Body(pos);
+    ASSERT_TRUE(first) << pos;
+    const size_t made = hsa::geom::KernelOperations() - before;
+    EXPECT_GT(made, 0u) << pos;
+    const double measure = First(first.get());
+    const size_t again = hsa::geom::KernelOperations();
+    List second = Body(pos);
+    ASSERT_TRUE(second) << pos;
+    EXPECT_EQ(hsa::geom::KernelOperations(), again) << pos;
+    EXPECT_EQ(First(second.get()), measure) << pos;
+    VNHandlerRegistry_clearHandlerCaches(0);
+    const size_t dropped = hsa::geom::KernelOperations();
+    ASSERT_TRUE(Body(pos)) << pos;
+    EXPECT_EQ(hsa::geom::KernelOperations() - dropped, made) << pos;
+  }
 }
 
 TEST_F(Exact, MaximumFacetLengthSplitsEdgesAndKeepsTheSolid) {
