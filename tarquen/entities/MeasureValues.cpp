@@ -261,7 +261,10 @@ const char* TextOf(const RoseSelect* value) {
   return kind == RoseKind::String ? value->GetString() : nullptr;
 }
 
-std::wstring Decoded(const char* text) { return wcs2ifc_Decode(text ? text : "", CP_UTF8).c_str(); }
+std::wstring Decoded(const char* text) {
+  WString decoded = wcs2ifc_Decode(text ? text : "", CP_UTF8);
+  return decoded;  // its text moved out, not measured and copied again
+}
 
 // The members that have a "PROPERTY,..." line, and whether their value is a number.
 struct LineMember {

@@ -46,7 +46,10 @@ constexpr int kLevelNameChars = 512;
 // Joins the lines of one list while they are moved to another: no line holds it.
 constexpr const wchar_t* kLineSeparator = L"\x1e";
 
-std::wstring Decoded(const char* text) { return wcs2ifc_Decode(text ? text : "", CP_UTF8).c_str(); }
+std::wstring Decoded(const char* text) {
+  WString decoded = wcs2ifc_Decode(text ? text : "", CP_UTF8);
+  return decoded;  // its text moved out, not measured and copied again
+}
 
 bool SameNoCase(const char* a, const char* b) {
   return a && b && pw::EqualNoCase(std::string_view(a), std::string_view(b));
