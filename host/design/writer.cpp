@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <charconv>
+#include <memory>
+#include <cstring>
 #include <cmath>
 
 #include <hsa/core/internal/elements.h>
@@ -208,6 +210,34 @@ void AppendString(std::string& out, std::string_view s) {
   out += '"';
 }
 
+// A finite real as the JSON library's own conversion writes it (shortest round-trip text), without
+// a serializer made per number. Reals come again and again (a vertex in each face that holds it,
+// a storey's height in every point of it: nearly two in three in the work files of an import), so
+// the text made last for each of 4096 slots of a real's bits is written again while it lasts.
+void AppendReal(std::string& out, double v) {
+  struct Texts {
+    uint64_t bits[4096] = {};
+    uint8_t length[4096] = {};  // 0: no text yet
+    char text[4096][24];
+  };
+  thread_local std::unique_ptr<Texts> texts = std::make_unique<Texts>();
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const size_t slot = static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 52);
+  if (texts->length[slot] != 0 && texts->bits[slot] == bits) {
+    out.append(texts->text[slot], texts->length[slot]);
+    return;
+  }
+  char buf[64];
+  const size_t n = static_cast<size_t>(nlohmann::detail::to_chars(buf, buf + sizeof buf, v) - buf);
+  out.append(buf, n);
+  if (n <= sizeof texts->text[slot]) {
+    texts->bits[slot] = bits;
+    texts->length[slot] = static_cast<uint8_t>(n);
+    std::memcpy(texts->text[slot], buf, n);
+  }
+}
+
 // Scalars: strings escaped here, integers by to_chars, reals as the JSON library writes them
 // (shortest round-trip text; null for what is not finite).
 void AppendScalar(std::string& out, const ojson& j) {
@@ -227,8 +257,7 @@ void AppendScalar(std::string& out, const ojson& j) {
       return;
     case ojson::value_t::number_float:
       if (const double v = *j.get_ptr<const ojson::number_float_t*>(); std::isfinite(v)) {
-        // The JSON library's own conversion (what dump writes), without a serializer made per number.
-        out.append(buf, nlohmann::detail::to_chars(buf, buf + sizeof buf, v));
+        AppendReal(out, v);
         return;
       }
       break;

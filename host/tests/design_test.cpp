@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -64,6 +65,44 @@ TEST_F(DesignTest, RoundTripKeepsIdsPositionsAndSectionsAsWritten) {
   const std::string saved = ReadAll(dir.File("a.plx"));
   EXPECT_NE(saved.find(R"({"type": 1, "value": 0.125})"), std::string::npos);
   EXPECT_NE(saved.find(R"("40": ["z", "[1, 2]"])"), std::string::npos);
+}
+
+// Every real is written as the JSON library writes it (shortest round-trip text), whatever reals
+// were written before it: more distinct reals than the writer keeps texts for, each met twice,
+// among them neighbours in their last bits, tiny and huge ones and whole numbers.
+TEST_F(DesignTest, RealsAreWrittenAsTheJsonLibraryWritesThemWhateverCameBefore) {
+  std::vector<double> reals = {
+      0.0,   -0.0,       1.0, 0.1, 0.30000000000000004, 1e-7, 1e21, -1e-300, 2.5, 19.00000000000001, 8382.999999999987,
+      1e300, 123456789.0};
+  uint64_t state = 88172645463325252ull;
+  for (int k = 0; k < 6000; ++k) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    double v = static_cast<double>(state % 2000000001) / 1000.0 - 1000000.0;
+    reals.push_back(v);
+    reals.push_back(std::nextafter(v, 1e9));
+  }
+  while (reals.size() % 3) reals.push_back(0.5);
+  const size_t distinct = reals.size();
+  for (size_t k = 0; k < distinct; ++k) reals.push_back(reals[distinct - 1 - k]);  // each again
+  std::string vertices, expected;
+  std::vector<std::string> points;
+  for (size_t k = 0; k < reals.size(); k += 3) {
+    auto text = [&](double v) { return hsa::core::ojson(v).dump(); };
+    points.push_back("[" + text(reals[k]) + ", " + text(reals[k + 1]) + ", " + text(reals[k + 2]) + "]");
+    vertices += (k ? ", " : "") + points.back();
+  }
+  std::string error;
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 4, "vertices": [)" + vertices + "]}"),
+                                 dir.File("reals.plx"), &error))
+      << error;
+  ASSERT_TRUE(S().SaveDesign(dir.File("reals-saved.plx"), &error)) << error;
+  const std::string saved = ReadAll(dir.File("reals-saved.plx"));
+  size_t at = 0;
+  for (const std::string& point : points) {
+    at = saved.find(point, at);
+    ASSERT_NE(at, std::string::npos) << point;
+    at += point.size();
+  }
 }
 
 // An element is read at its position only, in runs without gaps and with gaps alike: a position
