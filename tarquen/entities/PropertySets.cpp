@@ -144,6 +144,31 @@ void SplitCatalogText(const char* catalogText, const char* setName, std::wstring
   *item = parts.size() > 1 ? Decoded(parts[1].c_str()) : L"default";
 }
 
+// The texts every row of one set's properties shares: its catalog type and item and its name,
+// decoded. A set's properties are listed one after another: the texts of the set asked last are
+// kept (per thread) and given again while the same set is asked.
+struct SetTexts {
+  bool catalog = false;  // whether a catalog text was given
+  std::string catalogText, setName;
+  std::wstring type, item, set;
+};
+
+const SetTexts& TextsOfSet(const char* catalogText, const char* setName) {
+  thread_local SetTexts last;
+  thread_local bool made = false;
+  const std::string_view name = setName ? setName : "";
+  if (made && last.catalog == (catalogText != nullptr) && (!catalogText || last.catalogText == catalogText) &&
+      last.setName == name)
+    return last;
+  last.catalog = catalogText != nullptr;
+  last.catalogText = catalogText ? catalogText : "";
+  last.setName = name;
+  SplitCatalogText(catalogText, setName, &last.type, &last.item);
+  last.set = Decoded(setName);
+  made = true;
+  return last;
+}
+
 ifc2x3::IfcPropertySingleValue* NewSingleValue(RoseDesign* design, const char* name) {
   auto* property = ifc2x3::IfcPropertySingleValue::Create(design);
   if (property) property->Name(name);
@@ -254,18 +279,17 @@ VNTarquenResult IfcPropertySingleValue::GetAsStrings(vnwstringlist** out) {
 
 VNTarquenResult IfcPropertySingleValue::AddToListModel(ListModel* out, const char* catalogText, const char* setName) {
   if (!out || !isset_NominalValue() || !NominalValue().get()) return VNTarquen_FAILURE;
-  std::wstring type, item;
-  SplitCatalogText(catalogText, setName, &type, &item);
+  const SetTexts& texts = TextsOfSet(catalogText, setName);
   std::wstring value, valueType;
   MeasureValue_toCells(NominalValue().get(), &value, &valueType);
   ListRow* row = hsaListRow_create(out);
   if (!row) return VNTarquen_FAILURE;
-  SetCell(row, DG_CATALOG_TYPE, type);
-  SetCell(row, DG_CATALOG_ITEM, item);
+  SetCell(row, DG_CATALOG_TYPE, texts.type);
+  SetCell(row, DG_CATALOG_ITEM, texts.item);
   SetCell(row, DG_PROPERTY, Decoded(Name()));
   SetCell(row, DG_VALUE, value);
   SetCell(row, DG_VALUE_TYPE, valueType);
-  SetCell(row, DG_PROPERTY_SET, Decoded(setName));
+  SetCell(row, DG_PROPERTY_SET, texts.set);
   hsaListModel_insertRow(out, row, -1);
   return VNTarquen_SUCCESS;
 }
