@@ -224,10 +224,14 @@ void MeasureByPieces(vnbrep& b, const KCElementDescr* curve, int kind, const DVe
 // its kept bodies are.
 std::mutex g_exactMutex;
 KeptCache<std::shared_ptr<const vnbrep>> g_exact(size_t{1} << 20);
+// The exact shapes that measure polygonal bodies (cones), kept alike.
+KeptCache<occt::ExactShape> g_measures(size_t{256} << 10);
+constexpr size_t kShapeBytes = 8192;  // the kernel's own data, at a nominal size
 
 void DropExact() {
   std::lock_guard<std::mutex> lock(g_exactMutex);
   g_exact.Clear();
+  g_measures.Clear();
 }
 
 [[maybe_unused]] const bool g_exactRegistered = [] {
@@ -274,7 +278,6 @@ std::unique_ptr<vnbrep> KeptExact(const std::string& key) {
 }
 
 void KeepExact(std::string key, const vnbrep& b) {
-  constexpr size_t kShapeBytes = 8192;  // the kernel's own data, at a nominal size
   size_t bytes =
       sizeof(vnbrep) + kShapeBytes + b.exactFaces.capacity() * sizeof(int) + b.faces.capacity() * sizeof(Face);
   for (const Face& f : b.faces) {
@@ -284,6 +287,23 @@ void KeepExact(std::string key, const vnbrep& b) {
   auto copy = std::make_shared<const vnbrep>(b);
   std::lock_guard<std::mutex> lock(g_exactMutex);
   if (!g_exact.Find(key)) g_exact.Insert(std::move(key), std::move(copy), bytes);
+}
+
+// The measuring shape kept under `key`, else the one `make` makes (kept when it makes one).
+template <class Make>
+int MeasureShape(std::string key, occt::ExactShape& shape, Make make) {
+  {
+    std::lock_guard<std::mutex> lock(g_exactMutex);
+    if (const auto* kept = g_measures.Find(key)) {
+      shape = *kept;
+      return 0;
+    }
+  }
+  const int status = make(shape);
+  if (status != 0 || !shape) return status;
+  std::lock_guard<std::mutex> lock(g_exactMutex);
+  if (!g_measures.Find(key)) g_measures.Insert(std::move(key), shape, kShapeBytes);
+  return 0;
 }
 
 // `revolve` {point, axis, angle (radians)}: the profile turned about the axis, exact. Solids (19)
@@ -446,8 +466,13 @@ StatusInt Cone(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
   occt::Piece side;
   const DVec3d x = frame.MultiplyVector(DVec3d{1, 0, 0});
   side.points = {base, Add(base, Scale(x, rb)), Add(top, Scale(x, rt)), top, base};
+  ExactKey key('c');
+  key.Put(side), key.Put(base), key.Put(axis);
   occt::ExactShape shape;
-  if (occt::Revolve({{side}}, true, base, axis, 2 * M_PI, shape) == 0) AttachMeasure(*out, std::move(shape));
+  if (MeasureShape(key.Text(), shape, [&](occt::ExactShape& made) {
+        return occt::Revolve({{side}}, true, base, axis, 2 * M_PI, made);
+      }) == 0)
+    AttachMeasure(*out, std::move(shape));
   return 0;
 }
 

@@ -71,7 +71,8 @@ const char* kElements = R"(
    "boundaries": [[[0.5, 0.1], [0.9, 0.1], [0.9, 0.9], [0.5, 0.9]], [[0.1, 0.4], [0.3, 0.4], [0.3, 0.6], [0.1, 0.6]]]},
   {"id": 17, "pos": 17, "type": 24, "uOrder": 2, "vOrder": 2, "uPoles": 2, "vPoles": 2,
    "poles": [[0, 0, 0], [100, 0, 0], [0, 50, 0], [100, 50, 0]], "outerBoundaryActive": true,
-   "boundaries": [[[0.2, 0.2], [0.6, 0.2], [0.6, 0.6], [0.2, 0.6]], [[0.4, 0.4], [0.8, 0.4], [0.8, 0.8], [0.4, 0.8]]]}
+   "boundaries": [[[0.2, 0.2], [0.6, 0.2], [0.6, 0.6], [0.2, 0.6]], [[0.4, 0.4], [0.8, 0.4], [0.8, 0.8], [0.4, 0.8]]]},
+  {"id": 18, "pos": 18, "type": 23, "base": [0, 0, 0], "top": [0, 0, 100], "baseRadius": 50, "topRadius": 20}
 )";
 
 struct ListDeleter {
@@ -182,7 +183,8 @@ TEST_F(Exact, RevolvedRectangleIsAnExactTubeUntilDegraded) {
 // its shape once, each body after the first is a copy of the same shape (its measures those of
 // the first), until the kept bodies are dropped.
 TEST_F(Exact, AnElementsShapeIsMadeOnceWhileItStaysTheSame) {
-  const uint32_t positions[] = {1, 2, 4, 11};  // revolved solid and sheet, rational and trimmed surfaces
+  // Revolved solid and sheet, rational and trimmed surfaces, a cone (its polygons measured by its shape).
+  const uint32_t positions[] = {1, 2, 4, 11, 18};
   for (const uint32_t pos : positions) {
     const size_t before = hsa::geom::KernelOperations();
     List first = Body(pos);
