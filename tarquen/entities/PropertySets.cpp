@@ -43,8 +43,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 constexpr size_t kCatalogChars = 254;
 // Level names as the host gives them, with their end.
 constexpr int kLevelNameChars = 512;
-// Joins the lines of one list while they are moved to another: no line holds it.
-constexpr const wchar_t* kLineSeparator = L"\x1e";
 
 std::wstring Decoded(const char* text) {
   WString decoded = wcs2ifc_Decode(text ? text : "", CP_UTF8);
@@ -59,25 +57,20 @@ void SetCell(ListRow* row, int column, const std::wstring& text) {
   if (ListCell* cell = hsaListRow_getCellAtIndex(row, column)) hsaListCell_setDisplayText(cell, text.c_str());
 }
 
-// Appends the lines of `from` to *to (made when null); `from` is freed.
+// Appends the lines of `from` to *to (made when null); `from` is freed. The lines are moved, not
+// copied: a product's properties are listed line by line for every product read.
 void MoveLines(vnwstringlist** to, vnwstringlist** from) {
   if (!*from) return;
-  wchar_t* joined = nullptr;
-  if (hsaVNWStringList_getWideCharString(*from, kLineSeparator, &joined) == 0 && joined) {
-    const int count = hsaVNEntityList_getCount(*from);
-    std::wstring_view rest(joined);
-    for (int i = 0; i < count; ++i) {
-      const size_t end = i + 1 < count ? rest.find(kLineSeparator) : std::wstring_view::npos;
-      const std::wstring line(rest.substr(0, end));
-      if (*to)
-        hsaVNWStringList_append(*to, line.c_str());
-      else
-        hsaVNWStringList_constructFromWideCharString(to, line.c_str());
-      rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 1);
-    }
-    hsaVNWStringClass_freeMem(joined);
+  if (hsaVNEntityList_getCount(*from) == 0) {
+    hsaVNWStringList_free(from);
+    return;
   }
-  hsaVNWStringList_free(from);
+  if (!*to) {
+    *to = *from;
+    *from = nullptr;
+    return;
+  }
+  hsaVNWStringList_appendList(*to, from);
 }
 
 // Complex properties hold properties, complex ones too: the reading holds each on a stack of its
