@@ -99,7 +99,8 @@ bool BasePrismShowsArea(const Json& rec, DRange3d& prism);
 void BodyGrew(const vnformrecipe& r, bool features, bool holes, bool clip, size_t bytes);
 // Appends the record's exact content (types, keys in order by their shared texts, values' bits) as
 // the cache's key; its own member "alignment", which nothing computed of it reads, is left out,
-// and its own whole numbers key alike signed or unsigned.
+// its finite offsets key as the offset of the body's side they make, and its own whole numbers key
+// alike signed or unsigned: records differing in these alone share what was computed of them.
 void EncodeRecord(const Json& j, std::string& out);
 // A recipe's record encoded, kept with the recipe until its record is edited, and the hash of
 // that text (KeptCache::HashOf), kept with it: the caches' keys start with it.

@@ -712,22 +712,36 @@ class KeyWriter {
     Put(buf, sizeof buf);
   }
   void Value(const ojson& j);
-  // A whole record: its members but `skip` (a shared member name), each as Value writes it.
-  void Record(const ojson& j, const std::string& skip);
+  // A whole record as what is computed of it reads it (see EncodeRecord).
+  void Record(const ojson& j);
 
  private:
   std::string& out_;
   size_t size_;
 };
 
-void KeyWriter::Record(const ojson& j, const std::string& skip) {
+void KeyWriter::Record(const ojson& j) {
   if (!j.is_object()) return Value(j);
+  // A recipe's alignment notes how it was last aligned: no body, base or quantity reads it.
+  static const std::string& alignment = hsa::core::MemberName("alignment");
+  const std::string &offsetType = RKeys().offsetType, &baseOffset = RKeys().baseOffset;
+  // The offsets are read as the one offset of the body's side they make (Across, and the
+  // quantities' side planes alike): a wall aligned anew where it lay keys as it did. Offsets that
+  // are no finite numbers are read otherwise by each: then they key as they are.
+  const auto finite = [&](const std::string& name) {
+    const ojson* m = NamedMember(j, name);
+    return !m || (m->is_number() && std::isfinite(m->get<double>()));
+  };
+  const bool side = finite(offsetType) && finite(baseOffset);
+  const auto left = [&](const std::string& name) {
+    return &name == &alignment || (side && (&name == &offsetType || &name == &baseOffset));
+  };
   const auto& members = *j.get_ptr<const ojson::object_t*>();
-  uint32_t count = 0;
-  for (const auto& member : members) count += &member.first != &skip;
+  uint32_t count = side;
+  for (const auto& member : members) count += !left(member.first);
   Tagged(ojson::value_t::object, count);
   for (const auto& [key, value] : members) {
-    if (&key == &skip) continue;
+    if (left(key)) continue;
     const std::string* name = &key;
     Put(&name, sizeof name);
     // The record's own numbers are read as numbers, whatever their sign type: a whole number set
@@ -736,6 +750,14 @@ void KeyWriter::Record(const ojson& j, const std::string& skip) {
       Tagged(ojson::value_t::number_unsigned, static_cast<uint64_t>(*i));
     else
       Value(value);
+  }
+  if (side) {
+    double t = 0, lo = 0, hi = 0;
+    FiniteMember(j, RKeys().thickness, t);
+    Across(j, t, lo, hi);
+    const std::string* name = &offsetType;
+    Put(&name, sizeof name);
+    Tagged(ojson::value_t::number_float, lo);
   }
 }
 
@@ -995,12 +1017,8 @@ size_t RecordKeyHash(const vnformrecipe& r) {
 }
 
 void EncodeRecord(const ojson& j, std::string& out) {
-  // A recipe's alignment notes how it was last aligned: no body, base or quantity reads it (they
-  // read the offsets it set), so records differing in it alone share what was computed of them,
-  // as records differing only in the sign type of a whole number of their own do.
-  static const std::string& alignment = hsa::core::MemberName("alignment");
   KeyWriter w(out);
-  w.Record(j, alignment);
+  w.Record(j);
 }
 
 size_t FacesBytes(const std::vector<Face>& faces) {

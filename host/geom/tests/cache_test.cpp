@@ -628,21 +628,26 @@ TEST_F(KeptGeometry, ABaseWithoutHolesHasOneBodyWithAndWithoutThem) {
 }
 
 // An export aligns a wall on its centre line before writing it, which notes the alignment in its
-// record and keeps its body where it is: where the offsets stay as they were, the body, its range
-// and its quantities are those made before, not made again. New offsets make a body of their own.
+// record and moves its offsets so that the body stays where it is: the body and its quantities
+// are those made before, not made again. A wall moved across makes a body of its own.
 TEST_F(KeptGeometry, AligningAWallWhereItIsKeepsItsBody) {
   const std::string wall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
     "thickness": 200, "height": 3000, "features": [{"typeId": -100009, "mode": 2, "tool": {"box": {"low":
     [500, -100, 1000], "high": [1500, 100, 2000]}}}, {"typeId": 1, "mode": 2, "tool": {"box": {"low":
     [2000, -100, 500], "high": [3000, 0, 1500]}}}], )";
+  const auto centre = [](vnformrecipe* r) { return hsaVNFormRecipe_changeAlignment(r, 2); };
+  const auto across = [](vnformrecipe* r) { return hsaVNFormRecipe_offsetBase(r, 50); };
   struct Case {
     const char* name;
     std::string record;
-    size_t made;  // bodies made once aligned on the centre line
+    std::function<StatusInt(vnformrecipe*)> change;
+    size_t made;  // bodies made once changed: the whole, gross and one per opening of two
   };
   const Case cases[] = {
-      {"centred", wall + R"("offsetType": 2, "baseOffset": 0.0})", 0},
-      {"on its left side", wall + R"("offsetType": 3, "baseOffset": 0.0})", 4},
+      {"centred", wall + R"("offsetType": 2, "baseOffset": 0.0})", centre, 0},
+      {"on its left side", wall + R"("offsetType": 3, "baseOffset": -100})", centre, 0},
+      {"no offsets", wall + R"("partFamily": "Wall"})", centre, 0},
+      {"moved across", wall + R"("offsetType": 2, "baseOffset": 0.0})", across, 4},
   };
   std::string elements;
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -655,26 +660,36 @@ TEST_F(KeptGeometry, AligningAWallWhereItIsKeepsItsBody) {
     ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
     vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
     VNHandlerRegistry_clearHandlerCaches(0);
-    vntallyrainfo *gross = nullptr, *net = nullptr;
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getTallyraGrossAndNet(r, &gross, &net)) << c.name;
-    const std::string before = Text(*gross) + " / " + Text(*net);
-    hsaVNTallyraInfo_free(&gross);
-    hsaVNTallyraInfo_free(&net);
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_changeAlignment(r, 2)) << c.name;
-    const size_t made = hsa::geom::BodiesComputed();
     vnbreplist* body = nullptr;
     ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getBrepList(r, &body)) << c.name;
-    const std::string aligned = Text(body);
+    const std::string before = Text(body);
+    hsaVNBrepList_free(&body);
+    vntallyrainfo *gross = nullptr, *net = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getTallyraGrossAndNet(r, &gross, &net)) << c.name;
+    const std::string measured = Text(*gross) + " / " + Text(*net);
+    hsaVNTallyraInfo_free(&gross);
+    hsaVNTallyraInfo_free(&net);
+    ASSERT_EQ(HSA_SUCCESS, c.change(r)) << c.name;
+    const size_t made = hsa::geom::BodiesComputed();
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getBrepList(r, &body)) << c.name;
+    const std::string changed = Text(body);
     hsaVNBrepList_free(&body);
     ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getTallyraGrossAndNet(r, &gross, &net)) << c.name;
-    EXPECT_EQ(Text(*gross) + " / " + Text(*net), before) << c.name;  // the wall stays where it was
+    const std::string remeasured = Text(*gross) + " / " + Text(*net);
     hsaVNTallyraInfo_free(&gross);
     hsaVNTallyraInfo_free(&net);
     EXPECT_EQ(hsa::geom::BodiesComputed() - made, c.made) << c.name;
+    EXPECT_EQ(changed == before, c.made == 0) << c.name;
+    // As made afresh.
     VNHandlerRegistry_clearHandlerCaches(0);
     ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getBrepList(r, &body)) << c.name;
-    EXPECT_EQ(Text(body), aligned) << c.name;  // as made afresh
+    EXPECT_EQ(Text(body), changed) << c.name;
     hsaVNBrepList_free(&body);
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getTallyraGrossAndNet(r, &gross, &net)) << c.name;
+    EXPECT_EQ(Text(*gross) + " / " + Text(*net), remeasured) << c.name;
+    hsaVNTallyraInfo_free(&gross);
+    hsaVNTallyraInfo_free(&net);
+    EXPECT_EQ(remeasured == measured, c.made == 0) << c.name;
     hsaVNFormRecipeList_free(&recipes_);
     hsaElmdscr_freeAll(&wall_);
   }
@@ -875,6 +890,7 @@ TEST(RecordKey, RecordsThatMayDifferHaveKeysThatDiffer) {
   EXPECT_EQ(after, "held" + alone);
   size_t size = 5;                                                                 // the object's tag and count
   for (size_t i = 0; i < big.size(); ++i) size += sizeof(const std::string*) + 9;  // a name by its shared text
+  size += sizeof(const std::string*) + 9;  // the offset of the side the (default) offsets make
   EXPECT_EQ(alone.size(), size);
 }
 
