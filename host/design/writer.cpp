@@ -422,7 +422,9 @@ void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream) {
 
 ojson ElementToJson(const KCElementDescr* element) { return element ? ElementJson(element, false) : ojson(); }
 
-std::string SerializeDesign(const DesignFile& f) {
+namespace {
+// The text of the design appended to `out`.
+void SerializeInto(const DesignFile& f, std::string& out) {
   ojson doc = ojson::object();
   doc["format"] = kDesignFormat;
   doc["nextElementId"] = f.nextElementId;
@@ -437,12 +439,17 @@ std::string SerializeDesign(const DesignFile& f) {
   for (const char* key : {"spatial", "catalog", "classificationSystems", "materials", "parts", "families",
                           "cellLibraries", "gcs", "docStore"})
     if (f.otherSections.contains(key)) doc[key] = f.otherSections[key];
-  std::string out;
-  out.reserve(1 << 20);
   ElementStream stream;
   for (const auto& m : f.models) stream.models.push_back(m.get());
   Dump(doc, out, 0, &stream);
   out += '\n';
+}
+}  // namespace
+
+std::string SerializeDesign(const DesignFile& f) {
+  std::string out;
+  out.reserve(1 << 20);
+  SerializeInto(f, out);
   return out;
 }
 
@@ -455,7 +462,15 @@ bool SaveDesignFile(DesignFile& f, std::string& error) {
     error = Utf8(f.path) + ": the design file is read-only";
     return false;
   }
-  if (!WriteFileAtomic(Utf8(f.path), SerializeDesign(f), &error)) return false;
+  // The text is made in room kept from the last save: an import saves one work file after
+  // another, each megabytes long, and room grown afresh for each copied its text over and over
+  // into pages touched for the first time.
+  thread_local std::string text;
+  text.clear();
+  SerializeInto(f, text);
+  const bool written = WriteFileAtomic(Utf8(f.path), text, &error);
+  if (text.capacity() > (std::size_t{64} << 20)) std::string().swap(text);  // a rare huge design keeps no room
+  if (!written) return false;
   f.dirty = false;
   f.saved = true;
   return true;
