@@ -279,6 +279,26 @@ class KeptGeometry : public ::testing::Test {
       return nullptr;
     return hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
   }
+  // Loads, as `file`, a design of one form element per case, made of the case's record, at
+  // positions 1, 2 and on.
+  template <class Case, size_t N>
+  void LoadForms(const Case (&cases)[N], const char* file) {
+    std::string elements;
+    for (size_t i = 0; i < N; ++i)
+      elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
+                  R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
+    geomtest::LoadText(Design(elements), file);
+  }
+  // The recipe of the form element at `pos` of the active model (held until the next is read);
+  // null when it cannot be read.
+  vnformrecipe* FormAt(uint32_t pos) {
+    hsaVNFormRecipeList_free(&recipes_);
+    hsaElmdscr_freeAll(&wall_);
+    if (hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()) != HSA_SUCCESS ||
+        hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_) != HSA_SUCCESS)
+      return nullptr;
+    return hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+  }
   // The answers computed each from nothing kept, computed in turn (each keeping what the next may
   // use), asked again (kept), and computed again once the kept ones are dropped.
   void ExpectKeptAsComputed() {
@@ -400,9 +420,8 @@ TEST_F(KeptGeometry, ABodyMadeAfterItsGrossBodyIsTheFreshOne) {
                 R"(, "type": 2, "level": 1, "form": {"recipes": [)" + records[i] + "]}}";
   ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-kept-gross-first.plx"));
   for (uint32_t pos = 1; pos <= std::size(records); ++pos) {
-    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
-    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    const vnformrecipe* r = FormAt(pos);
+    ASSERT_NE(r, nullptr) << pos;
     const auto body = [&](int features) {
       vnbreplist* l = nullptr;
       const std::string s = hsaVNFormRecipe_getBrepList(r, &l, features, 1, 1) == HSA_SUCCESS ? Text(l) : "failed";
@@ -477,16 +496,11 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
           [3747.6659402887, 3040.5591591021546, 2000], [3040.5591591021546, 3747.6659402887, 2000]]}}]})",
        true, true, false},
   };
-  std::string elements;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
-                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-kept-status.plx"));
+  ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-kept-status.plx"));
   for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
     const Case& c = cases[pos - 1];
-    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
-    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    const vnformrecipe* r = FormAt(pos);
+    ASSERT_NE(r, nullptr) << c.name;
     const auto measure = [&] {
       vntallyrainfo *gross = nullptr, *net = nullptr;
       const std::string s = hsaVNFormRecipe_getTallyraGrossAndNet(r, &gross, &net) == HSA_SUCCESS
@@ -551,16 +565,11 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
        true, 1},
       {"nothing left", wall + R"(, "features": [)" + all + "]}", false, 0},
   };
-  std::string elements;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
-                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-status-given.plx"));
+  ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-status-given.plx"));
   for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
     const Case& c = cases[pos - 1];
-    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
-    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    const vnformrecipe* r = FormAt(pos);
+    ASSERT_NE(r, nullptr) << c.name;
     VNHandlerRegistry_clearHandlerCaches(0);
     EXPECT_EQ(hsaVNFormRecipe_buildsBody(r), c.measures) << c.name;
     const size_t made = hsa::geom::BodiesComputed();
@@ -597,11 +606,7 @@ TEST_F(KeptGeometry, ABaseWithoutHolesHasOneBodyWithAndWithoutThem) {
            cut + "}",
        2},
   };
-  std::string elements;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
-                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-holes-flag.plx"));
+  ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-holes-flag.plx"));
   const auto body = [](const vnformrecipe* r, bool holes) {
     vnbreplist* breps = nullptr;
     const std::string text =
@@ -611,9 +616,8 @@ TEST_F(KeptGeometry, ABaseWithoutHolesHasOneBodyWithAndWithoutThem) {
   };
   for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
     const Case& c = cases[pos - 1];
-    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
-    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    const vnformrecipe* r = FormAt(pos);
+    ASSERT_NE(r, nullptr) << c.name;
     VNHandlerRegistry_clearHandlerCaches(0);
     const size_t made = hsa::geom::BodiesComputed();
     EXPECT_TRUE(hsaVNFormRecipe_buildsBody(r)) << c.name;
@@ -649,16 +653,11 @@ TEST_F(KeptGeometry, AligningAWallWhereItIsKeepsItsBody) {
       {"no offsets", wall + R"("partFamily": "Wall"})", centre, 0},
       {"moved across", wall + R"("offsetType": 2, "baseOffset": 0.0})", across, 4},
   };
-  std::string elements;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
-                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-aligned.plx"));
+  ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-aligned.plx"));
   for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
     const Case& c = cases[pos - 1];
-    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
-    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    vnformrecipe* r = FormAt(pos);
+    ASSERT_NE(r, nullptr) << c.name;
     VNHandlerRegistry_clearHandlerCaches(0);
     vnbreplist* body = nullptr;
     ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getBrepList(r, &body)) << c.name;
@@ -724,16 +723,11 @@ TEST_F(KeptGeometry, SynchronizingARectangleCutByBoxesMakesNoBody) {
        slab + R"(, "features": [)" + shaft + R"(], "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})",
        HSA_SUCCESS, 1},
   };
-  std::string elements;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
-                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-sync-rectangles.plx"));
+  ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-sync-rectangles.plx"));
   for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
     const Case& c = cases[pos - 1];
-    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
-    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    vnformrecipe* r = FormAt(pos);
+    ASSERT_NE(r, nullptr) << c.name;
     VNHandlerRegistry_clearHandlerCaches(0);
     const size_t made = hsa::geom::BodiesComputed();
     EXPECT_EQ(hsaVNFormRecipe_synchronize(r), c.status) << c.name;
@@ -758,9 +752,8 @@ TEST_F(KeptGeometry, ARecipesRayTestOnKeptTrianglesIsTheFreshOne) {
   ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 5), "hsageom-kept-rays.plx"));
   int tested = 0, hit = 0;
   for (uint32_t pos = 1; pos <= 5; ++pos) {
-    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
-    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    const vnformrecipe* r = FormAt(pos);
+    ASSERT_NE(r, nullptr) << pos;
     vnbreplist* body = nullptr;
     ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getBrepList(r, &body)) << pos;
     DRange3d range;
