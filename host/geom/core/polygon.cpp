@@ -511,6 +511,11 @@ void Ends(const Loop& o, const std::vector<Loop>& hs, const DVec3d& v, Face& bot
 }
 }  // namespace
 
+bool PrismSweeps(const Face& profile, const DVec3d& v) {
+  const DVec3d n = AreaVector(profile.outer);
+  return n.Magnitude() != 0 && std::fabs(Dot(n, v)) > 1e-12 * n.Magnitude() * v.Magnitude();
+}
+
 bool Prism(const Face& profile, const DVec3d& v, std::vector<Face>& out) {
   Loop o;
   std::vector<Loop> hs;

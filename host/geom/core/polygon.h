@@ -123,6 +123,8 @@ double SignedVolume(const Face& face, const DPoint3d& centre);  // the pyramid o
 // Prism of a planar profile (outer with holes) swept by `v`: bottom, top and side faces oriented
 // outward. False for a degenerate profile or a sweep in the profile's plane.
 bool Prism(const Face& profile, const DVec3d& v, std::vector<Face>& out);
+// Whether Prism makes a prism of the profile and sweep, without making it.
+bool PrismSweeps(const Face& profile, const DVec3d& v);
 // The first two faces Prism makes (bottom and top), `out` holding them alone; false where it fails.
 // The side faces it adds after them have no point the two have not.
 bool PrismEnds(const Face& profile, const DVec3d& v, std::vector<Face>& out);

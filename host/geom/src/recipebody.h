@@ -85,7 +85,8 @@ uint64_t CacheClearings();
 // and the cache stay as they were; null when none was asked for since. Nothing is computed.
 std::shared_ptr<const Body> WholeBodyGiven(const vnformrecipe& r);
 // The status of the recipe's body with features, holes and clip planes: the kept body's, else
-// worked out exactly where the base is a rectangle cut by boxes (no body kept), else BodyOf's.
+// worked out exactly for an extrusion or slab that is a plain prism or a rectangle cut by boxes (no
+// body made or kept), else BodyOf's.
 int WholeStatus(const vnformrecipe& r);
 // Keeps a body of the recipe's record computed afresh, as BodyOf would have kept it.
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body);

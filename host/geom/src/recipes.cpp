@@ -616,22 +616,24 @@ size_t Steps(const ojson& rec, bool features, bool clip, const DRange3d& range, 
   return featureSteps;
 }
 
-// Whether the whole body of an extrusion or slab of a rectangle, cut by boxes alone, can be made:
-// answered exactly, without the kernel and without keeping a body (one asked for later is made as
-// the kernel makes it). Empty where the record is not such a box.
-std::optional<int> RectangleStatus(const ojson& rec) {
+// Whether the whole body of an extrusion or slab can be made, where it is a plain prism (no
+// feature, no clip plane) or a rectangle cut by boxes alone: answered exactly, without the kernel
+// and without making or keeping a body (one asked for later is made then, as before). Empty for
+// any other record.
+std::optional<int> ExtrusionStatus(const ojson& rec) {
   const std::string_view kind = KindOf(rec, "");
   if (kind != "extrusion" && kind != "slab") return std::nullopt;
   Face prof;
   DVec3d sweep;
-  std::vector<Face> faces;
-  if (!BaseProfile(rec, true, prof, sweep, nullptr) || !Prism(prof, sweep, faces)) return std::nullopt;
-  DRange3d range = DRange3d::Empty();
-  for (const Face& f : faces) range.Extend(LoopRange(f.outer));
+  if (!BaseProfile(rec, true, prof, sweep, nullptr)) return std::nullopt;
+  // The prism's range: its profile's and the profile's swept by `sweep`, as its faces hold them.
+  DRange3d range = LoopRange(prof.outer);
+  for (const DPoint3d& p : prof.outer) range.Extend(Add(p, sweep));
   std::vector<occt::Step> steps;
-  if (Steps(rec, true, true, range, steps) != steps.size() || steps.empty()) return std::nullopt;
+  if (Steps(rec, true, true, range, steps) != steps.size()) return std::nullopt;
+  if (steps.empty()) return PrismSweeps(prof, sweep) ? 0 : HSA_ERROR;
   occt::Polyhedra solids;
-  if (!FastBox(rec, steps, Tolerance(range), true, solids, nullptr)) return std::nullopt;
+  if (!PrismSweeps(prof, sweep) || !FastBox(rec, steps, Tolerance(range), true, solids, nullptr)) return std::nullopt;
   return solids.empty() ? HSA_ERROR : 0;  // empty: a feature removed everything
 }
 
@@ -938,7 +940,7 @@ std::shared_ptr<const Body> WholeBodyGiven(const vnformrecipe& r) {
 
 int WholeStatus(const vnformrecipe& r) {
   if (const auto kept = WholeBodyGiven(r)) return kept->status;
-  if (const std::optional<int> status = RectangleStatus(r.Record())) return *status;
+  if (const std::optional<int> status = ExtrusionStatus(r.Record())) return *status;
   return BodyOf(r, true, true, true)->status;
 }
 

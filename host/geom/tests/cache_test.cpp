@@ -694,10 +694,11 @@ TEST_F(KeptGeometry, AligningAWallWhereItIsKeepsItsBody) {
   }
 }
 
-// Synchronizing an extrusion or slab of a rectangle cut by boxes alone, and asking whether it
-// builds a body, answer exactly and keep no body (one asked for later is the kernel's, as before);
-// any other recipe gets its body made once. The status is the one the kernel's body gives.
-TEST_F(KeptGeometry, SynchronizingARectangleCutByBoxesMakesNoBody) {
+// Synchronizing an extrusion or slab that is a plain prism or a rectangle cut by boxes alone, and
+// asking whether it builds a body, answer exactly and make no body (one asked for later is made as
+// before, the kernel's where it cuts); any other recipe gets its body made once. The status is the
+// one the body gives.
+TEST_F(KeptGeometry, SynchronizingAPlainOrBoxCutExtrusionMakesNoBody) {
   const std::string slab = R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0],
     [0, 4000, 0]]}, "height": 300)";
   const std::string turned = R"({"kind": "slab", "base": {"outline": [[1000, 1000, 0], [1000, 5000, 0],
@@ -719,6 +720,8 @@ TEST_F(KeptGeometry, SynchronizingARectangleCutByBoxesMakesNoBody) {
       {"clockwise closed outline with a shaft", turned + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS, 0},
       {"rectangle cut away", slab + R"(, "features": [)" + all + "]}", HSA_ERROR, 0},
       {"L-shape with a shaft", ell + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS, 1},
+      {"plain L-shape", ell + "}", HSA_SUCCESS, 0},
+      {"L-shape swept in its own plane", ell + R"(, "sweepDirection": [1, 0, 0]})", HSA_ERROR, 0},
       {"rectangle with a clip plane",
        slab + R"(, "features": [)" + shaft + R"(], "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})",
        HSA_SUCCESS, 1},

@@ -17,8 +17,9 @@ HSA_HOST_API StatusInt hsaVNFormRecipe_generateBaseBrep(const vnformrecipe* r, v
 HSA_HOST_API StatusInt hsaVNFormRecipe_getRange(const vnformrecipe* r, DRange3d* range);
 HSA_HOST_API StatusInt hsaVNFormRecipeList_getRange(const vnformrecipelist* list, DRange3d* range);
 // Regenerates the body from the parameters; HSA_ERROR when none can be made (zero thickness or
-// height, a degenerate outline, a feature removing everything). An extrusion or slab of a
-// rectangle cut by boxes alone is answered exactly and no body is kept: its body is made when asked.
+// height, a degenerate outline, a feature removing everything). An extrusion or slab that is a
+// plain prism, or a rectangle cut by boxes alone, is answered exactly and no body is made or kept:
+// its body is made when asked.
 HSA_HOST_API StatusInt hsaVNFormRecipe_synchronize(vnformrecipe* r);
 HSA_HOST_API bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin, const DVec3d* direction,
                                                int* hits = nullptr);
