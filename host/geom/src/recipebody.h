@@ -67,6 +67,8 @@ bool PathPoints(const Json& base, Loop& out);
 // Whether the record's base has holes, which a body made without holes leaves out: a record
 // without them has one body with holes and without, made and kept once.
 bool ReadsHoles(const Json& rec);
+// The same of its features: a record without any has one body with features and without.
+bool ReadsFeatures(const Json& rec);
 // The body of a recipe record with (features, holes, clip planes), from the cache.
 std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);
 // The same of a recipe's record, looked up by the key the recipe keeps (RecordKey).

@@ -888,8 +888,14 @@ bool ReadsHoles(const ojson& rec) {
   return hs && hs->is_array() && !hs->empty();
 }
 
+bool ReadsFeatures(const ojson& rec) {
+  const ojson* fs = NamedMember(rec, RKeys().features);
+  return fs && fs->is_array() && !fs->empty();
+}
+
 std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip) {
   holes = holes || !ReadsHoles(rec);  // one body either way: kept once
+  features = features || !ReadsFeatures(rec);
   std::string encoded;
   EncodeRecord(rec, encoded);
   return KeptBody(rec, encoded, g_cache.HashOf(encoded), features, holes, clip);
@@ -897,6 +903,7 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
 
 std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip) {
   holes = holes || !ReadsHoles(r.Record());  // one body either way: kept once
+  features = features || !ReadsFeatures(r.Record());
   const bool whole = features && holes && clip;
   const uint64_t clearings = g_clearings;
   if (auto& kept = r.body.value; whole && kept.body && kept.clearing == clearings)
@@ -946,6 +953,7 @@ int WholeStatus(const vnformrecipe& r) {
 
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body) {
   holes = holes || !ReadsHoles(r.Record());
+  features = features || !ReadsFeatures(r.Record());
   std::string key = RecordKey(r);
   key += Flags(features, holes, clip);
   const size_t hash = g_cache.HashOf(RecordKeyHash(r), std::string_view(key).substr(r.key.value.size()));

@@ -580,37 +580,45 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
   }
 }
 
-// A record whose base has no holes has one body with holes and without: an export asks for both
-// (whether it builds, then its body without holes), and it is made once, as either would be made
-// afresh. A base with holes has two bodies, one with the hole and one without.
-TEST_F(KeptGeometry, ABaseWithoutHolesHasOneBodyWithAndWithoutThem) {
+// A record whose base has no holes has one body with holes and without, and one without features
+// has one body with features and without: an export asks for both (whether it builds, then its
+// body without holes; a wall's body, then its gross body), and it is made once, as either would be
+// made afresh. A base with holes, or features, make two bodies.
+TEST_F(KeptGeometry, AFlagReadingNothingOfTheRecordAsksForTheSameBody) {
   const std::string cut = R"("features": [{"typeId": -100006, "mode": 2, "tool": {"box": {"low": [1500, 1500, -10],
     "high": [2500, 2500, 400]}}}])";
   const std::string rect = R"([[0, 0, 0], [6000, 0, 0], [6000, 4000, 0], [0, 4000, 0]])";
   const std::string hole = R"([[4000, 1000, 0], [5000, 1000, 0], [5000, 2000, 0], [4000, 2000, 0]])";
+  const std::string wall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [6000, 0, 0]}, "thickness": 200,
+    "height": 3000, "offsetType": 2, "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]})";
+  const std::string window = R"(, "features": [{"typeId": -100009, "mode": 2, "tool": {"box": {"low":
+    [500, -100, 1000], "high": [1500, 100, 2000]}}}]})";
   struct Case {
     const char* name;
     std::string record;
-    size_t made;  // bodies made for both questions
+    bool features, holes;  // the second question's: the first asks with both
+    size_t made;           // bodies made for both questions
   };
   const Case cases[] = {
-      {"extrusion", R"({"kind": "extrusion", "base": {"profile": )" + rect + R"(}, "height": 300, )" + cut + "}", 1},
+      {"extrusion", R"({"kind": "extrusion", "base": {"profile": )" + rect + R"(}, "height": 300, )" + cut + "}", true,
+       false, 1},
       {"empty holes",
-       R"({"kind": "slab", "base": {"outline": )" + rect + R"(, "holes": []}, "thickness": 300, )" + cut + "}", 1},
-      {"wall", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [6000, 0, 0]}, "thickness": 200,
-        "height": 3000, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2, "tool": {"box": {"low":
-        [500, -100, 1000], "high": [1500, 100, 2000]}}}]})",
-       1},
+       R"({"kind": "slab", "base": {"outline": )" + rect + R"(, "holes": []}, "thickness": 300, )" + cut + "}", true,
+       false, 1},
+      {"wall", wall + window, true, false, 1},
       {"a hole",
        R"({"kind": "extrusion", "base": {"profile": )" + rect + R"(, "holes": [)" + hole + R"(]}, "height": 300, )" +
            cut + "}",
-       2},
+       true, false, 2},
+      {"no features", wall + "}", false, true, 1},
+      {"empty features", wall + R"(, "features": []})", false, true, 1},
+      {"features", wall + window, false, true, 2},
   };
-  ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-holes-flag.plx"));
-  const auto body = [](const vnformrecipe* r, bool holes) {
+  ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-flags.plx"));
+  const auto body = [](const vnformrecipe* r, bool features, bool holes) {
     vnbreplist* breps = nullptr;
     const std::string text =
-        hsaVNFormRecipe_getBrepList(r, &breps, 1, holes, 1) == HSA_SUCCESS ? Text(breps) : "failed";
+        hsaVNFormRecipe_getBrepList(r, &breps, features, holes, 1) == HSA_SUCCESS ? Text(breps) : "failed";
     hsaVNBrepList_free(&breps);
     return text;
   };
@@ -621,13 +629,11 @@ TEST_F(KeptGeometry, ABaseWithoutHolesHasOneBodyWithAndWithoutThem) {
     VNHandlerRegistry_clearHandlerCaches(0);
     const size_t made = hsa::geom::BodiesComputed();
     EXPECT_TRUE(hsaVNFormRecipe_buildsBody(r)) << c.name;
-    const std::string with = body(r, true), without = body(r, false);
+    const std::string first = body(r, true, true), second = body(r, c.features, c.holes);
     EXPECT_EQ(hsa::geom::BodiesComputed() - made, c.made) << c.name;
-    EXPECT_EQ(with == without, c.made == 1) << c.name;
+    EXPECT_EQ(first == second, c.made == 1) << c.name;
     VNHandlerRegistry_clearHandlerCaches(0);
-    EXPECT_EQ(without, body(r, false)) << c.name;  // as made afresh
-    hsaVNFormRecipeList_free(&recipes_);
-    hsaElmdscr_freeAll(&wall_);
+    EXPECT_EQ(second, body(r, c.features, c.holes)) << c.name;  // as made afresh
   }
 }
 
