@@ -123,6 +123,31 @@ VNTarquenResult IfcRepresentation::GetBrepList(vnbreplist** out, double lengthSc
   return VNTarquen_SUCCESS;
 }
 
+VNTarquenResult IfcRepresentation::GetMappedBrepList(vnbreplist** out, double lengthScale, double angleScale,
+                                                     bool* kept, size_t* reads) {
+  if (!out || !kept || !reads) return VNTarquen_FAILURE;
+  *out = nullptr;
+  *kept = m_mappedBreps && m_mappedLengthScale == lengthScale && m_mappedAngleScale == angleScale;
+  if (!*kept) {
+    const size_t before = ItemReading::ReadsSoFar(kMappingStack);
+    BrepList breps;
+    const VNTarquenResult result = GetBrepList(breps.Out(), lengthScale, angleScale);
+    *reads = ItemReading::ReadsSoFar(kMappingStack) - before;
+    if (result != VNTarquen_SUCCESS) return result;
+    // Nothing shown (as at a cycle further down) is a failure of the item; it is not kept, so
+    // that each item reading it tells why.
+    if (!breps || hsaVNBrepList_getCount(breps) == 0) return VNTarquen_FAILURE;
+    BrepList_release(m_mappedBreps);
+    m_mappedBreps = breps.Release();
+    m_mappedLengthScale = lengthScale;
+    m_mappedAngleScale = angleScale;
+    m_mappedReads = *reads;
+  } else {
+    *reads = m_mappedReads;
+  }
+  return hsaVNBrepList_duplicate(out, m_mappedBreps) == 0 ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
 VNTarquenResult IfcMappedItem::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   Transform mapping = Transform::Identity();
@@ -132,20 +157,24 @@ VNTarquenResult IfcMappedItem::GetBrepList(vnbreplist** out, double lengthScale,
   // A mapped representation that maps itself, directly or further down,
   // would be read for ever: such a chain ends here.
   const ItemReading reading(representation, kMappingStack, kMaxMappingDepth, kMaxMappedReads);
-  if (!reading.Entered()) {
-    ImportRefusal_note(this, reading.Exhausted()
+  const auto refuse = [&](bool exhausted) {
+    ImportRefusal_note(this, exhausted
                                  ? L"its mapped representations share their maps so often that reading them takes "
                                    L"more than " +
                                        std::to_wstring(kMaxMappedReads) + L" mappings"
                                  : L"its mapped representation maps itself, or maps more than " +
                                        std::to_wstring(kMaxMappingDepth) + L" levels deep");
     return VNTarquen_FAILURE;
-  }
+  };
+  if (!reading.Entered()) return refuse(reading.Exhausted());
   BrepList breps;
-  const VNTarquenResult result = representation->GetBrepList(breps.Out(), lengthScale, angleScale);
+  bool kept = false;
+  size_t reads = 0;
+  const VNTarquenResult result = representation->GetMappedBrepList(breps.Out(), lengthScale, angleScale, &kept, &reads);
   if (result != VNTarquen_SUCCESS) return result;
-  // Nothing shown (as at a cycle further down) is a failure of this item.
-  if (!breps || hsaVNBrepList_getCount(breps) == 0) return VNTarquen_FAILURE;
+  // A kept reading counts the mappings it took, as reading it again would: shared maps nested
+  // deep still end at the limit rather than in a body of their every copy.
+  if (kept && !ItemReading::Charge(kMappingStack, reads, kMaxMappedReads)) return refuse(true);
   hsaVNBrepList_transform(breps, &mapping);
   vnhelper_BrepList_join(out, breps.Address());
   return VNTarquen_SUCCESS;

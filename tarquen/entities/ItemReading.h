@@ -57,6 +57,16 @@ class ItemReading {
   // How many items the stack holds with this one (1: the outermost read); 0 when not entered.
   size_t Depth() const { return m_depth; }
 
+  // The items the outermost read of the stack has entered so far.
+  static size_t ReadsSoFar(size_t stack) { return Reads(stack); }
+  // Counts `reads` more items against the outermost read, as though they were entered (what was
+  // read once and kept stands for the reads it took); false once more than `maxReads` are counted.
+  static bool Charge(size_t stack, size_t reads, size_t maxReads) {
+    size_t& count = Reads(stack);
+    count += reads;
+    return count <= maxReads;
+  }
+
  private:
   static std::vector<const void*>& Open(size_t stack) {
     thread_local std::vector<const void*> open[kStacks];

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <hsa/framework/ids.h>
+#include <hsa/geom/brep.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/ElementQuantities.h"
@@ -17,6 +18,7 @@
 void HostIdList_release(vnidlist* ids) { hsaVNIdList_free(&ids); }
 
 void CatalogList_release(ListModel* list) { hsaListModel_destroy(list); }
+void BrepList_release(vnbreplist* breps) { hsaVNBrepList_free(&breps); }
 
 void ElementQuantities_release(ElementQuantities* monitor) { delete monitor; }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -597,6 +598,72 @@ TEST_F(BodyReaders, MappedItemsPlaceTheSharedBodyAndStopAtACycle) {
   auto* bare = IfcMappedItem::Create(Design());
   EXPECT_EQ(bare->GetBrepList(none.Out(), 1.0, 1.0), 32768);
   EXPECT_EQ(item->GetBrepList(nullptr, 1.0, 1.0), 32768);
+}
+
+// A mapped representation is read once, at the first item that maps it, and its bodies are copied
+// for each item after it: every item's bodies are those a fresh reading gives, placed by its own
+// target; another scale reads it again.
+TEST_F(BodyReaders, AMappedRepresentationIsReadOnceForAllItsItems) {
+  SharedGeometryMap map;
+  Transform placement;
+  cvxTransform_initIdentity(&placement);
+  BrepList breps;
+  AddBox(breps, DRange3d{{0, 0, 0}, {10000, 10000, 10000}}, 5);
+  IfcShapeRepresentation* first = NewRepresentation();
+  ASSERT_EQ(first->SetMappedBodyFromBreps(breps, 1.0, 0.0, Model(), &map, L"Box", &placement), 0);
+  auto* item = rose_cast<IfcMappedItem>(first->Items()[0]);
+  ASSERT_NE(item, nullptr);
+  IfcRepresentation* mapped = item->GetMappedRepresentation();
+  ASSERT_NE(mapped, nullptr);
+  // A second item of the same map, lifted by 40 m.
+  placement.form3d[2][3] = 40000.0;
+  IfcShapeRepresentation* second = NewRepresentation();
+  ASSERT_EQ(second->SetMappedBodyFromBreps(breps, 1.0, 0.0, Model(), &map, L"Box", &placement), 0);
+  auto* other = rose_cast<IfcMappedItem>(second->Items()[0]);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(other->GetMappedRepresentation(), mapped);
+  // What tells bodies apart: each body's key, faces, range, measures and colour.
+  const auto text = [](vnbreplist* l) {
+    std::ostringstream t;
+    t.precision(17);
+    for (int k = 0; k < hsaVNBrepList_getCount(l); ++k) {
+      const vnbrep* b = hsaVNBrepList_getBrep(l, k);
+      DRange3d r;
+      double volume = 0, area = 0;
+      DPoint3d centroid{};
+      int colour = -2;
+      hsaVNBrep_getRange(b, &r);
+      hsaVNBrep_getMassProperties(b, &volume, &area, &centroid);
+      hsaVNBrep_getSymbology(b, &colour, nullptr, nullptr, nullptr);
+      t << hsaVNBrep_getUserData2(b) << ' ' << hsaVNBrep_getFaceCount(b) << ' ' << r.low.x << ' ' << r.low.y << ' '
+        << r.low.z << ' ' << r.high.x << ' ' << r.high.y << ' ' << r.high.z << ' ' << volume << ' ' << area << ' '
+        << centroid.x << ' ' << centroid.y << ' ' << centroid.z << ' ' << colour << ';';
+    }
+    return t.str();
+  };
+  const auto fresh = [&](IfcMappedItem* i, double scale) {
+    BrepList own;
+    Transform target;
+    EXPECT_EQ(i->GetMappingTransform(&target, scale), 0);
+    EXPECT_EQ(mapped->GetBrepList(own.Out(), scale, 1.0), 0);
+    hsaVNBrepList_transform(own, &target);
+    return text(own);
+  };
+  for (double scale : {10000.0, 1000.0}) {
+    for (IfcMappedItem* i : {item, other, item}) {
+      BrepList read;
+      ASSERT_EQ(i->GetBrepList(read.Out(), scale, 1.0), 0);
+      EXPECT_EQ(text(read), fresh(i, scale)) << scale;
+      EXPECT_EQ(mapped->m_mappedLengthScale, scale);
+    }
+  }
+  ASSERT_NE(mapped->m_mappedBreps, nullptr);
+  // What is kept is the representation's own reading, not an item's placed copy.
+  BrepList kept;
+  ASSERT_EQ(hsaVNBrepList_duplicate(kept.Out(), mapped->m_mappedBreps), 0);
+  BrepList own;
+  ASSERT_EQ(mapped->GetBrepList(own.Out(), 1000.0, 1.0), 0);
+  EXPECT_EQ(text(kept), text(own));
 }
 
 TEST_F(BodyReaders, ASurfaceModelGivesOneThickenedTool) {

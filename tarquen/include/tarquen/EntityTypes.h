@@ -87,4 +87,5 @@ struct RequestedTypeBlock {
 void HostIdList_release(vnidlist* ids);
 void ElementQuantities_release(ElementQuantities* monitor);
 void CatalogList_release(ListModel* list);
+void BrepList_release(vnbreplist* breps);
 void FrameParameters_release(std::vector<FrameParameter>* parameters);
