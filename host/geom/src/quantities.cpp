@@ -204,8 +204,10 @@ StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, dou
 StatusInt BodyStatus(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, const DRange3d* prism,
                      DRange3d* prismOut = nullptr) {
   // The body with features an export asked for just before (whether the recipe builds one) answers
-  // as it is, not made again.
-  if (const auto whole = features && !prismOut ? hsa::geom::recipe::WholeBodyGiven(*r) : nullptr) {
+  // as it is, not made again; so does the body without features of a record that has none.
+  const bool asWhole = features || !hsa::geom::recipe::ReadsFeatures(r->Record());
+  if (const auto whole = asWhole ? hsa::geom::recipe::WholeBodyGiven(*r) : nullptr) {
+    if (prismOut) *prismOut = whole->prismRange;  // its base prism is the whole body's
     BodyMeasure m;
     if (!whole->exact.empty()) return MeasureRecipe(r, features, frame, cosTol, m);
     const Frame* fr = frame.Get();

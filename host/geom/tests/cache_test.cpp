@@ -542,6 +542,7 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
 // Once a recipe has given its body with features (asked whether it builds, as an export asks before
 // the status of its quantities), that status reads the body: only the other bodies it needs are
 // made (the gross one where its base prism does not show it, one per opening of several).
+// A record without features has its gross body in that one.
 TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
   const std::string wall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
     "thickness": 200, "height": 3000, "offsetType": 2)";
@@ -564,6 +565,7 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
         [1, 0, 0]}})",
        true, 1},
       {"nothing left", wall + R"(, "features": [)" + all + "]}", false, 0},
+      {"clip planes, no features", wall + R"(, "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})", true, 0},
   };
   ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-status-given.plx"));
   for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
