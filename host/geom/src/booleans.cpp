@@ -281,6 +281,44 @@ StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, cons
   return 0;
 }
 
+namespace {
+// Where one operand is a single solid lying within the other, a single convex solid, their common
+// is the inner one: its faces, as it holds them (a recess, a niche: a tool wholly inside a wall).
+// False for any other pair; the kernel answers those.
+bool CommonWithinConvex(const vnbreplist& a, const vnbreplist& b, double tol, occt::Polyhedra& out) {
+  if (a.breps.size() != 1 || b.breps.size() != 1) return false;
+  // The side of each face plane of `outer` its own vertices lie on; false where some lie on both.
+  const auto within = [tol](const vnbrep& outer, const vnbrep& inner) {
+    for (const Face& f : outer.faces) {
+      if (f.outer.size() < 3) return false;
+      DVec3d n = FaceAreaVector(f);
+      if (n.Normalize() == 0) return false;
+      const DPoint3d& p = f.outer.front();
+      double low = 0, high = 0;
+      for (const Face& g : outer.faces)
+        for (const DPoint3d& v : g.outer) {
+          const double d = Dot(n, Sub(v, p));
+          low = std::min(low, d), high = std::max(high, d);
+        }
+      if (low < -tol && high > tol) return false;  // not convex
+      const double side = high > tol ? 1 : -1;
+      for (const Face& g : inner.faces)
+        for (const DPoint3d& v : g.outer)
+          if (side * Dot(n, Sub(v, p)) < -tol) return false;
+    }
+    return !outer.faces.empty();
+  };
+  const vnbrep* inner = nullptr;
+  if (within(*a.breps[0], *b.breps[0]))
+    inner = b.breps[0].get();
+  else if (within(*b.breps[0], *a.breps[0]))
+    inner = a.breps[0].get();
+  if (!inner) return false;
+  out.assign(1, inner->faces);
+  return true;
+}
+}  // namespace
+
 StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op, int, int, int,
                                 int) {
   if (!out || !a || !b || op < 0 || op > 2) return HSA_ERROR;
@@ -297,7 +335,9 @@ StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnb
   if (ta != 1 || tb != 1) return HSA_ERROR;
   double tol = Tolerance(ListRange(*a), ListRange(*b));
   occt::Polyhedra res;
-  if (occt::Evaluate(OperandOf(*a), {occt::Step{op, OperandOf(*b)}}, tol, res) != 0) return HSA_ERROR;
+  if (!(op == 1 && CommonWithinConvex(*a, *b, tol, res)) &&
+      occt::Evaluate(OperandOf(*a), {occt::Step{op, OperandOf(*b)}}, tol, res) != 0)
+    return HSA_ERROR;
   std::vector<std::vector<Face>*> results;
   for (auto& faces : res) results.push_back(&faces);
   CarryMaterials(results, *a, *b, tol);

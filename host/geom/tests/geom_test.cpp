@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <hsa/framework/types.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 
 #include <array>
@@ -590,6 +591,44 @@ TEST(GeomClash, UprightSolidsAsTheKernelSays) {
         EXPECT_NEAR((&o.ranges[i].high.x)[axis], (&k.ranges[i].high.x)[axis], tol) << c.name;
       }
   }
+}
+
+// A solid lying within a convex one (a recess in a wall, a niche: the part of the wall the tool
+// takes away) is their common without the kernel, whichever comes first; a solid reaching out of
+// the other, or lying within one that is not convex, is the kernel's. Either way the volume is
+// the one shared.
+TEST(GeomBoolean, ASolidWithinAConvexOneIsTheirCommonWithoutTheKernel) {
+  const hsa::geom::Loop ell = {{0, 0, 0},       {4000, 0, 0},    {4000, 1000, 0},
+                               {1000, 1000, 0}, {1000, 3000, 0}, {0, 3000, 0}};
+  struct Case {
+    const char* name;
+    List outer, inner;
+    double volume;
+    bool kernel;
+  };
+  const Case cases[] = {
+      {"a recess from the wall's face", Box(0, 0, 0, 4000, 200, 2800), Box(1000, 0, 0, 1900, 150, 2100),
+       900.0 * 150 * 2100, false},
+      {"a box well inside", Box(0, 0, 0, 4000, 200, 2800), Box(1000, 50, 500, 1900, 150, 2100), 900.0 * 100 * 1600,
+       false},
+      {"a tool reaching out", Box(0, 0, 0, 4000, 200, 2800), Box(1000, -50, 0, 1900, 150, 2100), 900.0 * 150 * 2100,
+       true},
+      {"within an L-shaped solid", Upright(ell, 0, 2500), Box(100, 100, 100, 900, 900, 900), 800.0 * 800 * 800, true},
+  };
+  for (const Case& c : cases)
+    for (bool innerFirst : {false, true}) {
+      const vnbreplist* a = innerFirst ? c.inner.get() : c.outer.get();
+      const vnbreplist* b = innerFirst ? c.outer.get() : c.inner.get();
+      const size_t before = hsa::geom::KernelOperations();
+      vnbreplist* out = nullptr;
+      ASSERT_EQ(0, hsaVNBrepList_boolean(&out, a, b, 1)) << c.name;
+      List held(out);
+      EXPECT_EQ(hsa::geom::KernelOperations() > before, c.kernel) << c.name << (innerFirst ? ", inner first" : "");
+      ASSERT_EQ(1, hsaVNBrepList_getCount(out)) << c.name;
+      double v = 0;
+      ASSERT_EQ(0, hsaVNBrepList_getMassProperties(out, &v, nullptr, nullptr)) << c.name;
+      EXPECT_NEAR(v, c.volume, 1e-6 * c.volume) << c.name << (innerFirst ? ", inner first" : "");
+    }
 }
 
 // A solid of any form in a room (a piece of furniture standing through its floor, leaning) clashes
