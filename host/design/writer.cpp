@@ -174,6 +174,12 @@ bool IsScalar(const ojson& j) { return !j.is_array() && !j.is_object(); }
 void AppendString(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";
   out += '"';
+  // Most texts (every member name) need no escape: written whole.
+  if (std::none_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; })) {
+    out += s;
+    out += '"';
+    return;
+  }
   for (unsigned char c : s) {
     switch (c) {
       case '"':
