@@ -64,13 +64,15 @@ void CollectMembers(const KCElementDescr* d, bool topLevel, ElementMembers& out)
   if (el.elementClass) put(9, el.elementClass);
   if (el.graphicGroup) put(10, el.graphicGroup);
   if (const ojson* data = Data(el)) {
-    // Payload keys in their canonical order; a key no element holds is not written.
-    const size_t first = out.members.size();
+    // Payload keys in their canonical order (each key's number looked up once); a key no element
+    // holds is not written.
+    thread_local std::vector<std::pair<size_t, Member>> payload;
+    payload.clear();
     for (auto it = data->begin(); it != data->end(); ++it)
-      if (ElementKeyNumber(it.key()) > kComponentsKey && ElementKeyNumber(it.key()) < kElementKeyCount)
-        out.members.push_back(Member{it.key(), &it.value()});
-    std::sort(out.members.begin() + static_cast<std::ptrdiff_t>(first), out.members.end(),
-              [](const Member& x, const Member& y) { return ElementKeyNumber(x.key) < ElementKeyNumber(y.key); });
+      if (const size_t number = ElementKeyNumber(it.key()); number > kComponentsKey && number < kElementKeyCount)
+        payload.emplace_back(number, Member{it.key(), &it.value()});
+    std::sort(payload.begin(), payload.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [number, member] : payload) out.members.push_back(member);
   }
   if (d->components) out.members.push_back(Member{kElementKeys[kComponentsKey], nullptr, d->components});
 }

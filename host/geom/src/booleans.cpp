@@ -288,7 +288,12 @@ namespace {
 bool CommonWithinConvex(const vnbreplist& a, const vnbreplist& b, double tol, occt::Polyhedra& out) {
   if (a.breps.size() != 1 || b.breps.size() != 1) return false;
   // The side of each face plane of `outer` its own vertices lie on; false where some lie on both.
+  // A solid whose range reaches out of the other's is not within it: told before any plane.
   const auto within = [tol](const vnbrep& outer, const vnbrep& inner) {
+    const DRange3d o = FacesRange(outer.faces), i = FacesRange(inner.faces);
+    if (o.IsEmpty() || i.IsEmpty() || i.low.x < o.low.x - tol || i.low.y < o.low.y - tol || i.low.z < o.low.z - tol ||
+        i.high.x > o.high.x + tol || i.high.y > o.high.y + tol || i.high.z > o.high.z + tol)
+      return false;
     for (const Face& f : outer.faces) {
       if (f.outer.size() < 3) return false;
       DVec3d n = FaceAreaVector(f);
