@@ -150,9 +150,11 @@ int Dispatch(const Object& o) {
 int VNIfcImporter_importObject(VNIfcImportSettings* settings, void** iterator, int solidFlag, int openResult) {
   if (!settings) return HSA_ERROR;
   settings->nothingMade = 0;
-  Names storey, building, className, propertySets;
+  Names storey, building, className;
+  // The property-set lines are not asked for: no builder uses them, and writing every property out
+  // as a line took a sixth of a large import. The data groups read the sets themselves.
   VNTarquenModel_getObjectInfoFromIterator(settings->model, iterator, storey.Out(), building.Out(), className.Out(),
-                                           propertySets.Out());
+                                           nullptr);
   if (settings->ignoreStorey) {
     int number = 0;
     VNTarquenModel_getStoreyNumber(settings->model, iterator, &number);
