@@ -18,6 +18,7 @@ struct Member {
   std::string_view key;
   const ojson* value = nullptr;
   const KCElementDescr* components = nullptr;  // an element's first component, in place of a value
+  bool payload = false;                        // the value lies in the element's payload
 };
 
 template <class F>
@@ -70,24 +71,30 @@ void CollectMembers(const KCElementDescr* d, bool topLevel, ElementMembers& out)
     payload.clear();
     for (auto it = data->begin(); it != data->end(); ++it)
       if (const size_t number = ElementKeyNumber(it.key()); number > kComponentsKey && number < kElementKeyCount)
-        payload.emplace_back(number, Member{it.key(), &it.value()});
+        payload.emplace_back(number, Member{it.key(), &it.value(), nullptr, true});
     std::sort(payload.begin(), payload.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [number, member] : payload) out.members.push_back(member);
   }
   if (d->components) out.members.push_back(Member{kElementKeys[kComponentsKey], nullptr, d->components});
 }
 
-ojson ElementJson(const KCElementDescr* d, bool topLevel) {
+// `take`: payload values no other element shares are moved out rather than copied (the element is
+// only freed afterwards).
+ojson ElementJson(const KCElementDescr* d, bool topLevel, bool take = false) {
   ElementMembers m;
   CollectMembers(d, topLevel, m);
+  const bool movable = take && d->el.payload && d->el.payload->data.use_count() == 1;
   ojson e = ojson::object();
   for (const Member& member : m.members) {
     if (member.value) {
-      e[std::string(member.key)] = *member.value;
+      if (member.payload && movable)
+        e[std::string(member.key)] = std::move(*const_cast<ojson*>(member.value));
+      else
+        e[std::string(member.key)] = *member.value;
       continue;
     }
     ojson comps = ojson::array();
-    for (const KCElementDescr* c = member.components; c; c = c->next) comps.push_back(ElementJson(c, false));
+    for (const KCElementDescr* c = member.components; c; c = c->next) comps.push_back(ElementJson(c, false, take));
     e[std::string(member.key)] = std::move(comps);
   }
   return e;
@@ -429,6 +436,7 @@ void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream) {
 }  // namespace
 
 ojson ElementToJson(const KCElementDescr* element) { return element ? ElementJson(element, false) : ojson(); }
+ojson TakeElementJson(KCElementDescr* element) { return element ? ElementJson(element, false, true) : ojson(); }
 
 namespace {
 // The text of the design appended to `out`.

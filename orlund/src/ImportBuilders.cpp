@@ -96,12 +96,10 @@ void RememberShared(VNIfcImportSettings* settings, int64_t key, KCElementDescr* 
 // Several elements become the 3D geometry of one framework frame, whose element replaces them.
 int ChainToFrame(Chain& chain, const PartNames& names, int colour, int style, int weight, uint32_t level,
                  PlxModelRef* model) {
-  hsa::Owned<hsaVNFrameList_free> frames;
   KCElementDescr* frameElement = nullptr;
-  if (hsaVNFrame_constructFrom3DElmdscr(frames.Out(), chain, names.family.c_str(), names.part.c_str(),
-                                        colour < 0 ? 0 : colour, style, weight < 0 ? 0 : weight,
-                                        level) != HSA_SUCCESS ||
-      hsaVNFrame_create(&frameElement, hsaVNFrameList_getFrame(frames, 0), model) != HSA_SUCCESS)
+  if (hsaVNFrame_createFrom3DElmdscr(&frameElement, chain.Address(), names.family.c_str(), names.part.c_str(),
+                                     colour < 0 ? 0 : colour, style, weight < 0 ? 0 : weight, level,
+                                     model) != HSA_SUCCESS)
     return HSA_ERROR;
   *chain.Out() = frameElement;
   return HSA_SUCCESS;

@@ -1,6 +1,7 @@
 // Frames (doors, windows), projections, perforators, ADF cells, cell libraries.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <hsa/design/design.h>
 #include <hsa/framework/internal/objects.h>
@@ -372,12 +373,12 @@ StatusInt hsaVNPerforatorList_transform(vnperforatorlist* list, const Transform*
 void hsaVNPerforatorList_free(vnperforatorlist** list) { FreeHandle(list); }
 
 // Frame elements.
-StatusInt hsaVNFrame_create(KCElementDescr** out, const vnframe* f, PlxModelRef* model) {
-  if (!out || !f) return HSA_ERROR;
-  KCElementDescr* d = FrameworkCell(f->origin, "frame", f->family, f->part);
+namespace {
+// The frame element of `f` with its record `rec` (a copy of f.j, or f.j moved out).
+KCElementDescr* FrameElement(const vnframe& f, ojson rec, PlxModelRef* model) {
+  KCElementDescr* d = FrameworkCell(f.origin, "frame", f.family, f.part);
   d->modelRef = model ? model : hsaModelRef_getActive();
   // The ids belong to the element, not to the record.
-  ojson rec = f->j;
   if (rec.contains("ids")) {
     Data(d)["ids"] = rec["ids"];
     rec.erase("ids");
@@ -385,36 +386,68 @@ StatusInt hsaVNFrame_create(KCElementDescr** out, const vnframe* f, PlxModelRef*
   Data(d)["frame"] = std::move(rec);
   // The projections become the frame cell's components (never used for geometry).
   KCElementDescr** tail = &d->components;
-  if (f->projections)
-    for (const auto& p : f->projections->items) {
+  if (f.projections)
+    for (const auto& p : f.projections->items) {
       *tail = hsa::core::CopyChain(p.chain);
       while (*tail) tail = &(*tail)->next;
     }
-  *out = d;
+  return d;
+}
+
+// A frame of the symbology for 3D geometry; null for a symbology out of range.
+std::unique_ptr<vnframe> GeometryFrame(const wchar_t* family, const wchar_t* part, int colour, int style, int weight,
+                                       uint32_t level) {
+  auto f = std::make_unique<vnframe>();
+  f->j = ojson{{"frameType", 36}};
+  if (family) f->family = family;
+  if (part) f->part = part;
+  if (hsaVNFrame_setSymbology(f.get(), colour, style, weight, level) != HSA_SUCCESS) return nullptr;
+  return f;
+}
+
+// One element stays as it is; several become the components of one cell. `taken`: the chain is
+// the frame's to free, its payloads moved in rather than copied.
+void SetGeometry(vnframe& f, const KCElementDescr* chain, KCElementDescr* taken) {
+  if (!chain->next) {
+    f.j["element"] = taken ? hsa::core::TakeElementJson(taken) : hsa::core::ElementToJson(chain);
+    hsa::core::FreeChain(taken);
+    return;
+  }
+  KCElementDescr* cell = hsa::core::NewDescr(2);
+  cell->el.properties = HSA_PROP_GRAPHIC;
+  cell->components = taken ? taken : hsa::core::CopyChain(chain);
+  f.j["element"] = taken ? hsa::core::TakeElementJson(cell) : hsa::core::ElementToJson(cell);
+  hsa::core::FreeChain(cell);
+}
+}  // namespace
+
+StatusInt hsaVNFrame_create(KCElementDescr** out, const vnframe* f, PlxModelRef* model) {
+  if (!out || !f) return HSA_ERROR;
+  *out = FrameElement(*f, f->j, model);
   return HSA_SUCCESS;
 }
 
 StatusInt hsaVNFrame_constructFrom3DElmdscr(vnframelist** out, const KCElementDescr* chain, const wchar_t* family,
                                             const wchar_t* part, int colour, int style, int weight, uint32_t level) {
   if (!out || !chain) return HSA_ERROR;
-  auto f = std::make_unique<vnframe>();
-  f->j = ojson{{"frameType", 36}};
-  if (family) f->family = family;
-  if (part) f->part = part;
-  if (hsaVNFrame_setSymbology(f.get(), colour, style, weight, level) != HSA_SUCCESS) return HSA_ERROR;
-  // One element stays as it is; several become the components of one cell.
-  if (!chain->next) {
-    f->j["element"] = hsa::core::ElementToJson(chain);
-  } else {
-    KCElementDescr* cell = hsa::core::NewDescr(2);
-    cell->el.properties = HSA_PROP_GRAPHIC;
-    cell->components = hsa::core::CopyChain(chain);
-    f->j["element"] = hsa::core::ElementToJson(cell);
-    hsa::core::FreeChain(cell);
-  }
+  auto f = GeometryFrame(family, part, colour, style, weight, level);
+  if (!f) return HSA_ERROR;
+  SetGeometry(*f, chain, nullptr);
   auto l = std::make_unique<vnframelist>();
   l->items.push_back(std::move(f));
   *out = l.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFrame_createFrom3DElmdscr(KCElementDescr** out, KCElementDescr** chain, const wchar_t* family,
+                                         const wchar_t* part, int colour, int style, int weight, uint32_t level,
+                                         PlxModelRef* model) {
+  if (!out || !chain || !*chain) return HSA_ERROR;
+  auto f = GeometryFrame(family, part, colour, style, weight, level);
+  if (!f) return HSA_ERROR;
+  KCElementDescr* taken = std::exchange(*chain, nullptr);
+  SetGeometry(*f, taken, taken);
+  *out = FrameElement(*f, std::move(f->j), model);
   return HSA_SUCCESS;
 }
 

@@ -2,6 +2,7 @@
 #include <hsa/core/level.h>
 #include <hsa/core/list.h>
 #include <hsa/core/model.h>
+#include <hsa/design/design.h>
 #include <hsa/framework/bodycache.h>
 #include <hsa/framework/curtainwall.h>
 #include <hsa/framework/forms.h>
@@ -2572,6 +2573,62 @@ TEST_F(Framework, FramesFromALibraryAndFrom3DElements) {
   ASSERT_EQ(hsaVNFrame_create(element.Out(), hsaVNFrameList_getFrame(made, 0), nullptr), HSA_SUCCESS);
   EXPECT_EQ(element->el.level, 2u);
   EXPECT_EQ(element->el.colour, 3);
+}
+
+TEST_F(Framework, AFrameTakingOverAChainIsTheFrameMadeFromACopyOfIt) {
+  LoadHouse();
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> ids;
+    bool ownPayloads;  // the taken chain's payloads held by it alone (moved), else shared with another chain's
+  };
+  const Case cases[] = {{"one, shared", {1101}, false},
+                        {"one, own", {1101}, true},
+                        {"two, shared", {1101, 1102}, false},
+                        {"two, own", {1101, 1102}, true}};
+  auto readChain = [&](const Case& c) {
+    KCElementDescr* head = nullptr;
+    for (auto it = c.ids.rbegin(); it != c.ids.rend(); ++it) {
+      KCElementDescr* d = Read(*it);
+      d->next = head;
+      head = d;
+    }
+    return head;
+  };
+  auto chainJson = [](const KCElementDescr* d) {
+    std::vector<std::string> texts;
+    for (; d; d = d->next) texts.push_back(hsa::core::ElementToJson(d).dump());
+    return texts;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owned<hsaElmdscr_freeAll> source(readChain(c));
+    Owned<hsaVNFrameList_free> frames;
+    ASSERT_EQ(hsaVNFrame_constructFrom3DElmdscr(frames.Out(), source, L"IFC", L"IfcFurnishingElement", 3, 0, 1, 2),
+              HSA_SUCCESS);
+    Owned<hsaElmdscr_freeAll> copied;
+    ASSERT_EQ(hsaVNFrame_create(copied.Out(), hsaVNFrameList_getFrame(frames, 0), nullptr), HSA_SUCCESS);
+
+    const std::vector<std::string> before = chainJson(source);
+    Owned<hsaElmdscr_freeAll> taken(c.ownPayloads ? readChain(c) : hsa::core::CopyChain(source));
+    if (c.ownPayloads)
+      for (KCElementDescr* d = taken; d; d = d->next) hsa::core::Data(d);
+    // Out of range: refused, the chain left to its holder.
+    KCElementDescr* made = nullptr;
+    EXPECT_EQ(
+        hsaVNFrame_createFrom3DElmdscr(&made, taken.Address(), L"IFC", L"IfcFurnishingElement", 300, 0, 1, 2, nullptr),
+        HSA_ERROR);
+    ASSERT_NE(taken.get(), nullptr);
+    EXPECT_EQ(chainJson(taken), before);
+    ASSERT_EQ(
+        hsaVNFrame_createFrom3DElmdscr(&made, taken.Address(), L"IFC", L"IfcFurnishingElement", 3, 0, 1, 2, nullptr),
+        HSA_SUCCESS);
+    Owned<hsaElmdscr_freeAll> element(made);
+    EXPECT_EQ(taken.get(), nullptr);
+    EXPECT_EQ(chainJson(element), chainJson(copied));
+    // A payload another chain shares is copied, not moved away from it.
+    EXPECT_EQ(chainJson(source), before);
+  }
 }
 
 TEST_F(Framework, SpacesAnswerTheirShapeAndNode) {

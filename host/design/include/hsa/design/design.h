@@ -21,5 +21,8 @@ bool SaveDesignFile(DesignFile& file, std::string& error);
 // One element (and its components) from / to its design-file form (shared-cell definitions).
 KCElementDescr* ElementFromJson(const ojson& element, std::string& error);
 ojson ElementToJson(const KCElementDescr* element);
+// As ElementToJson, moving out the payload values no other element shares: the element is left
+// fit only for freeing.
+ojson TakeElementJson(KCElementDescr* element);
 
 }  // namespace hsa::core

@@ -46,6 +46,11 @@ HSA_HOST_API StatusInt hsaVNFrame_create(KCElementDescr** out, const vnframe* f,
 HSA_HOST_API StatusInt hsaVNFrame_constructFrom3DElmdscr(vnframelist** out, const KCElementDescr* chain,
                                                          const wchar_t* family, const wchar_t* part, int colour,
                                                          int style, int weight, uint32_t level);
+// The two above in one: the element of a frame whose 3D geometry is the chain, which it takes over
+// (*chain null on success; left as it was on failure) and moves in rather than copies.
+HSA_HOST_API StatusInt hsaVNFrame_createFrom3DElmdscr(KCElementDescr** out, KCElementDescr** chain,
+                                                      const wchar_t* family, const wchar_t* part, int colour, int style,
+                                                      int weight, uint32_t level, PlxModelRef* model);
 // Writes the frame element; the frame takes the written identity.
 HSA_HOST_API StatusInt hsaVNModelRef_saveFrame(PlxModelRef* model, vnframe* f);
 // Writes a shared frame's instance element (name "IfcShared#<n>").
