@@ -5,8 +5,10 @@
 #include <hsa/geom/brepedit.h>
 #include <hsa/journal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include <hsa/framework/internal/objects.h>
 #include "src/brepimpl.h"
@@ -33,29 +35,62 @@ void CleanFace(Face& f, double tol) {
   for (Loop& h : f.holes) clean(h);
 }
 
-// Faces facing the same way in one plane, with one material and type, in order of first member.
+// Faces facing the same way in one plane, with one material and type, in order of first member:
+// a face joins the first group whose normal is parallel to its own and whose first face's plane
+// holds it. A body of many facets (a stroked fillet: thousands of groups) finds the groups to try
+// through a grid of directions instead of trying every group: two unit normals that pass the
+// parallel test differ by far less than a cell, so they lie in one cell or in neighbouring ones.
 std::vector<std::vector<size_t>> CoplanarGroups(const std::vector<Face>& faces, double tol) {
+  constexpr size_t kGridFrom = 32;  // fewer faces are cheaper to compare with every group
+  constexpr double kCell = 1.0 / 1024;
+  const bool grid = faces.size() >= kGridFrom;
   std::vector<std::vector<size_t>> groups;
   std::vector<DVec3d> normals;
+  std::unordered_map<uint64_t, std::vector<size_t>> groupsByCell;
+  std::vector<size_t> candidates;
+  auto cell = [&](double c) { return static_cast<int64_t>(std::floor(c / kCell)) + 2048; };  // 0..4096
+  auto key = [](int64_t x, int64_t y, int64_t z) {
+    return (static_cast<uint64_t>(x) << 26) | (static_cast<uint64_t>(y) << 13) | static_cast<uint64_t>(z);
+  };
+  auto joins = [&](const Face& f, const DVec3d& n, size_t k) {
+    const Face& first = faces[groups[k][0]];
+    if (normals[k].Magnitude() == 0 || first.material != f.material || first.type != f.type ||
+        Dot(n, normals[k]) <= 0 || Cross(n, normals[k]).Magnitude() > 1e-7)
+      return false;
+    for (const DPoint3d& p : f.outer)
+      if (!(std::fabs(Dot(Sub(p, first.outer[0]), normals[k])) <= tol)) return false;
+    return true;
+  };
   for (size_t i = 0; i < faces.size(); ++i) {
     const Face& f = faces[i];
     const DVec3d n = FaceNormal(f);
     size_t g = groups.size();
-    for (size_t k = 0; n.Magnitude() > 0 && k < groups.size(); ++k) {
-      const Face& first = faces[groups[k][0]];
-      if (normals[k].Magnitude() == 0 || first.material != f.material || first.type != f.type ||
-          Dot(n, normals[k]) <= 0 || Cross(n, normals[k]).Magnitude() > 1e-7)
-        continue;
-      bool inPlane = true;
-      for (const DPoint3d& p : f.outer) inPlane = inPlane && std::fabs(Dot(Sub(p, first.outer[0]), normals[k])) <= tol;
-      if (inPlane) {
-        g = k;
-        break;
-      }
+    if (n.Magnitude() > 0 && !grid) {
+      for (size_t k = 0; k < groups.size(); ++k)
+        if (joins(f, n, k)) {
+          g = k;
+          break;
+        }
+    } else if (n.Magnitude() > 0) {
+      candidates.clear();
+      const int64_t x = cell(n.x), y = cell(n.y), z = cell(n.z);
+      for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+          for (int64_t dz = -1; dz <= 1; ++dz)
+            if (auto it = groupsByCell.find(key(x + dx, y + dy, z + dz)); it != groupsByCell.end())
+              candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+      std::sort(candidates.begin(), candidates.end());
+      for (size_t k : candidates)
+        if (joins(f, n, k)) {
+          g = k;
+          break;
+        }
     }
     if (g == groups.size()) {
       groups.emplace_back();
       normals.push_back(n);
+      // A normal that is not a unit one (none, or not finite) is never joined.
+      if (grid && n.Magnitude() > 0) groupsByCell[key(cell(n.x), cell(n.y), cell(n.z))].push_back(g);
     }
     groups[g].push_back(i);
   }

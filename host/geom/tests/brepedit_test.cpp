@@ -168,6 +168,49 @@ TEST_F(BrepEdit, MergeFacesJoinsCoplanarTrianglesOfOneMaterial) {
   EXPECT_EQ(hsaVNBrep_mergeFaces(nullptr, 1e-6), HSA_ERROR);
 }
 
+// A sheet of many facets (the grouping then goes through a grid of normal directions): a quarter
+// cylinder stroked in 20 facets and a flat wall before it, every facet two triangles. The wall's
+// second triangle leans by `lean` (well within the tolerance): its normal then lies on one side or
+// the other of the wall's exact one, across a boundary of the grid for one sign.
+TEST_F(BrepEdit, MergeFacesOfManyFacetsJoinsEveryCoplanarPair) {
+  const struct {
+    double lean;
+    const wchar_t* material;  // on the first triangle alone: it no longer merges with its partner
+    int faces;
+  } cases[] = {{0, nullptr, 21}, {1e-9, nullptr, 21}, {-1e-9, nullptr, 21}, {-1e-9, L"Oak", 22}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lean << (c.material ? " with a material" : ""));
+    const double r = 1000, h = 3000;
+    std::vector<DPoint3d> base{{r, -2000, 0}};
+    for (int k = 0; k <= 20; ++k) base.push_back({r * std::cos(k * M_PI / 40), r * std::sin(k * M_PI / 40), 0});
+    vnpolylist* polys = nullptr;
+    auto add = [&](std::vector<DPoint3d> pts) {
+      vnpolylist* one = nullptr;
+      ASSERT_EQ(hsaVNPolyList_construct(&one, pts.data(), static_cast<int>(pts.size())), 0);
+      if (!polys)
+        polys = one;
+      else
+        ASSERT_EQ(hsaVNPolyList_append(polys, &one), 0);
+    };
+    for (size_t k = 0; k + 1 < base.size(); ++k) {
+      const DPoint3d a = base[k], b = base[k + 1];
+      DPoint3d top = {a.x, a.y, h};
+      if (k == 0) top.x += c.lean;
+      add({a, b, {b.x, b.y, h}});
+      add({a, {b.x, b.y, h}, top});
+    }
+    vnbreplist* sheet = nullptr;
+    ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&sheet, &polys), 0);
+    ASSERT_EQ(hsaVNBrepList_getCount(sheet), 1);
+    vnbrep* b = hsaVNBrepList_getBrep(sheet, 0);
+    ASSERT_EQ(hsaVNBrep_getFaceCount(b), 42);
+    ASSERT_EQ(hsaVNBrep_setRenderingMaterialName(b, 1, c.material), 0);
+    ASSERT_EQ(hsaVNBrep_mergeFaces(b, 1e-6), 0);
+    EXPECT_EQ(hsaVNBrep_getFaceCount(b), c.faces);
+    hsaVNBrepList_free(&sheet);
+  }
+}
+
 TEST_F(BrepEdit, SheetSimplifyMergesAdjacentSquaresAndDropsCollinearPoints) {
   vnbreplist *a = nullptr, *b = nullptr;
   ASSERT_EQ(hsaVNBrepList_constructRectangle(&a, 1, 1), 0);
