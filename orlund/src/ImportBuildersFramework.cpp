@@ -203,16 +203,14 @@ bool SuppressFeatures(vnformrecipelist* recipes) {
 }
 
 // The form element the save wrote for the recipe, at or after `*position` (recipes are saved in
-// their order), known by the recipe's unique id: the recipe's ids are the product's, which name no
-// element. `*position` moves past it.
+// their order), known by the element id the save gave the recipe: the recipe's ids are the
+// product's, which name no element. `*position` moves past it.
 KCElementDescr* WrittenForm(PlxModelRef* model, const vnformrecipe* recipe, uint32_t* position) {
-  const uint64_t id = hsaVNFormRecipe_getUniqueId(recipe);
+  const uint64_t id = hsaVNFormRecipe_getElementId(recipe);
+  if (id == 0) return nullptr;
   for (const uint32_t eof = hsaModelRef_getEof(model); *position < eof; ++*position) {
     Chain element;
-    hsa::Owned<hsaVNFormRecipeList_free> read;
-    if (hsaElmdscr_read(element.Out(), *position, model) == HSA_SUCCESS &&
-        hsaVNFormRecipeList_constructFromElmdscr(read.Out(), element) == HSA_SUCCESS &&
-        hsaVNFormRecipe_getUniqueId(hsaVNFormRecipeList_getFormRecipe(read, 0)) == id) {
+    if (hsaElmdscr_read(element.Out(), *position, model) == HSA_SUCCESS && element->el.id == id) {
       ++*position;
       return element.Release();
     }

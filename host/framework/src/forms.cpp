@@ -503,6 +503,7 @@ StatusInt hsaVNFormRecipe_initLocalCoords(vnformrecipe* r, Transform* t) {
 // Identity and symbology.
 uint32_t hsaVNFormRecipe_getLevel(const vnformrecipe* r) { return r ? r->origin.level : 0; }
 PlxModelRef* hsaVNFormRecipe_getModelRef(const vnformrecipe* r) { return r ? r->origin.model : nullptr; }
+uint64_t hsaVNFormRecipe_getElementId(const vnformrecipe* r) { return r ? r->origin.elementId : 0; }
 
 StatusInt hsaVNFormRecipe_getIdList(const vnformrecipe* r, vnidlist** out) {
   if (!r || !out) return HSA_ERROR;

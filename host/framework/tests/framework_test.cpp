@@ -2301,6 +2301,26 @@ TEST_F(ImportWrites, IdentitiesOfNoElementTakeTheWrittenElementsIdAndKeepTheirGu
                                              L"77{3F2504E0-4F89-11D3-9A0C-0305E82C3311}"}));
 }
 
+TEST_F(ImportWrites, ASavedRecipeNamesTheElementItWasWrittenAs) {
+  PlxModelRef* model = hsaModelRef_getActive();
+  Owned<hsaVNFormRecipeList_free> read;
+  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(model, 1101, read.Out()), HSA_SUCCESS);
+  Owned<hsaVNFormRecipeList_free> copy;
+  ASSERT_EQ(hsaVNFormRecipe_duplicate(copy.Out(), hsaVNFormRecipeList_getFormRecipe(read, 0)), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNFormRecipe_getElementId(hsaVNFormRecipeList_getFormRecipe(read, 0)), 1101u);
+  EXPECT_EQ(hsaVNFormRecipe_getElementId(hsaVNFormRecipeList_getFormRecipe(copy, 0)), 0u);  // not written yet
+  EXPECT_EQ(hsaVNFormRecipe_getElementId(nullptr), 0u);
+  // Saved, each names its new element, whether it was read from one or not.
+  for (vnformrecipelist* list : {copy.get(), read.get()}) {
+    const uint32_t position = hsaModelRef_getEof(model);
+    ASSERT_TRUE(hsaVNModelRef_saveFormRecipeList(model, list));
+    Owned<hsaElmdscr_freeAll> written;
+    ASSERT_EQ(hsaElmdscr_read(written.Out(), position, model), HSA_SUCCESS);
+    EXPECT_EQ(hsaVNFormRecipe_getElementId(hsaVNFormRecipeList_getFormRecipe(list, 0)), written->el.id);
+    EXPECT_NE(written->el.id, 1101u);
+  }
+}
+
 TEST_F(Framework, ReadOnlyModelsRefuseImportWrites) {
   std::string error;
   ASSERT_TRUE(hsa::Session::Get().LoadDesignText(

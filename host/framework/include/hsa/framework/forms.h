@@ -61,6 +61,8 @@ HSA_HOST_API StatusInt hsaVNFormRecipe_initLocalCoords(vnformrecipe* r, Transfor
 // Identity and symbology.
 HSA_HOST_API uint32_t hsaVNFormRecipe_getLevel(const vnformrecipe* r);
 HSA_HOST_API PlxModelRef* hsaVNFormRecipe_getModelRef(const vnformrecipe* r);
+// The id of the element the recipe was read from or last saved as; 0 for one of neither.
+HSA_HOST_API uint64_t hsaVNFormRecipe_getElementId(const vnformrecipe* r);
 HSA_HOST_API StatusInt hsaVNFormRecipe_getIdList(const vnformrecipe* r, vnidlist** out);
 HSA_HOST_API StatusInt hsaVNFormRecipe_setIdList(vnformrecipe* r, const vnidlist* ids);
 HSA_HOST_API uint64_t hsaVNFormRecipe_getUniqueId(const vnformrecipe* r);
