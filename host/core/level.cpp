@@ -68,19 +68,23 @@ RgbColorDef DefaultColour(int index) {
   return c;
 }
 
+// Worked out once: the nearest colour to an RGB value walks the whole table.
+const std::array<RgbColorDef, 256>& DefaultTable() {
+  static const std::array<RgbColorDef, 256> defaults = [] {
+    std::array<RgbColorDef, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = DefaultColour(i);
+    return t;
+  }();
+  return defaults;
+}
+
 // `index` 0 to 255, as the callers check.
 RgbColorDef TableColour(const Model* m, int index) {
   if (m && !m->colourOverrides.empty()) {
     auto it = m->colourOverrides.find(index);
     if (it != m->colourOverrides.end()) return it->second;
   }
-  // Worked out once: the nearest colour to an RGB value walks the whole table.
-  static const std::array<RgbColorDef, 256> defaults = [] {
-    std::array<RgbColorDef, 256> t{};
-    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = DefaultColour(i);
-    return t;
-  }();
-  return defaults[static_cast<uint8_t>(index)];
+  return DefaultTable()[static_cast<uint8_t>(index)];
 }
 
 bool InvalidLevelChar(wchar_t c) { return c < 0x20 || c == 0x7f || std::wcschr(L"\\/:*?\"<>|,", c) != nullptr; }
@@ -176,10 +180,16 @@ StatusInt hsaColor_elementColorToRGB(int colour, PlxModelRef* model, RgbColorDef
 int hsaColor_elementColorFromRGB(PlxModelRef* model, const RgbColorDef* rgb) {
   if (!rgb) return 0;
   const Model* m = AsModel(model);
+  // The model's table read once, not entry by entry through its overrides.
+  std::array<RgbColorDef, 256> own;
+  const bool overridden = m && !m->colourOverrides.empty();
+  if (overridden)
+    for (int i = 0; i < 256; ++i) own[static_cast<size_t>(i)] = TableColour(m, i);
+  const std::array<RgbColorDef, 256>& table = overridden ? own : DefaultTable();
   int best = 0;
   long bestD = -1;
   for (int i = 0; i < 256; ++i) {
-    const RgbColorDef c = TableColour(m, i);
+    const RgbColorDef& c = table[static_cast<size_t>(i)];
     const long dr = c.red - rgb->red, dg = c.green - rgb->green, db = c.blue - rgb->blue;
     const long d = dr * dr + dg * dg + db * db;
     if (bestD < 0 || d < bestD) {

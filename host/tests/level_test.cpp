@@ -80,7 +80,13 @@ TEST_F(LevelTest, ColourTableWithOverridesBothWays) {
     EXPECT_LE(back, i);
     EXPECT_TRUE(d.red == c.red && d.green == c.green && d.blue == c.blue) << i;
   }
-  EXPECT_EQ(hsaColor_elementColorFromRGB(199, 41, 40, m), 3);  // nearest
+  // Nearest colours, in the model's table and in the default one (no model).
+  const struct {
+    PlxModelRef* model;
+    int red, green, blue, index;
+  } nearest[] = {{m, 199, 41, 40, 3}, {nullptr, 254, 1, 1, 3}, {nullptr, 250, 250, 250, 0}};
+  for (const auto& n : nearest)
+    EXPECT_EQ(hsaColor_elementColorFromRGB(n.red, n.green, n.blue, n.model), n.index) << n.red << " " << n.green;
 }
 
 }  // namespace
