@@ -226,10 +226,11 @@ void AppendString(std::string& out, std::string_view s) {
 }
 
 // A finite real as the JSON library's own conversion writes it (shortest round-trip text), without
-// a serializer made per number. Reals come again and again (a vertex in each face that holds it,
-// a storey's height in every point of it: nearly two in three in the work files of an import), so
-// the text made last for each of 4096 slots of a real's bits is written again while it lasts.
-void AppendReal(std::string& out, double v) {
+// a serializer made per number, written at `p` (room for 64 characters); answers the end. Reals come
+// again and again (a vertex in each face that holds it, a storey's height in every point of it:
+// nearly two in three in the work files of an import), so the text made last for each of 4096
+// slots of a real's bits is written again while it lasts.
+char* WriteReal(char* p, double v) {
   struct Texts {
     uint64_t bits[4096] = {};
     uint8_t length[4096] = {};  // 0: no text yet
@@ -240,46 +241,82 @@ void AppendReal(std::string& out, double v) {
   std::memcpy(&bits, &v, sizeof bits);
   const size_t slot = static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 52);
   if (texts->length[slot] != 0 && texts->bits[slot] == bits) {
-    out.append(texts->text[slot], texts->length[slot]);
-    return;
+    std::memcpy(p, texts->text[slot], texts->length[slot]);
+    return p + texts->length[slot];
   }
-  char buf[64];
-  const size_t n = static_cast<size_t>(nlohmann::detail::to_chars(buf, buf + sizeof buf, v) - buf);
-  out.append(buf, n);
+  char* end = nlohmann::detail::to_chars(p, p + 64, v);
+  const size_t n = static_cast<size_t>(end - p);
   if (n <= sizeof texts->text[slot]) {
     texts->bits[slot] = bits;
     texts->length[slot] = static_cast<uint8_t>(n);
-    std::memcpy(texts->text[slot], buf, n);
+    std::memcpy(texts->text[slot], p, n);
+  }
+  return end;
+}
+
+// A number written at `p` (room for 64 characters): integers by to_chars, reals as the JSON library
+// writes them (null for what is not finite); answers the end, or null for a value that is no number.
+char* WriteNumber(char* p, const ojson& j) {
+  switch (j.type()) {
+    case ojson::value_t::number_unsigned:
+      return std::to_chars(p, p + 64, *j.get_ptr<const ojson::number_unsigned_t*>()).ptr;
+    case ojson::value_t::number_integer:
+      return std::to_chars(p, p + 64, *j.get_ptr<const ojson::number_integer_t*>()).ptr;
+    case ojson::value_t::number_float:
+      if (const double v = *j.get_ptr<const ojson::number_float_t*>(); std::isfinite(v)) return WriteReal(p, v);
+      std::memcpy(p, "null", 4);
+      return p + 4;
+    default:
+      return nullptr;
   }
 }
 
-// Scalars: strings escaped here, integers by to_chars, reals as the JSON library writes them
-// (shortest round-trip text; null for what is not finite).
+// Scalars: strings escaped here, numbers as above.
 void AppendScalar(std::string& out, const ojson& j) {
   char buf[64];
+  if (const char* end = WriteNumber(buf, j)) {
+    out.append(buf, static_cast<size_t>(end - buf));
+    return;
+  }
   switch (j.type()) {
     case ojson::value_t::string:
       AppendString(out, *j.get_ptr<const std::string*>());
       return;
-    case ojson::value_t::number_unsigned:
-      out.append(buf, std::to_chars(buf, buf + sizeof buf, *j.get_ptr<const ojson::number_unsigned_t*>()).ptr);
-      return;
-    case ojson::value_t::number_integer:
-      out.append(buf, std::to_chars(buf, buf + sizeof buf, *j.get_ptr<const ojson::number_integer_t*>()).ptr);
-      return;
     case ojson::value_t::boolean:
       out += *j.get_ptr<const ojson::boolean_t*>() ? "true" : "false";
       return;
-    case ojson::value_t::number_float:
-      if (const double v = *j.get_ptr<const ojson::number_float_t*>(); std::isfinite(v)) {
-        AppendReal(out, v);
-        return;
-      }
-      break;
     default:
-      break;
+      out += "null";
   }
-  out += "null";
+}
+
+// An array of scalars on one line, "[1.5, 2, 3]": a short one of numbers alone (a point) made in
+// one piece and appended once.
+void AppendScalars(std::string& out, const ojson& items) {
+  constexpr size_t kMost = 8;
+  if (items.size() <= kMost) {
+    char buf[kMost * 66 + 2];
+    char* p = buf;
+    *p++ = '[';
+    bool numbers = true;
+    for (size_t k = 0; numbers && k < items.size(); ++k) {
+      if (k) *p++ = ',', *p++ = ' ';
+      char* end = WriteNumber(p, items[k]);
+      numbers = end != nullptr;
+      p = end;
+    }
+    if (numbers) {
+      *p++ = ']';
+      out.append(buf, static_cast<size_t>(p - buf));
+      return;
+    }
+  }
+  out += '[';
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (k) out += ", ";
+    AppendScalar(out, items[k]);
+  }
+  out += ']';
 }
 
 // Small flat objects ({"id": 1, "name": "A-WALL"}) and arrays of scalars go on one line: written
@@ -304,12 +341,7 @@ bool Inline(const Members& members, std::string& out) {
     AppendString(out, m.key);
     out += ": ";
     if (v->is_array()) {
-      out += '[';
-      for (size_t k = 0; k < v->size(); ++k) {
-        if (k) out += ", ";
-        AppendScalar(out, (*v)[k]);
-      }
-      out += ']';
+      AppendScalars(out, *v);
     } else {
       AppendScalar(out, *v);
     }
@@ -411,12 +443,7 @@ void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream) {
     for (const auto& v : j)
       if (!IsScalar(v)) scalars = false;
     if (scalars) {
-      out += '[';
-      for (size_t k = 0; k < j.size(); ++k) {
-        if (k) out += ", ";
-        AppendScalar(out, j[k]);
-      }
-      out += ']';
+      AppendScalars(out, j);
       return;
     }
     out += "[\n";

@@ -105,6 +105,22 @@ TEST_F(DesignTest, RealsAreWrittenAsTheJsonLibraryWritesThemWhateverCameBefore) 
   }
 }
 
+// A row of scalars is written on one line: a point, more numbers than a point has, texts.
+TEST_F(DesignTest, RowsOfScalarsAreWrittenOnOneLine) {
+  const std::string elements = R"({"id": 1, "type": 4, "vertices": [[0, -2, 2.5], [1e+300, 0.1, -0.0]],)"
+                               R"( "extraData": {"40": ["a\"b", "PROPERTY,IfcLabel,Reference,W-01"]}},)"
+                               R"({"id": 2, "type": 27, "order": 4, "closed": false,)"
+                               R"( "poles": [[0, 0, 0], [1, 1, 0], [2, 0, 0], [3, 1, 0], [4, 0, 0], [5, 1, 0]],)"
+                               R"( "knots": [0, 0, 0, 0, 1.5, 2.25, 3, 3, 3, 3]})";
+  std::string error;
+  ASSERT_TRUE(S().LoadDesignText(Design(elements), dir.File("rows.plx"), &error)) << error;
+  ASSERT_TRUE(S().SaveDesign(dir.File("rows-saved.plx"), &error)) << error;
+  const std::string saved = ReadAll(dir.File("rows-saved.plx"));
+  for (const char* row : {"[0, -2, 2.5]", "[1e+300, 0.1, -0.0]", R"(["a\"b", "PROPERTY,IfcLabel,Reference,W-01"])",
+                          "[0, 0, 0, 0, 1.5, 2.25, 3, 3, 3, 3]"})
+    EXPECT_NE(saved.find(row), std::string::npos) << row << " in " << saved;
+}
+
 // An element is read at its position only, in runs without gaps and with gaps alike: a position
 // between, before or after the elements has none.
 TEST_F(DesignTest, ElementsAreReadAtTheirPositionsOnly) {
