@@ -120,14 +120,25 @@ ojson AttachmentsJson(const std::vector<std::unique_ptr<Attachment>>& v) {
   return out;
 }
 
-// A model's elements are written one at a time (the whole document is never copied): the
-// model object holds this marker in their place.
-const std::string& ElementsMarker() {
-  static const std::string marker = std::string("\x01hsa-elements\x01", 14);
-  return marker;
-}
+// A model's elements and the larger sections (a model's shared-cell definitions: a sixth of a work
+// file) are written where they lie, the whole document never copied: the document holds a marker
+// in their place, a binary value that no design text can hold, numbered by its place here.
+struct Placed {
+  std::vector<const Model*> elementsOf;  // a model, or null for a section
+  std::vector<const ojson*> sections;
 
-ojson ModelJson(const Model& m) {
+  ojson Elements(const Model& m) { return Mark(&m, nullptr); }
+  ojson Section(const ojson& section) { return Mark(nullptr, &section); }
+
+ private:
+  ojson Mark(const Model* m, const ojson* section) {
+    elementsOf.push_back(m);
+    sections.push_back(section);
+    return ojson::binary({}, elementsOf.size() - 1);
+  }
+};
+
+ojson ModelJson(const Model& m, Placed& placed) {
   ojson j = ojson::object();
   j["id"] = m.id;
   j["name"] = Utf8(m.name);
@@ -155,7 +166,7 @@ ojson ModelJson(const Model& m) {
     j["colourTable"] = std::move(table);
   }
   j["nextGraphicGroup"] = m.nextGraphicGroup;
-  j["elements"] = ElementsMarker();
+  j["elements"] = placed.Elements(m);
   if (!m.namedGroups.empty()) {
     ojson groups = ojson::array();
     for (const auto& g : m.namedGroups) {
@@ -174,7 +185,7 @@ ojson ModelJson(const Model& m) {
     j["namedGroups"] = std::move(groups);
   }
   for (const char* k : {"grids", "sharedCellDefinitions"})
-    if (m.extra.contains(k)) j[k] = m.extra[k];
+    if (m.extra.contains(k)) j[k] = placed.Section(m.extra[k]);
   return j;
 }
 
@@ -329,9 +340,7 @@ bool Inline(const Members& members, std::string& out) {
   bool flat = true;
   ForEachMember(members, [&](const Member& m) {
     const ojson* v = m.value;
-    if (!v || (!IsScalar(*v) && !(v->is_array() && v->size() <= 4)) ||
-        (v->is_string() && v->get_ref<const std::string&>() == ElementsMarker()))
-      return flat = false;
+    if (!v || v->is_binary() || (!IsScalar(*v) && !(v->is_array() && v->size() <= 4))) return flat = false;
     if (v->is_array()) {
       for (const auto& x : *v)
         if (!IsScalar(x)) return flat = false;
@@ -355,12 +364,7 @@ bool Inline(const Members& members, std::string& out) {
   return true;
 }
 
-struct ElementStream {
-  std::vector<const Model*> models;  // in the order their objects are written
-  size_t next = 0;
-};
-
-void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream);
+void Dump(const ojson& j, std::string& out, int indent, const Placed* placed);
 void DumpElement(const KCElementDescr* d, bool topLevel, std::string& out, int indent);
 
 // Elements written one after another at one indentation, as an array of objects is.
@@ -377,7 +381,7 @@ void DumpElementList(const KCElementDescr* first, bool topLevel, std::string& ou
 }
 
 template <class Members>
-void DumpObject(const Members& members, std::string& out, int indent, ElementStream* stream) {
+void DumpObject(const Members& members, std::string& out, int indent, const Placed* placed) {
   if (Inline(members, out)) return;
   out += "{\n";
   bool first = true;
@@ -388,7 +392,7 @@ void DumpObject(const Members& members, std::string& out, int indent, ElementStr
     AppendString(out, m.key);
     out += ": ";
     if (m.value)
-      Dump(*m.value, out, indent + 2, stream);
+      Dump(*m.value, out, indent + 2, placed);
     else
       DumpElementList(m.components, false, out, indent + 2);
     return true;
@@ -422,10 +426,13 @@ void DumpElements(const Model& m, std::string& out, int indent) {
   out += ']';
 }
 
-void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream) {
-  if (stream && j.is_string() && j.get_ref<const std::string&>() == ElementsMarker() &&
-      stream->next < stream->models.size()) {
-    DumpElements(*stream->models[stream->next++], out, indent);
+void Dump(const ojson& j, std::string& out, int indent, const Placed* placed) {
+  if (const auto* marker = j.get_ptr<const ojson::binary_t*>();
+      marker && placed && marker->has_subtype() && marker->subtype() < placed->sections.size()) {
+    if (const Model* m = placed->elementsOf[marker->subtype()])
+      DumpElements(*m, out, indent);
+    else
+      Dump(*placed->sections[marker->subtype()], out, indent, nullptr);
     return;
   }
   if (j.is_object()) {
@@ -433,7 +440,7 @@ void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream) {
       out += "{}";
       return;
     }
-    DumpObject(j, out, indent, stream);
+    DumpObject(j, out, indent, placed);
   } else if (j.is_array()) {
     if (j.empty()) {
       out += "[]";
@@ -450,7 +457,7 @@ void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream) {
     for (size_t k = 0; k < j.size(); ++k) {
       if (k) out += ",\n";
       out.append(static_cast<size_t>(indent + 2), ' ');
-      Dump(j[k], out, indent + 2, stream);
+      Dump(j[k], out, indent + 2, placed);
     }
     out += '\n';
     out.append(static_cast<size_t>(indent), ' ');
@@ -468,23 +475,22 @@ ojson TakeElementJson(KCElementDescr* element) { return element ? ElementJson(el
 namespace {
 // The text of the design appended to `out`.
 void SerializeInto(const DesignFile& f, std::string& out) {
+  Placed placed;
   ojson doc = ojson::object();
   doc["format"] = kDesignFormat;
   doc["nextElementId"] = f.nextElementId;
-  if (!f.session.empty()) doc["session"] = f.session;
-  if (!f.configuration.empty()) doc["configuration"] = f.configuration;
-  if (!f.framework.is_null()) doc["framework"] = f.framework;
+  if (!f.session.empty()) doc["session"] = placed.Section(f.session);
+  if (!f.configuration.empty()) doc["configuration"] = placed.Section(f.configuration);
+  if (!f.framework.is_null()) doc["framework"] = placed.Section(f.framework);
   ojson models = ojson::array();
-  for (const auto& m : f.models) models.push_back(ModelJson(*m));
+  for (const auto& m : f.models) models.push_back(ModelJson(*m, placed));
   doc["models"] = std::move(models);
   if (!f.models.empty() && !f.models[0]->attachments.empty())
     doc["references"] = AttachmentsJson(f.models[0]->attachments);
   for (const char* key : {"spatial", "catalog", "classificationSystems", "materials", "parts", "families",
                           "cellLibraries", "gcs", "docStore"})
-    if (f.otherSections.contains(key)) doc[key] = f.otherSections[key];
-  ElementStream stream;
-  for (const auto& m : f.models) stream.models.push_back(m.get());
-  Dump(doc, out, 0, &stream);
+    if (f.otherSections.contains(key)) doc[key] = placed.Section(f.otherSections[key]);
+  Dump(doc, out, 0, &placed);
   out += '\n';
 }
 }  // namespace

@@ -105,6 +105,26 @@ TEST_F(DesignTest, RealsAreWrittenAsTheJsonLibraryWritesThemWhateverCameBefore) 
   }
 }
 
+// What the writer puts in place of the parts it writes where they lie is no text: a model named
+// like one keeps its name, and its elements stay where they belong.
+TEST_F(DesignTest, TextsThatReadLikeTheWritersMarksAreWrittenAsTheyAre) {
+  std::string text = Design(R"({"id": 1, "type": 4, "vertices": [[0, 0, 0], [1, 0, 0]]})");
+  const std::string plain = R"("name": "M")";
+  ASSERT_NE(text.find(plain), std::string::npos);
+  text.replace(text.find(plain), plain.size(), R"("name": "\u0001hsa-elements\u0001")");
+  std::string error;
+  ASSERT_TRUE(S().LoadDesignText(text, dir.File("marks.plx"), &error)) << error;
+  ASSERT_TRUE(S().SaveDesign(dir.File("marks-saved.plx"), &error)) << error;
+  ASSERT_TRUE(S().LoadDesign(dir.File("marks-saved.plx"), &error)) << error;
+  wchar_t name[64] = {};
+  ASSERT_EQ(hsaModelRef_getModelName(hsaModelRef_getActive(), name, 64), HSA_SUCCESS);
+  EXPECT_EQ(std::wstring(name), L"\x01hsa-elements\x01");
+  KCElementDescr* d = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
+  EXPECT_EQ(d->el.id, 1u);
+  hsaElmdscr_freeAll(&d);
+}
+
 // A row of scalars is written on one line: a point, more numbers than a point has, texts.
 TEST_F(DesignTest, RowsOfScalarsAreWrittenOnOneLine) {
   const std::string elements = R"({"id": 1, "type": 4, "vertices": [[0, -2, 2.5], [1e+300, 0.1, -0.0]],)"
