@@ -493,19 +493,13 @@ bool BoxFrame(const ojson& rec, double tol, bool rectangles, Transform& frame, D
   return true;
 }
 
-// Straight walls (and, with `rectangles`, extrusions and slabs of a rectangle) whose cuts are boxes
-// in the base's own frame, kept within upright prisms (the trims of a wall's ends): computed
-// without the kernel.
-// `measures`, when given: the answer of BoxMinusBoxesMeasures where it has one, and then no solid.
-bool FastBox(const ojson& rec, const std::vector<occt::Step>& steps, double tol, bool rectangles, occt::Polyhedra& out,
-             std::optional<bool>* measures) {
-  Transform frame, toLocal;
-  DRange3d box;
+// The box frame and cuts of a record whose cuts are boxes in the base's own frame, kept within
+// upright prisms (the trims of a wall's ends): false for any other. `rectangles` as BoxFrame takes it.
+bool BoxCuts(const ojson& rec, const std::vector<occt::Step>& steps, double tol, bool rectangles, Transform& frame,
+             DRange3d& box, std::vector<DRange3d>& cuts, std::vector<Loop>& plans) {
+  Transform toLocal;
   if (!BoxFrame(rec, tol, rectangles, frame, box) || !toLocal.InverseOf(frame)) return false;
   const double h = box.high.z;
-  thread_local std::vector<DRange3d> cuts;  // asked for each wall: its room kept
-  cuts.clear();
-  std::vector<Loop> plans;
   for (const auto& st : steps) {
     DRange3d r;
     if (st.tool.size() != 1) return false;
@@ -517,6 +511,33 @@ bool FastBox(const ojson& rec, const std::vector<occt::Step>& steps, double tol,
       return false;
     }
   }
+  return true;
+}
+
+// Whether the body of an extrusion or slab of a rectangle cut by boxes measures, where that is
+// known without making its faces (BoxMinusBoxesMeasures): a quantity status asks no more. Its
+// faces, when asked for, are the kernel's as before.
+std::optional<bool> RectangleMeasures(const ojson& rec, const std::vector<occt::Step>& steps, double tol) {
+  Transform frame;
+  DRange3d box;
+  std::vector<DRange3d> cuts;
+  std::vector<Loop> plans;
+  if (!BoxCuts(rec, steps, tol, true, frame, box, cuts, plans) || !plans.empty()) return std::nullopt;
+  return BoxMinusBoxesMeasures(frame, box, cuts, tol);
+}
+
+// Straight walls (and, with `rectangles`, extrusions and slabs of a rectangle) whose cuts are boxes
+// in the base's own frame, kept within upright prisms (the trims of a wall's ends): computed
+// without the kernel.
+// `measures`, when given: the answer of BoxMinusBoxesMeasures where it has one, and then no solid.
+bool FastBox(const ojson& rec, const std::vector<occt::Step>& steps, double tol, bool rectangles, occt::Polyhedra& out,
+             std::optional<bool>* measures) {
+  Transform frame;
+  DRange3d box;
+  thread_local std::vector<DRange3d> cuts;  // asked for each wall: its room kept
+  cuts.clear();
+  std::vector<Loop> plans;
+  if (!BoxCuts(rec, steps, tol, rectangles, frame, box, cuts, plans)) return false;
   if (plans.empty() && measures && (*measures = BoxMinusBoxesMeasures(frame, box, cuts, tol))) return true;
   std::vector<Face> faces;
   bool joined = false;
@@ -679,6 +700,7 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRang
     body.status = body.solids.empty() ? HSA_ERROR : 0;  // empty: a feature removed everything
     return body;
   }
+  if (measures && steps.size() == featureSteps && (*measures = RectangleMeasures(rec, steps, tol))) return body;
   if (!base()) return body;
   occt::Operand solid{occt::Solid{true, {}, prof, sweep, {}}};
   body.status = occt::Evaluate(solid, steps, tol, body.solids);

@@ -552,20 +552,32 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
     "high": [3000, 0, 1500]}}})";
   const std::string all = R"({"typeId": 1, "mode": 2, "tool": {"box": {"low": [-100, -200, -100],
     "high": [4100, 200, 3100]}}})";
+  const std::string slab = R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0],
+    [0, 4000, 0]]}, "height": 300)";
+  const std::string ell = R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 2000, 0],
+    [3000, 2000, 0], [3000, 4000, 0], [0, 4000, 0]]}, "height": 300)";
+  const std::string shaft = R"({"typeId": -100006, "mode": 2, "tool": {"box": {"low": [500, 500, -10],
+    "high": [1500, 1500, 400]}}})";
+  const std::string shaft2 = R"({"typeId": -100006, "mode": 2, "tool": {"box": {"low": [4000, 500, -10],
+    "high": [5000, 1500, 400]}}})";
   struct Case {
     const char* name;
     std::string record;
     bool measures;
-    size_t made;  // bodies the status makes
+    size_t made;    // bodies the status makes (or answers without their faces)
+    size_t kernel;  // of them, cut by the kernel
   };
   const Case cases[] = {
-      {"one opening", wall + R"(, "features": [)" + window + "]}", true, 0},
-      {"window and niche", wall + R"(, "features": [)" + window + ", " + niche + "]}", true, 2},
+      {"one opening", wall + R"(, "features": [)" + window + "]}", true, 0, 0},
+      {"window and niche", wall + R"(, "features": [)" + window + ", " + niche + "]}", true, 2, 0},
       {"clip planes", wall + R"(, "features": [)" + window + R"(], "pPlane": {"origin": [100, 0, 0], "normal":
         [1, 0, 0]}})",
-       true, 1},
-      {"nothing left", wall + R"(, "features": [)" + all + "]}", false, 0},
-      {"clip planes, no features", wall + R"(, "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})", true, 0},
+       true, 1, 1},
+      {"nothing left", wall + R"(, "features": [)" + all + "]}", false, 0, 0},
+      {"clip planes, no features", wall + R"(, "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})", true, 0, 0},
+      // A rectangle's cuts by boxes measure as a wall's do, without the kernel; an L-shape's are cut.
+      {"slab with two shafts", slab + R"(, "features": [)" + shaft + ", " + shaft2 + "]}", true, 3, 0},
+      {"L-shaped slab with two shafts", ell + R"(, "features": [)" + shaft + ", " + shaft2 + "]}", true, 2, 2},
   };
   ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-status-given.plx"));
   for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
@@ -574,9 +586,10 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
     ASSERT_NE(r, nullptr) << c.name;
     VNHandlerRegistry_clearHandlerCaches(0);
     EXPECT_EQ(hsaVNFormRecipe_buildsBody(r), c.measures) << c.name;
-    const size_t made = hsa::geom::BodiesComputed();
+    const size_t made = hsa::geom::BodiesComputed(), kernel = hsa::geom::KernelOperations();
     EXPECT_EQ(hsaVNFormRecipe_getTallyraStatus(r), c.measures ? HSA_SUCCESS : HSA_ERROR) << c.name;
     EXPECT_EQ(hsa::geom::BodiesComputed() - made, c.made) << c.name;
+    EXPECT_EQ(hsa::geom::KernelOperations() - kernel, c.kernel) << c.name;
     hsaVNFormRecipeList_free(&recipes_);
     hsaElmdscr_freeAll(&wall_);
   }
