@@ -69,8 +69,6 @@ int CfgInt(const wchar_t* name, bool* defined) {
   return *defined ? _wtoi(value.c_str()) : 0;
 }
 
-std::wstring Decoded(const char* utf8) { return utf8 ? std::wstring(wcs2ifc_Decode(utf8, CP_UTF8).c_str()) : L""; }
-
 // Tags the messages shown meanwhile with the element's host element.
 class ElementTag {
  public:
@@ -272,14 +270,14 @@ void SpaceAssignment::Run() {
 }
 
 void SpaceAssignment::SpacesByName(ifc2x3::IfcElement* element, std::vector<SpaceRecord*>& found) {
-  CMessageOut::Show(Priority::Info, MSG_USER_ASSIGNED, Decoded(element->Description()), element->m_assignedSpace);
+  CMessageOut::Show(Priority::Info, MSG_USER_ASSIGNED, wcs2ifc_Wide(element->Description()), element->m_assignedSpace);
   for (const std::wstring& name : SplitNameList(element->m_assignedSpace)) {
     // The stored texts are UTF-8: decoded so that a name beyond ASCII matches as typed.
     SpaceRecord* match = nullptr;
     for (const auto& record : m_spaces) {
       ifc2x3::IfcSpace* space = record->space;
-      if (Decoded(space->Name()) == name || Decoded(space->LongName()) == name ||
-          Decoded(space->Description()) == name) {
+      if (wcs2ifc_Wide(space->Name()) == name || wcs2ifc_Wide(space->LongName()) == name ||
+          wcs2ifc_Wide(space->Description()) == name) {
         match = record.get();
         break;
       }
@@ -296,7 +294,7 @@ void SpaceAssignment::SpacesByGeometry(VNTarquenModel* model, Candidate& element
                                        std::vector<SpaceRecord*>& found) {
   element.Make(model);
   if (!element.breps.get()) {
-    CMessageOut::Show(Priority::Warning, MSG_NO_BODY_FOR_CONTAINMENT, Decoded(element.element->Description()));
+    CMessageOut::Show(Priority::Warning, MSG_NO_BODY_FOR_CONTAINMENT, wcs2ifc_Wide(element.element->Description()));
     return;
   }
   for (const auto& record : m_spaces)
@@ -443,14 +441,14 @@ void SpaceAssignment::Assign(VNTarquenModel* model, ifc2x3::IfcElement* element,
       }
     if (bounded >= 3)
       CMessageOut::Show(Priority::Warning, NotInSpaceDetails().c_str(), MSG_BOUNDS_MORE_SPACES,
-                        Decoded(element->Name()), Decoded(element->Description()));
+                        wcs2ifc_Wide(element->Name()), wcs2ifc_Wide(element->Description()));
   }
 
   SpaceRecord* chosen = nullptr;
   if (spaces.empty()) {
     if (m_worksetLevel >= 2)
-      CMessageOut::Show(Priority::Warning, NotInSpaceDetails().c_str(), MSG_NOT_IN_A_SPACE, Decoded(element->Name()),
-                        Decoded(element->Description()));
+      CMessageOut::Show(Priority::Warning, NotInSpaceDetails().c_str(), MSG_NOT_IN_A_SPACE,
+                        wcs2ifc_Wide(element->Name()), wcs2ifc_Wide(element->Description()));
   } else if (spaces.size() == 1 || !candidate.breps.get()) {
     chosen = spaces.front();
   } else if (!rose_cast<ifc2x3::IfcFlowSegment>(element)) {

@@ -23,8 +23,6 @@ namespace {
 
 constexpr size_t kZoneNamesChars = 1023;
 
-std::wstring Decoded(const char* utf8) { return utf8 ? std::wstring(wcs2ifc_Decode(utf8, CP_UTF8).c_str()) : L""; }
-
 }  // namespace
 
 std::vector<std::wstring> SplitNameList(std::wstring_view text) {
@@ -42,7 +40,7 @@ ZoneCollector::ZoneCollector(VNTarquenModel* model) : m_model(model) {
   if (!m_model || !m_model->design) return;
   RoseCursor zones(m_model->design, ifc2x3::IfcZone::Domain());
   while (auto* zone = rose_cast<ifc2x3::IfcZone>(zones.Next())) {
-    const std::wstring name = Decoded(zone->GetName());
+    const std::wstring name = wcs2ifc_Wide(zone->GetName());
     if (m_zones.count(name)) {
       CMessageOut::Show(Priority::Error, MSG_ZONE_NAME_TAKEN, name);
       continue;
@@ -61,7 +59,7 @@ ZoneCollector::ZoneEntry& ZoneCollector::MakeZone(const std::wstring& name, ifc2
   ListModel* rows = DataGroupListModel_create(true);
   CatalogDefaultsCollector(m_model->uorScale).Collect(rows, L"IfcZone", name.c_str());
   if (hsaListModel_getRowCount(rows) == 0)
-    CMessageOut::Show(Priority::Error, MSG_UNDEFINED_ZONE, name, Decoded(space->Name()));
+    CMessageOut::Show(Priority::Error, MSG_UNDEFINED_ZONE, name, wcs2ifc_Wide(space->Name()));
   auto* zone = ifc2x3::IfcZone::Create(m_model->design);
   zone->InitGlobalIdAndOwner();
   zone->Name(wcs2ifc_Utf8(name.c_str()));

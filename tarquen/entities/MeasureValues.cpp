@@ -261,11 +261,6 @@ const char* TextOf(const RoseSelect* value) {
   return kind == RoseKind::String ? value->GetString() : nullptr;
 }
 
-std::wstring Decoded(const char* text) {
-  WString decoded = wcs2ifc_Decode(text ? text : "", CP_UTF8);
-  return decoded;  // its text moved out, not measured and copied again
-}
-
 // The members that have a "PROPERTY,..." line, and whether their value is a number.
 struct LineMember {
   const char* name;
@@ -360,7 +355,7 @@ void MeasureValue_toCells(const RoseSelect* value, std::wstring* text, std::wstr
       *text = std::to_wstring(value->GetInteger());
       break;
     case RoseKind::String:
-      *text = Decoded(value->GetString());
+      *text = wcs2ifc_Wide(value->GetString());
       break;
     case RoseKind::Boolean:
       *text = value->GetBoolean() == ROSE_TRUE ? L"true" : L"false";
@@ -403,7 +398,7 @@ void MeasureValue_toMapValue(const RoseSelect* value, CMapValue& out) {
       break;
     }
     case RoseKind::String:
-      if (const char* text = value->GetString()) out = CMapValue(CString(Decoded(text).c_str()));
+      if (const char* text = value->GetString()) out = CMapValue(CString(wcs2ifc_Wide(text).c_str()));
       break;
     default:
       // The toolkit's lists are no instances a script value could hold.
@@ -417,13 +412,13 @@ std::wstring MeasureValue_toLine(const RoseSelect* value, const char* name) {
   for (const LineMember& line : kLineMembers) {
     if (std::strcmp(member->Name(), line.name) != 0) continue;
     std::wstring text = L"PROPERTY,";
-    text.append(pw::FromUtf8(line.name)).append(L",").append(Decoded(name)).append(L",");
+    text.append(pw::FromUtf8(line.name)).append(L",").append(wcs2ifc_Wide(name)).append(L",");
     if (line.real)
       text.append(ImportRealText(value->GetDouble(), false, kValueChars));
     else if (value->Kind() == RoseKind::Integer)
       text.append(std::to_wstring(value->GetInteger()));
     else
-      text.append(Decoded(TextOf(value)));
+      text.append(wcs2ifc_Wide(TextOf(value)));
     return text;
   }
   return std::wstring();

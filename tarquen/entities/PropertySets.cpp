@@ -44,11 +44,6 @@ constexpr size_t kCatalogChars = 254;
 // Level names as the host gives them, with their end.
 constexpr int kLevelNameChars = 512;
 
-std::wstring Decoded(const char* text) {
-  WString decoded = wcs2ifc_Decode(text ? text : "", CP_UTF8);
-  return decoded;  // its text moved out, not measured and copied again
-}
-
 bool SameNoCase(const char* a, const char* b) {
   return a && b && pw::EqualNoCase(std::string_view(a), std::string_view(b));
 }
@@ -133,8 +128,8 @@ void SplitCatalogText(const char* catalogText, const char* setName, std::wstring
     parts.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
     at = end;
   }
-  *type = Decoded(parts.empty() ? setName : parts[0].c_str());
-  *item = parts.size() > 1 ? Decoded(parts[1].c_str()) : L"default";
+  *type = wcs2ifc_Wide(parts.empty() ? setName : parts[0].c_str());
+  *item = parts.size() > 1 ? wcs2ifc_Wide(parts[1].c_str()) : L"default";
 }
 
 // The texts every row of one set's properties shares: its catalog type and item and its name,
@@ -157,7 +152,7 @@ const SetTexts& TextsOfSet(const char* catalogText, const char* setName) {
   last.catalogText = catalogText ? catalogText : "";
   last.setName = name;
   SplitCatalogText(catalogText, setName, &last.type, &last.item);
-  last.set = Decoded(setName);
+  last.set = wcs2ifc_Wide(setName);
   made = true;
   return last;
 }
@@ -179,7 +174,7 @@ int IfcPropertySet::AddPropertyFromRow(ListRow* row, IfcTypeObject* type) {
   const std::string name = wcs2ifc_Utf8(DataGroupListModel_getCellText(row, DG_PROPERTY, L""));
   if (FindProperty(name.c_str())) return 0;
   IfcExpPropertyBuilder builder;
-  IfcProperty* property = IfcExp_CreatePropertyFromRow(builder, Decoded(Name()).c_str(), row, type);
+  IfcProperty* property = IfcExp_CreatePropertyFromRow(builder, wcs2ifc_Wide(Name()).c_str(), row, type);
   if (!property) return 0;
   init_HasProperties().push_back(property);
   return 1;
@@ -279,7 +274,7 @@ VNTarquenResult IfcPropertySingleValue::AddToListModel(ListModel* out, const cha
   if (!row) return VNTarquen_FAILURE;
   SetCell(row, DG_CATALOG_TYPE, texts.type);
   SetCell(row, DG_CATALOG_ITEM, texts.item);
-  SetCell(row, DG_PROPERTY, Decoded(Name()));
+  SetCell(row, DG_PROPERTY, wcs2ifc_Wide(Name()));
   SetCell(row, DG_VALUE, value);
   SetCell(row, DG_VALUE_TYPE, valueType);
   SetCell(row, DG_PROPERTY_SET, texts.set);

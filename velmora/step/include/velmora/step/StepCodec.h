@@ -21,3 +21,8 @@ inline std::string wcs2ifc_Utf8(const WString& text) { return wcs2ifc_Utf8(text.
 inline std::string wcs2ifc_Utf8(const std::wstring& text) { return wcs2ifc_Utf8(text.c_str()); }
 WString wcs2ifc_Decode(const char* text, unsigned codePage);
 WString& wcs2ifc_Decode(WString& out, const char* text, unsigned codePage);
+// The toolkit's UTF-8 text as host text; a null text is empty.
+inline std::wstring wcs2ifc_Wide(const char* text) {
+  WString decoded = wcs2ifc_Decode(text ? text : "", CP_UTF8);
+  return decoded;  // its text moved out, not measured and copied again
+}
