@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,11 +32,15 @@ TEST(Tool, CheckStatAndRoundTrip) {
   if (!sktest::SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas absent in " HSA_SCHEMA_DIR;
   const std::string samples = HSA_SAMPLES_DIR;
   if (std::filesystem::exists(samples + "/duplex.ifc")) {
-    // Two samples break rules of their schema (samples_test.cpp lists them).
+    // These samples break rules of their own schema: the first two IFC4 rules (samples_test.cpp
+    // lists them), House.ifc writes '*' where attributes are not derived, Office_A holds shape
+    // models of no product, the structural model negative weights and placements of no product.
+    const std::set<std::string> kBroken{"AC20-FZK-Haus.ifc", "ISSUE_171_IfcSurfaceCurveSweptAreaSolid.ifc", "House.ifc",
+                                        "Office_A_20110811.ifc", "ISSUE_021_Mini_Project.ifc"};
     for (const auto& e : std::filesystem::directory_iterator(samples)) {
       if (e.path().extension() != ".ifc") continue;
       const std::string name = e.path().filename().string();
-      const bool broken = name == "AC20-FZK-Haus.ifc" || name == "ISSUE_171_IfcSurfaceCurveSweptAreaSolid.ifc";
+      const bool broken = kBroken.count(name) > 0;
       ToolRun r = Tool("check " + e.path().string());
       EXPECT_EQ(r.status, broken ? 1 : 0) << e.path() << "\n" << r.out;
       EXPECT_EQ(r.out.empty(), !broken) << e.path();
