@@ -97,7 +97,10 @@ std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces);
 StatusInt PolylinesToElement(const std::vector<Loop>& lines, KCElementDescr** out);
 // Bodies of plain elements (not framework records); HSA_ERROR for kinds without one.
 StatusInt PlainElementBody(const KCElementDescr* d, vnbreplist** out);
-// The B-rep an embedded-body element (18 or 19 flagged "embeddedBrep") carries as face shapes.
+// A shape (6) whose points read but enclose no area: a face that bounds nothing.
+bool IsShapeOfNoArea(const KCElementDescr* d);
+// The B-rep an embedded-body element (18 or 19 flagged "embeddedBrep") carries as face shapes; a
+// shape of no area among them is left out.
 StatusInt EmbeddedBody(const KCElementDescr* d, std::unique_ptr<vnbrep>& out);
 // Every face of the list takes the rendering material of the element's part, when it names one.
 void ApplyPartMaterial(const KCElementDescr* d, vnbreplist* list);

@@ -502,6 +502,15 @@ StatusInt Mesh(const KCElementDescr* d, vnbreplist** out) {
 
 namespace hsa::geom {
 
+bool IsShapeOfNoArea(const KCElementDescr* d) {
+  Loop outer;
+  if (!d || d->el.type != 6 || !CurvePoints(d, outer)) return false;
+  if (outer.size() > 1 && outer.front().DistanceSquared(outer.back()) <= 1e-18) outer.pop_back();
+  if (outer.size() < 3) return true;
+  const double tolerance = Tolerance(LoopRange(outer));
+  return !(FaceAreaVector(Face{outer, {}, 0}).Magnitude() > tolerance * tolerance);
+}
+
 StatusInt PlainElementBody(const KCElementDescr* d, vnbreplist** out) {
   if (!d || !out) return HSA_ERROR;
   const int type = d->el.type;

@@ -49,11 +49,13 @@ StatusInt EmbeddedBody(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
   std::vector<Face> faces;
   for (const KCElementDescr* c = d->components; c; c = c->next) {
     vnbreplist* f = nullptr;
+    if (IsShapeOfNoArea(c)) continue;  // a sliver the file's faces held
     if (c->el.type != 6 || PlainElementBody(c, &f) != 0) return HSA_ERROR;
     for (auto& b : f->breps)
       for (Face& face : b->faces) faces.push_back(std::move(face));
     hsaVNBrepList_free(&f);
   }
+  if (faces.empty()) return HSA_ERROR;
   out = SolidOf(std::move(faces));
   if (d->el.type == 18) out->type = 2;
   return 0;

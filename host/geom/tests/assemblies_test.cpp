@@ -158,6 +158,37 @@ TEST_F(Assemblies, EmbeddedBodyGivesTheSameBodyBack) {
   EXPECT_EQ(nullptr, none);
 }
 
+// A face of no area among an embedded body's faces (a sliver a file's surface model held) bounds
+// nothing: the body is that of the other faces, not lost with it.
+TEST_F(Assemblies, EmbeddedBodyLeavesOutAFaceOfNoArea) {
+  const struct {
+    const char* name;
+    std::vector<DPoint3d> sliver;
+  } cases[] = {
+      {"three points on a line", {{0, 0, 0}, {500, 0, 0}, {1000, 0, 0}}},
+      {"two points the same", {{0, 0, 0}, {0, 0, 0}, {1000, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    List box = Slab({0, 0, 0}, {1000, 2000, 3000});
+    KCElementDescr* raw = nullptr;
+    ASSERT_EQ(0, hsaVNBrep_getEmbeddedElmdscr(&raw, hsaVNBrepList_getBrep(box.get(), 0), 0, 0, 2)) << c.name;
+    Descr d(raw);
+    KCElementDescr* sliver = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_createFromVertices(&sliver, c.sliver.data(), static_cast<int>(c.sliver.size()),
+                                                         true, d->components))
+        << c.name;
+    ASSERT_EQ(6, hsaElement_getType(&sliver->el)) << c.name;
+    KCElementDescr* last = d->components;
+    while (last->next) last = last->next;
+    last->next = sliver;
+    vnbreplist* back = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_constructFromElmdscr(&back, d.get())) << c.name;
+    List l(back);
+    EXPECT_EQ(6, hsaVNBrepList_getFaceCount(back)) << c.name;
+    EXPECT_NEAR(6e9, Volume(back), 1e-3) << c.name;
+  }
+}
+
 TEST_F(Assemblies, EmbeddedChainSurvivesTheDesignFile) {
   Load({}, "hsageom-assemblies-embedded.plx");
   List body = Tube(0, 2500);
