@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <hostdata/Clips.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int CLIP_FEATURE = -100015;
+constexpr int CLIP_FEATURE = hostdata::kBoundedClipType;
 constexpr int FORM_TOP_A = -100013;
 constexpr int FORM_TOP_B = -100012;
 constexpr int CLIP_ELEMENT_IDS[] = {-100002, -100001, -400002, -400001};
@@ -152,6 +153,9 @@ VNTarquenResult ExportClipFeatures::CollectFromRecipe(ClipList& clips, vnformrec
   if (hsaVNFormRecipe_getClipPlanes(recipe, ALL_CLIP_PLANES, planes.Out()) == 0)
     for (int i = 0; i < hsaVNPlaneList_getCount(planes); ++i)
       clips.Add<VNClipPlane>(hsaVNPlaneList_getPlane(planes, i));
+  // The import's clips of unbounded half-spaces are features of their own planes.
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i)
+    if (vnplane plane{}; hostdata::ClipPlaneOf(feature, &plane)) clips.Add<VNClipPlane>(&plane);
   if (hsaVNFormRecipe_isExtrusionRecipe(recipe))
     for (const vnplane* end : {hsaVNFormRecipe_getQPlane(recipe), hsaVNFormRecipe_getPPlane(recipe)})
       if (end && !hsaVNPlane_isNull(end) && !hsaVNPlane_isVertical(end)) clips.Add<VNClipPlane>(end);

@@ -59,8 +59,9 @@ class ExportClipFeatures {
     bool alongSweep = false;
   };
 
-  // Appends the clips of one recipe: feature clips, clip planes, end planes
-  // of an extrusion that are set and not vertical, form tops and roofs.
+  // Appends the clips of one recipe: feature clips, clip planes, the planes of features that clip
+  // by a plane of their own, end planes of an extrusion that are set and not vertical, form tops and
+  // roofs.
   // 32768 when a form top's tool cannot be read (the clips so far stay). `features`: the recipe's
   // features as the caller read them from the recipe as it is; null reads them here.
   static VNTarquenResult CollectFromRecipe(ClipList& clips, vnformrecipe* recipe, vnfeaturelist* features = nullptr);

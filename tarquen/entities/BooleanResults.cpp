@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <hostdata/Clips.h>
 #include <hsa/core/cvx.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
@@ -39,7 +40,7 @@ namespace ifc2x3 {
 
 namespace {
 
-constexpr int kClipElementType = -100015;
+constexpr int kClipElementType = hostdata::kBoundedClipType;
 constexpr int kPlaneClipType = -100005;
 // A solid operand's feature: a cut (or an addition) that is neither an opening nor a clip.
 constexpr int kSolidOperandType = -100008;

@@ -1054,6 +1054,7 @@ struct FeatureKeys {
   const std::string& suppressed = hsa::core::MemberName("suppressed");
   const std::string& infinite = hsa::core::MemberName("infinite");
   const std::string& clipPlane = hsa::core::MemberName("clipPlane");
+  const std::string& plane = hsa::core::MemberName("plane");
   const std::string& faceId = hsa::core::MemberName("faceId");
   const std::string& sequence = hsa::core::MemberName("sequence");
   const std::string& name = hsa::core::MemberName("name");
@@ -1116,6 +1117,13 @@ StatusInt hsaVNFeature_setClipPlane(vnfeature* f, const vnplane* plane) {
   if (!f || n.Normalize() == 0) return HSA_ERROR;
   f->Edit()["plane"] = PlaneJson(vnplane{plane->origin, n});
   return FSetBool(f, "clipPlane", true);
+}
+StatusInt hsaVNFeature_getClipPlane(const vnfeature* f, vnplane* plane) {
+  const ojson* read = FMember(f, FKeys().plane);
+  vnplane p{};
+  if (!plane || !hsaVNFeature_isClipPlane(f) || !read || !ReadPlane(*read, p)) return HSA_ERROR;
+  *plane = p;
+  return HSA_SUCCESS;
 }
 
 StatusInt hsaVNFeature_getName(const vnfeature* f, wchar_t* buffer, int size) {

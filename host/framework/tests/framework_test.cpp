@@ -1542,6 +1542,28 @@ TEST_F(Framework, FeatureListsAreCopies) {
   hsaVNFormRecipeList_free(&recipes);
 }
 
+// A clip by a plane gives its plane back, moved with the feature, its normal of unit length; a
+// feature that clips by no plane of its own gives none.
+TEST_F(Framework, AClipByAPlaneGivesItsPlaneBack) {
+  const vnplane top{{0, 0, 2500}, {0, 0, -4}};
+  Owned<hsaVNFeature_free> clip(hsaVNFeature_construct(-100005));
+  ASSERT_EQ(hsaVNFeature_setClipPlane(clip, &top), HSA_SUCCESS);
+  Transform t = Transform::Identity();
+  t.form3d[2][3] = 500;
+  ASSERT_EQ(hsaVNFeature_transform(clip, &t), HSA_SUCCESS);
+  vnplane back{};
+  ASSERT_EQ(hsaVNFeature_getClipPlane(clip, &back), HSA_SUCCESS);
+  EXPECT_EQ(back.origin, (DPoint3d{0, 0, 3000}));
+  EXPECT_EQ(back.normal, (DVec3d{0, 0, -1}));
+  EXPECT_EQ(hsaVNFeature_getClipPlane(clip, nullptr), HSA_ERROR);
+  Owned<hsaVNFeature_free> flagged(hsaVNFeature_construct(-100005));
+  ASSERT_EQ(hsaVNFeature_setClipPlane(flagged, true), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNFeature_getClipPlane(flagged, &back), HSA_ERROR);
+  ASSERT_EQ(hsaVNFeature_setClipPlane(clip, false), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNFeature_getClipPlane(clip, &back), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeature_getClipPlane(nullptr, &back), HSA_ERROR);
+}
+
 TEST_F(Framework, RecipesTransformWithTheirPlanesAndFeatures) {
   LoadHouse();
   vnformrecipelist* list = nullptr;

@@ -14,6 +14,7 @@
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
 #include <hsa/geom/recipegen.h>
+#include <hostdata/Clips.h>
 #include <hostdata/Recipes.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcOpeningElement.h>
@@ -162,6 +163,8 @@ void CExpKemForm::SortFeatures() {
   bool suppressed = false;
   for (vnfeature* f : FeaturesOf(m_features)) {
     if (hsaVNFeature_getSuppressed(f) || IsOneOf(hsaVNFeature_getTypeId(f), kNotSorted)) continue;
+    // A clip by a plane of its own is one of the form's clip planes.
+    if (vnplane plane{}; hostdata::ClipPlaneOf(f, &plane)) continue;
     if (Feature_IsOpeningFor(f, listClass)) {
       m_openingFeatures.push_back(f);
       if (suppressOpenings) {
@@ -169,7 +172,8 @@ void CExpKemForm::SortFeatures() {
         hsaVNFeature_setSuppressed(f, true);
         suppressed = true;
       }
-    } else if (hsaVNFeature_getFaceId(f) != 0) {
+    } else if (hsaVNFeature_getFaceId(f) != 0 || hostdata::IsBoundedClip(f)) {
+      // A bounded clip is written as half-spaces wherever it lies.
       m_faceFeatures.push_back(f);
     } else {
       ++m_unsortedFeatures;
@@ -315,6 +319,11 @@ vnplanelist* CExpKemForm::GetClipPlanes(bool* unusableEndPlane) {
       hsaVNPlaneList_getCount(clips) > 0)
     hsaVNPlaneList_append(&planes, &clips);
   hsaVNPlaneList_free(&clips);
+  // The form's features lie where the form does; the recipe's are read when it has none yet.
+  FeatureList read;
+  if (!m_features && hsaVNFormRecipe_getFeatureList(m_recipe, read.Out()) != HSA_SUCCESS) read.Reset();
+  for (vnfeature* f : FeaturesOf(m_features ? m_features : read.get()))
+    if (vnplane plane{}; hostdata::ClipPlaneOf(f, &plane)) AppendPlane(planes, plane);
   return planes;
 }
 

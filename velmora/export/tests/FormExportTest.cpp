@@ -18,13 +18,19 @@
 #include <hsa/geom/features.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
+#include <ifc4/IfcAxis2Placement3D.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcBuildingElementPart.h>
+#include <ifc4/IfcCartesianPoint.h>
+#include <ifc4/IfcDirection.h>
 #include <ifc4/IfcDoor.h>
 #include <ifc4/IfcElementAssembly.h>
 #include <ifc4/IfcExtrudedAreaSolid.h>
+#include <ifc4/IfcHalfSpaceSolid.h>
 #include <ifc4/IfcLocalPlacement.h>
 #include <ifc4/IfcOpeningElement.h>
+#include <ifc4/IfcPlane.h>
+#include <ifc4/IfcPolygonalBoundedHalfSpace.h>
 #include <ifc4/IfcProductDefinitionShape.h>
 #include <ifc4/IfcRelAggregates.h>
 #include <ifc4/IfcDefinitionSelect.h>
@@ -147,7 +153,9 @@ std::string BaseTrim(int x0, int x1) {
 // tolerances away; 124: a wall with a high opening (z 1900 to 2700) filled by
 // window 125; 126: a wall with a groove on no face; 127: a wall whose base is
 // trimmed to two touching halves; 128: a wall with a door opening and a
-// base-trimming feature without a tool.
+// base-trimming feature without a tool; 129: a wall clipped above 2500 by a feature of its own plane,
+// as the import clips by an unbounded half-space; 130: a wall whose foot up to 500 a bounded clip
+// takes, as the import clips by a bounded half-space taking what lies below its plane.
 const std::string kElements =
     Wall(101, 0, Hole(-100009, 3000, 4200, 900, 1900, 3, 150, "Window 0")) + ",\n" +
     Wall(102, 0, Hole(-100009, 1000, 1500, 500, 1000, 2, 100, "Niche")) + ",\n" +
@@ -169,7 +177,12 @@ const std::string kElements =
     Window(125, 133000, 1200, 124, 1900, 800) + ",\n" + Wall(126, 140000, kGrooveOnNoFace) + ",\n" +
     Wall(127, 150000, BaseTrim(150000, 153000) + ", " + BaseTrim(153000, 156000)) + ",\n" +
     Wall(128, 160000,
-         Hole(-100009, 161000, 161900, 0, 2100, 3, 150, "Door 1") + R"(, {"typeId": -100016, "name": "Bare"})");
+         Hole(-100009, 161000, 161900, 0, 2100, 3, 150, "Door 1") + R"(, {"typeId": -100016, "name": "Bare"})") +
+    ",\n" + Wall(129, 170000, R"({"typeId": -100005, "name": "IfcClipElement", "mode": 2, "sweep": 1, "infinite": true,
+     "clipPlane": true, "plane": {"origin": [170000, 0, 2500], "normal": [0, 0, -1]}})") +
+    ",\n" + Wall(130, 180000, R"({"typeId": -100015, "name": "IfcArbitraryClipElement", "mode": 2, "sweep": 2,
+     "direction": [0, 0, -600], "tool": {"profile": [[179900, -200, 500], [186100, -200, 500], [186100, 200, 500],
+     [179900, 200, 500]]}})");
 
 const std::string kWindowType = R"("catalog": {"types": [
     {"name": "Window", "items": [{"name": "Default", "values": {}}], "definitions": []}]})";
@@ -506,6 +519,73 @@ TEST_F(FormExport, ClippedWallIsAClippingResultOfItsExtrusion) {
     EXPECT_EQ(clipped->Operator(), ifc4::IfcBooleanOperator_DIFFERENCE);
     EXPECT_NE(clipped->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr);
   }
+}
+
+// A feature clipping by a plane of its own is one of the form's clip planes: the wall is its
+// extrusion clipped by a half-space of that plane, the side it keeps where the plane's normal points.
+TEST_F(FormExport, AClipByAPlaneOfItsOwnClipsTheExtrusion) {
+  CExpKemVNFormList* list = ListOf(129);
+  ASSERT_NE(list, nullptr);
+  bool unusable = true;
+  hsa::Owned<hsaVNPlaneList_free> planes(list->Members().front()->GetClipPlanes(&unusable));
+  EXPECT_FALSE(unusable);
+  ASSERT_EQ(hsaVNPlaneList_getCount(planes), 1);
+  EXPECT_EQ(hsaVNPlaneList_getPlane(planes, 0)->origin.z, 2500);
+  Export({129});
+  ASSERT_TRUE(Save());
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  const auto walls = etest::All<ifc4::IfcWall>(Design());
+  ASSERT_EQ(walls.size(), 1u);
+  auto* clipped = rose_cast<ifc4::IfcBooleanClippingResult>(BodyItem(walls[0]));
+  ASSERT_NE(clipped, nullptr);
+  EXPECT_NE(clipped->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr);
+  auto* half = clipped->SecondOperand()._IfcHalfSpaceSolid();
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(half->RoseObject::Domain(), ifc4::IfcHalfSpaceSolid::Domain());
+  EXPECT_TRUE(half->AgreementFlag());
+  auto* plane = half->BaseSurface<ifc4::IfcPlane>();
+  ASSERT_NE(plane, nullptr);
+  const double scale = Context().Units()->Scale();
+  EXPECT_NEAR(plane->Position()->Location<ifc4::IfcCartesianPoint>()->Coordinates()[2], 2500 * scale, 1e-9);
+  EXPECT_NEAR(plane->Position()->Axis()->DirectionRatios()[2], -1.0, 1e-12);
+  const hsa::testing::ProductBoxes boxes = hsa::testing::ReadProductBoxes(OutputPath());
+  if (!boxes.available) return;
+  ASSERT_EQ(boxes.byGlobalId.count(walls[0]->GlobalId()), 1u);
+  const hsa::testing::ProductBox& box = boxes.byGlobalId.at(walls[0]->GlobalId());
+  EXPECT_NEAR(box.box[5] - box.box[2], 2.5, 1e-3);
+}
+
+// A bounded clip takes what lies the way its own direction points, against the sweep too: the
+// wall's foot, not its top.
+TEST_F(FormExport, ABoundedClipTakesWhatLiesTheWayItPoints) {
+  CExpKemVNFormList* list = ListOf(130);
+  ASSERT_NE(list, nullptr);
+  DRange3d host = DRange3d::Empty();
+  ASSERT_EQ(hsaVNBrepList_getRange(list->GetBody(), &host), 0);
+  EXPECT_NEAR(host.low.z, 500, 1e-6);
+  EXPECT_NEAR(host.high.z, 2800, 1e-6);
+  Export({130});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  const auto walls = etest::All<ifc4::IfcWall>(Design());
+  ASSERT_EQ(walls.size(), 1u);
+  auto* clipped = rose_cast<ifc4::IfcBooleanClippingResult>(BodyItem(walls[0]));
+  ASSERT_NE(clipped, nullptr);
+  auto* half = clipped->SecondOperand()._IfcHalfSpaceSolid<ifc4::IfcPolygonalBoundedHalfSpace>();
+  ASSERT_NE(half, nullptr);
+  // The half-space holds what lies on the side its plane's normal points to: below.
+  EXPECT_FALSE(half->AgreementFlag());
+  auto* plane = half->BaseSurface<ifc4::IfcPlane>();
+  ASSERT_NE(plane, nullptr);
+  const double scale = Context().Units()->Scale();
+  EXPECT_NEAR(plane->Position()->Location<ifc4::IfcCartesianPoint>()->Coordinates()[2], 500 * scale, 1e-9);
+  EXPECT_NEAR(plane->Position()->Axis()->DirectionRatios()[2], -1.0, 1e-12);
+  const hsa::testing::ProductBoxes boxes = hsa::testing::ReadProductBoxes(OutputPath());
+  if (!boxes.available) return;
+  ASSERT_EQ(boxes.byGlobalId.count(walls[0]->GlobalId()), 1u);
+  const hsa::testing::ProductBox& box = boxes.byGlobalId.at(walls[0]->GlobalId());
+  EXPECT_NEAR(box.box[2], 0.5, 1e-3);
+  EXPECT_NEAR(box.box[5], 2.8, 1e-3);
 }
 
 // A feature bound to no face (face id 0) is neither an opening nor a face

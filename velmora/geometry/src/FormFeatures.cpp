@@ -343,6 +343,10 @@ ifc4::IfcRepresentationItem* Feature_BoundedHalfSpaces(const FeatureContext& con
   }
   if (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) >= kNoDirection) {
     if (!withSweep) d = DVec3d{-d.x, -d.y, -d.z};
+    // The clip takes what lies the way its own direction points, where it has one.
+    DVec3d own{0, 0, 0};
+    if (hsaVNFeature_getDirection(feature, &own) == HSA_SUCCESS && own.x * d.x + own.y * d.y + own.z * d.z < 0)
+      d = DVec3d{-d.x, -d.y, -d.z};
     BrepListPtr tool = hsaVNFeature_getSweep(feature) == 2 ? ToolGeom(feature) : nullptr;
     bool facetted = false;
     vnpolylist* polygons = nullptr;

@@ -163,6 +163,8 @@ HSA_HOST_API bool hsaVNFeature_isClipPlane(const vnfeature* f);
 HSA_HOST_API StatusInt hsaVNFeature_setClipPlane(vnfeature* f, bool on);
 // Makes the feature a clip by that plane: it cuts away what lies behind the plane's normal.
 HSA_HOST_API StatusInt hsaVNFeature_setClipPlane(vnfeature* f, const vnplane* plane);
+// The plane of a clip by a plane (set above with a plane); an error for any other feature.
+HSA_HOST_API StatusInt hsaVNFeature_getClipPlane(const vnfeature* f, vnplane* plane);
 HSA_HOST_API StatusInt hsaVNFeature_getName(const vnfeature* f, wchar_t* buffer, int size);
 HSA_HOST_API StatusInt hsaVNFeature_setName(vnfeature* f, const wchar_t* name);
 HSA_HOST_API int hsaVNFeature_getFaceId(const vnfeature* f);  // 0 = none

@@ -1,0 +1,248 @@
+// Products of a small file imported into a design, exported again and the written file read back,
+// all through the engine's C interface: each comes back where and as large as the file has it.
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+#include <hsa/port/wstring.h>
+#include <hsa/testing/owned.h>
+#include <stepkit/testing/ifccheck_gtest.h>
+
+#include "engine/ImportCurrent.h"
+#include "ifc2x3/IfcProduct.h"
+#include "testing/FormDesign.h"
+#include "testing/ImportFixture.h"
+
+using hsa::testing::Owned;
+using tarquen::testing::FormElement;
+using tarquen::testing::ImportFixture;
+
+namespace {
+
+constexpr double kScale = tarquen::testing::UORS_PER_METRE;
+
+constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
+  "storage": 2075, "uorPerStorage": 10000}, "elements": []}]})";
+
+template <class... Args>
+std::string Printf(const char* format, Args... args) {
+  char text[1024];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+// Lines of a file in metres, numbered from 100 on after the shared lines below.
+class FileLines {
+ public:
+  // The project, the origin, the axes, a 5 x 0.2 m rectangle from the origin swept up 3 m (#12) and the
+  // context of the shapes (#13).
+  FileLines()
+      : m_text(
+            "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n"
+            "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
+            "#4=IFCDIRECTION((0.,0.,1.));\n#5=IFCDIRECTION((0.,0.,-1.));\n"
+            "#6=IFCDIRECTION((1.,0.,0.));\n#7=IFCDIRECTION((-1.,0.,0.));\n"
+            "#8=IFCCARTESIANPOINT((2.5,0.1));\n#9=IFCAXIS2PLACEMENT2D(#8,$);\n"
+            "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,#9,5.,0.2);\n#12=IFCEXTRUDEDAREASOLID(#10,#3,#4,3.);\n"
+            "#13=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#3,$);\n") {}
+  int Add(const std::string& entity) {
+    m_text += Printf("#%d=%s;\n", m_next, entity.c_str());
+    return m_next++;
+  }
+  static std::string Ref(int n) { return "#" + std::to_string(n); }
+  // A plane through (0, 0, z) or (x, 0, 0) with that normal (#4 to #7).
+  int Plane(double x, double z, int normal) {
+    const int point = Add(Printf("IFCCARTESIANPOINT((%.17g,0.,%.17g))", x, z));
+    // A vertical plane's x axis is the vertical.
+    const std::string ref = normal == 6 || normal == 7 ? ",#4" : ",$";
+    return Add("IFCPLANE(" + Ref(Add("IFCAXIS2PLACEMENT3D(" + Ref(point) + "," + Ref(normal) + ref + ")")) + ")");
+  }
+  // A closed polyline around the wall, 1 m off it, in the plane of the half-space's position.
+  int Around() {
+    std::string points;
+    for (const auto& [x, y] : {std::pair{-1.0, -1.0}, {6.0, -1.0}, {6.0, 1.2}, {-1.0, 1.2}, {-1.0, -1.0}})
+      points += (points.empty() ? "" : ",") + Ref(Add(Printf("IFCCARTESIANPOINT((%.17g,%.17g))", x, y)));
+    return Add("IFCPOLYLINE((" + points + "))");
+  }
+  // A wall whose body is the item, placed at (0, y, 0).
+  void Wall(const char* globalId, double y, int item, const char* type) {
+    const int place =
+        Add("IFCLOCALPLACEMENT($," +
+            Ref(Add("IFCAXIS2PLACEMENT3D(" + Ref(Add(Printf("IFCCARTESIANPOINT((0.,%.17g,0.))", y))) + ",$,$)")) + ")");
+    const int shape = Add("IFCPRODUCTDEFINITIONSHAPE($,$,(" +
+                          Ref(Add(Printf("IFCSHAPEREPRESENTATION(#13,'Body','%s',(#%d))", type, item))) + "))");
+    Add(Printf("IFCWALL('%s',$,'Wall',$,$,#%d,#%d,$)", globalId, place, shape));
+  }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  std::string m_text;
+  int m_next = 100;
+};
+
+class RoundTrip : public ImportFixture {
+ protected:
+  void SetUp() override {
+    ImportFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
+  }
+  // Imports every product of the file as forms of the active design, and gives the range of each
+  // one's body by GlobalId.
+  std::map<std::string, DRange3d> Import(const std::string& data) {
+    std::map<std::string, DRange3d> ranges;
+    Open(data);
+    for (; !CurrentClass().empty(); VNTarquenModel_nextIterator(m_model, &m_iterator)) {
+      ifc2x3::IfcProduct* product = ImportCurrentProduct(m_model, &m_iterator);
+      Owned<hsaVNFormRecipeList_free> recipes;
+      Owned<hsaVNWStringList_free> name;
+      if (!product || VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()) != 0 || !recipes)
+        continue;
+      ranges[product->GlobalId()] = RangeOf(recipes);
+      EXPECT_TRUE(hsaVNModelRef_saveFormRecipeList(hsaModelRef_getActive(), recipes)) << product->GlobalId();
+      m_positions.push_back(hsaModelRef_getEof(hsaModelRef_getActive()) - 1);
+    }
+    return ranges;
+  }
+  // Exports each form imported as that class to a file of the test, checked, and gives its path.
+  std::string Export(const wchar_t* className) {
+    Reopen();
+    OpenForWrite("back");
+    AddOwnerAndDefaults();
+    for (uint32_t position : m_positions) {
+      FormElement form(position);
+      vnformrecipelist* recipes = form.recipes.Release();
+      EXPECT_EQ(
+          VNTarquenModel_addFormRecipes(m_model, nullptr, &recipes, className, L"ifc", form.element, nullptr, 1.0, 0.0,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false),
+          0)
+          << position;
+      hsaVNFormRecipeList_free(&recipes);
+    }
+    EXPECT_EQ(VNTarquenModel_save(m_model), 0);
+    const std::string path = pw::ToUtf8(m_scratch->W("back.ifc"));
+    // web-ifc meshes it below.
+    hsa::testing::ExpectValidIfcFile(path, "IFC2X3", false);
+    return path;
+  }
+  // The ranges of the products of a written file as the import reads them back, by GlobalId.
+  std::map<std::string, DRange3d> ReadBack(const std::string& path) {
+    Reopen();
+    std::map<std::string, DRange3d> ranges;
+    EXPECT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(path).c_str(), false), 0);
+    EXPECT_EQ(VNTarquenModel_initIterator(m_model, &m_iterator), 0);
+    for (; !CurrentClass().empty(); VNTarquenModel_nextIterator(m_model, &m_iterator)) {
+      ifc2x3::IfcProduct* product = ImportCurrentProduct(m_model, &m_iterator);
+      Owned<hsaVNFormRecipeList_free> recipes;
+      Owned<hsaVNWStringList_free> name;
+      if (product && VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()) == 0 && recipes)
+        ranges[product->GlobalId()] = RangeOf(recipes);
+    }
+    return ranges;
+  }
+  // Metres, the file's.
+  static void ExpectRange(const DRange3d& range, const DRange3d& expected, const char* what) {
+    const double got[6] = {range.low.x, range.low.y, range.low.z, range.high.x, range.high.y, range.high.z};
+    const double want[6] = {expected.low.x,  expected.low.y,  expected.low.z,
+                            expected.high.x, expected.high.y, expected.high.z};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i] / kScale, want[i], 1e-3) << what << ", coordinate " << i;
+  }
+
+ private:
+  static DRange3d RangeOf(vnformrecipelist* recipes) {
+    DRange3d range = DRange3d::Empty();
+    Owned<hsaVNBrepList_free> body;
+    if (hsaVNFormRecipeList_getBrepList(recipes, body.Out()) == 0 && body) hsaVNBrepList_getRange(body, &range);
+    return range;
+  }
+  // The model closed and made again, to be opened anew.
+  void Reopen() {
+    VNTarquenModel_freeIterator(m_model, &m_iterator);
+    m_iterator = nullptr;
+    ASSERT_EQ(VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false), 0);
+    VNTarquenModel_free(&m_model);
+    m_model = VNTarquenModel_construct(m_parser);
+    ASSERT_NE(m_model, nullptr);
+    VNTarquenModel_setScaleUORsToMeters(m_model, kScale);
+  }
+
+  std::vector<uint32_t> m_positions;
+};
+
+// A wall clipped by a half-space of each kind the import reads, the plane's normal either way to
+// the material the half-space holds, is clipped alike once exported again.
+TEST_F(RoundTrip, EveryKindOfHalfSpaceClipsTheWallItClippedInTheFile) {
+  FileLines f;
+  const auto clip = [&](int halfSpace) {
+    return f.Add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#12," + FileLines::Ref(halfSpace) + ")");
+  };
+  const auto bounded = [&](double z, int normal, const char* flag) {
+    return f.Add("IFCPOLYGONALBOUNDEDHALFSPACE(" + FileLines::Ref(f.Plane(0, z, normal)) + "," + flag + ",#3," +
+                 FileLines::Ref(f.Around()) + ")");
+  };
+  const struct {
+    const char* what;
+    const char* globalId;
+    int item;
+    DRange3d box;  // of the wall at y = 0
+  } cases[] = {
+      {"unbounded, normal into what it takes",
+       "0ClipPlaneUp0000000001",
+       clip(f.Add("IFCHALFSPACESOLID(" + FileLines::Ref(f.Plane(0, 2.5, 4)) + ",.F.)")),
+       {{0, 0, 0}, {5, 0.2, 2.5}}},
+      {"unbounded, normal out of what it takes",
+       "0ClipPlaneDown00000001",
+       clip(f.Add("IFCHALFSPACESOLID(" + FileLines::Ref(f.Plane(0, 2.5, 5)) + ",.T.)")),
+       {{0, 0, 0}, {5, 0.2, 2.5}}},
+      {"unbounded, across the sweep",
+       "0ClipPlaneEnd000000001",
+       clip(f.Add("IFCHALFSPACESOLID(" + FileLines::Ref(f.Plane(4, 0, 6)) + ",.F.)")),
+       {{0, 0, 0}, {4, 0.2, 3}}},
+      {"boxed",
+       "0ClipBoxed000000000001",
+       clip(f.Add("IFCBOXEDHALFSPACE(" + FileLines::Ref(f.Plane(0, 2.5, 4)) + ",.F.," +
+                  FileLines::Ref(f.Add("IFCBOUNDINGBOX(" + FileLines::Ref(f.Add("IFCCARTESIANPOINT((-1.,-1.,2.))")) +
+                                       ",7.,2.2,2.)")) +
+                  ")")),
+       {{0, 0, 0}, {5, 0.2, 2.5}}},
+      {"bounded, normal into what it takes",
+       "0ClipBoundedUp00000001",
+       clip(bounded(2, 4, ".F.")),
+       {{0, 0, 0}, {5, 0.2, 2}}},
+      {"bounded, normal out of what it takes",
+       "0ClipBoundedDown000001",
+       clip(bounded(2, 5, ".T.")),
+       {{0, 0, 0}, {5, 0.2, 2}}},
+      {"bounded, taking the foot", "0ClipBoundedFoot000001", clip(bounded(0.5, 5, ".F.")), {{0, 0, 0.5}, {5, 0.2, 3}}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) f.Wall(cases[i].globalId, 2.0 * i, cases[i].item, "Clipping");
+
+  const std::map<std::string, DRange3d> imported = Import(f.Text());
+  const std::string path = Export(L"IfcWall");
+  const std::map<std::string, DRange3d> back = ReadBack(path);
+  const hsa::testing::ProductBoxes boxes = hsa::testing::ReadProductBoxes(path);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    DRange3d expected = c.box;
+    expected.low.y += 2.0 * i;
+    expected.high.y += 2.0 * i;
+    ASSERT_EQ(imported.count(c.globalId), 1u);
+    ExpectRange(imported.at(c.globalId), expected, "imported");
+    ASSERT_EQ(back.count(c.globalId), 1u);
+    ExpectRange(back.at(c.globalId), expected, "exported again");
+    if (!boxes.available) continue;
+    ASSERT_EQ(boxes.byGlobalId.count(c.globalId), 1u);
+    const double* box = boxes.byGlobalId.at(c.globalId).box;
+    ExpectRange(
+        {{box[0] * kScale, box[1] * kScale, box[2] * kScale}, {box[3] * kScale, box[4] * kScale, box[5] * kScale}},
+        expected, "as web-ifc meshes it");
+  }
+}
+
+}  // namespace
