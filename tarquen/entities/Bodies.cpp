@@ -20,6 +20,10 @@
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcBooleanClippingResult.h"
 #include "ifc2x3/IfcCartesianTransformationOperator.h"
+#include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcAxis2Placement2D.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
+#include "ifc2x3/IfcCartesianTransformationOperator2D.h"
 #include "ifc2x3/IfcCartesianTransformationOperator3D.h"
 #include "ifc2x3/IfcCurve.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
@@ -308,9 +312,28 @@ IfcRepresentation* IfcMappedItem::GetMappedRepresentation() {
   return source ? source->MappedRepresentation() : nullptr;
 }
 
+// The target operator of either kind, after the map's origin: the mapped representation is drawn
+// in the frame of that origin.
 VNTarquenResult IfcMappedItem::GetMappingTransform(Transform* out, double scale) {
-  auto* target = rose_cast<IfcCartesianTransformationOperator3D>(MappingTarget());
-  return target ? target->GetTransform(out, scale) : VNTarquen_FAILURE;
+  if (!out) return VNTarquen_FAILURE;
+  RoseObject* target = MappingTarget();
+  VNTarquenResult result = VNTarquen_FAILURE;
+  if (auto* solid = rose_cast<IfcCartesianTransformationOperator3D>(target))
+    result = solid->GetTransform(out, scale);
+  else if (auto* flat = rose_cast<IfcCartesianTransformationOperator2D>(target))
+    result = flat->GetTransform(out, scale);
+  if (result != VNTarquen_SUCCESS) return result;
+  IfcRepresentationMap* source = MappingSource();
+  if (!source) return VNTarquen_SUCCESS;
+  const IfcAxis2Placement origin = source->MappingOrigin();
+  Transform placed = Transform::Identity();
+  if (auto* axes = origin._IfcAxis2Placement3D())
+    result = axes->GetTransform(&placed, scale);
+  else if (auto* flatAxes = origin._IfcAxis2Placement2D())
+    result = flatAxes->GetTransform(&placed, scale);
+  if (result != VNTarquen_SUCCESS) return result;
+  *out = *out * placed;
+  return VNTarquen_SUCCESS;
 }
 
 bool IfcRepresentation::IsSharedGeometry(Transform* mapping, double scale) {

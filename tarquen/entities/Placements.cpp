@@ -24,6 +24,8 @@
 #include "ifc2x3/IfcAxis2Placement2D.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCartesianTransformationOperator2D.h"
+#include "ifc2x3/IfcCartesianTransformationOperator2DnonUniform.h"
 #include "ifc2x3/IfcCartesianTransformationOperator3D.h"
 #include "ifc2x3/IfcCartesianTransformationOperator3DnonUniform.h"
 #include "ifc2x3/IfcDirection.h"
@@ -451,44 +453,132 @@ bool IfcLocalPlacement::IsDuplicateOf(RoseObject* other) {
 
 // --- transformation operators ----------------------------------------------
 
-VNTarquenResult IfcCartesianTransformationOperator3D::GetTransform(Transform* out, double scale) {
+namespace {
+
+double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// What is left of v square to the unit vector u.
+DVec3d SquareTo(const DVec3d& v, const DVec3d& u) {
+  const double along = Dot(v, u);
+  return DVec3d{v.x - along * u.x, v.y - along * u.y, v.z - along * u.z};
+}
+
+// A direction given, normalised; the fallback when none is given. False for one of no length.
+bool GivenAxis(ifc2x3::IfcDirection* direction, const DVec3d& fallback, DVec3d* out) {
+  if (ReadDirection(direction, fallback, out) != VNTarquen_SUCCESS) return false;
+  return out->Normalize() > kZeroVector;
+}
+
+// The axes of a 3D operator as the schema derives them: the third is Axis3 (or z); the first is
+// Axis1 (or x, y where the third is x) made square to it; the second is Axis2 (or y) made square
+// to both, so that it may run against their cross product (a mirror). False where two given ones
+// fall into one line and the schema leaves the axes undefined.
+bool OperatorAxes3d(ifc2x3::IfcDirection* axis1, ifc2x3::IfcDirection* axis2, ifc2x3::IfcDirection* axis3,
+                    DVec3d u[3]) {
+  if (!GivenAxis(axis3, DVec3d{0, 0, 1}, &u[2])) return false;
+  const bool alongX =
+      std::fabs(u[2].x - 1.0) < kZeroVector && std::fabs(u[2].y) < kZeroVector && std::fabs(u[2].z) < kZeroVector;
+  DVec3d first;
+  if (!GivenAxis(axis1, alongX ? DVec3d{0, 1, 0} : DVec3d{1, 0, 0}, &first)) return false;
+  u[0] = SquareTo(first, u[2]);
+  if (u[0].Normalize() < kZeroVector) return false;
+  DVec3d second;
+  if (!GivenAxis(axis2, DVec3d{0, 1, 0}, &second)) return false;
+  u[1] = SquareTo(SquareTo(second, u[2]), u[0]);
+  if (u[1].Normalize() > kZeroVector) return true;
+  // Unset, y may lie along the first axis (a third axis along x): the right-handed one is meant.
+  if (axis2) return false;
+  u[1] = Cross(u[2], u[0]);
+  return true;
+}
+
+// The axes of a 2D operator as the schema derives them: Axis1 (or x) and its perpendicular, turned
+// over where Axis2 points against it; with Axis2 alone, Axis2 and the axis a quarter turn before it.
+bool OperatorAxes2d(ifc2x3::IfcDirection* axis1, ifc2x3::IfcDirection* axis2, DVec3d u[2]) {
+  const auto flat = [](ifc2x3::IfcDirection* direction, DVec3d* out) {
+    DPoint2d d{};
+    if (!direction || direction->GetDirection2d(&d) != VNTarquen_SUCCESS) return false;
+    *out = DVec3d{d.x, d.y, 0.0};
+    return out->Normalize() > kZeroVector;
+  };
+  DVec3d given;
+  if (axis1) {
+    if (!flat(axis1, &u[0])) return false;
+    u[1] = DVec3d{-u[0].y, u[0].x, 0.0};
+    if (axis2 && flat(axis2, &given) && Dot(given, u[1]) < 0.0) u[1] = DVec3d{-u[1].x, -u[1].y, 0.0};
+    return true;
+  }
+  if (axis2) {
+    if (!flat(axis2, &u[1])) return false;
+    u[0] = DVec3d{u[1].y, -u[1].x, 0.0};
+    return true;
+  }
+  u[0] = DVec3d{1, 0, 0};
+  u[1] = DVec3d{0, 1, 0};
+  return true;
+}
+
+// An optional scale as the schema reads it: the fallback when unset (or zero).
+double ScaleOr(double value, double fallback) { return std::fabs(value) > kUnsetRealLimit ? value : fallback; }
+
+// Origin + scales[i] x axes[i]: the columns scaled, the origin (already in host units) not.
+Transform OperatorTransform(const DPoint3d& origin, const DVec3d axes[3], const double scales[3]) {
+  DVec3d columns[3];
+  for (int i = 0; i < 3; ++i) columns[i] = DVec3d{axes[i].x * scales[i], axes[i].y * scales[i], axes[i].z * scales[i]};
+  Transform out;
+  cvxTransform_initFromOriginAndVectors(&out, &origin, &columns[0], &columns[1], &columns[2]);
+  return out;
+}
+
+// Scl, Scl2 and Scl3 of a 3D operator: Scale or 1, the others Scale where unset.
+void OperatorScales3d(ifc2x3::IfcCartesianTransformationOperator3D* op, double scales[3]) {
+  scales[0] = scales[1] = scales[2] = ScaleOr(op->Scale(), 1.0);
+  if (auto* nonUniform = rose_cast<ifc2x3::IfcCartesianTransformationOperator3DnonUniform>(op)) {
+    scales[1] = ScaleOr(nonUniform->Scale2(), scales[0]);
+    scales[2] = ScaleOr(nonUniform->Scale3(), scales[0]);
+  }
+}
+
+VNTarquenResult Operator3dTransform(ifc2x3::IfcCartesianTransformationOperator3D* op, Transform* out, double scale) {
   if (!out) return VNTarquen_FAILURE;
-  IfcCartesianPoint* origin = LocalOrigin();
-  if (!origin) return VNTarquen_FAILURE;
-  DVec3d x, y;
-  if (const VNTarquenResult status = ReadDirection(Axis1(), DVec3d{1, 0, 0}, &x); status != VNTarquen_SUCCESS)
+  ifc2x3::IfcCartesianPoint* local = op->LocalOrigin();
+  if (!local) return VNTarquen_FAILURE;
+  DPoint3d origin;
+  if (const VNTarquenResult status = local->GetScaledPoint3d(&origin, scale); status != VNTarquen_SUCCESS)
     return status;
-  if (const VNTarquenResult status = ReadDirection(Axis2(), DVec3d{0, 1, 0}, &y); status != VNTarquen_SUCCESS)
-    return status;
-  DPoint3d o;
-  if (const VNTarquenResult status = origin->GetScaledPoint3d(&o, scale); status != VNTarquen_SUCCESS) return status;
-  if (IfcDirection* third = Axis3()) {
-    DVec3d z;
-    if (const VNTarquenResult status = ReadDirection(third, DVec3d{0, 0, 1}, &z); status != VNTarquen_SUCCESS)
-      return status;
-    cvxTransform_initFromOriginAndVectors(out, &o, &x, &y, &z);
-  } else {
-    cvxTransform_initFrom3DPoint3d(out, &o, &x, &y);
-  }
-  const double s = Scale();
-  if (std::fabs(s) > kUnsetRealLimit) {
-    const Transform unscaled = *out;
-    cvxTransform_scaleMatrixColumns(out, &unscaled, s, s, s);
-  }
+  DVec3d axes[3];
+  if (!OperatorAxes3d(op->Axis1(), op->Axis2(), op->Axis3(), axes)) return VNTarquen_FAILURE;
+  double scales[3];
+  OperatorScales3d(op, scales);
+  *out = OperatorTransform(origin, axes, scales);
   return VNTarquen_SUCCESS;
 }
 
+}  // namespace
+
+VNTarquenResult IfcCartesianTransformationOperator3D::GetTransform(Transform* out, double scale) {
+  return Operator3dTransform(this, out, scale);
+}
+
 VNTarquenResult IfcCartesianTransformationOperator3DnonUniform::GetTransform(Transform* out, double scale) {
+  return Operator3dTransform(this, out, scale);
+}
+
+// A 2D operator maps the xy plane into itself: z stays, scaled as x is so that a uniform one stays
+// a similarity.
+VNTarquenResult IfcCartesianTransformationOperator2D::GetTransform(Transform* out, double scale) {
   if (!out) return VNTarquen_FAILURE;
-  if (const VNTarquenResult status = IfcCartesianTransformationOperator3D::GetTransform(out, scale);
-      status != VNTarquen_SUCCESS)
-    return status;
-  const auto given = [](double v) { return std::fabs(v) > kUnsetRealLimit; };
-  const double s = given(Scale()) ? Scale() : 1.0;
-  const double s2 = given(Scale2()) ? Scale2() : 1.0;
-  const double s3 = given(Scale3()) ? Scale3() : 1.0;
-  const Transform uniform = *out;
-  cvxTransform_scaleMatrixColumns(out, &uniform, 1.0, s2 / s, s3 / s);
+  IfcCartesianPoint* local = LocalOrigin();
+  DPoint2d flat{};
+  if (!local || local->GetPoint2d(&flat) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
+  DVec3d axes[3];
+  if (!OperatorAxes2d(Axis1(), Axis2(), axes)) return VNTarquen_FAILURE;
+  axes[2] = DVec3d{0, 0, 1};
+  const double first = ScaleOr(Scale(), 1.0);
+  double scales[3] = {first, first, first};
+  if (auto* nonUniform = rose_cast<IfcCartesianTransformationOperator2DnonUniform>(this))
+    scales[1] = ScaleOr(nonUniform->Scale2(), first);
+  *out = OperatorTransform(DPoint3d{flat.x * scale, flat.y * scale, 0.0}, axes, scales);
   return VNTarquen_SUCCESS;
 }
 

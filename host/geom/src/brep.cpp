@@ -579,9 +579,52 @@ StatusInt hsaVNBrepList_duplicate(vnbreplist** out, const vnbreplist* l) {
   return 0;
 }
 
+namespace {
+// Whether the matrix turns, mirrors and moves only: its columns orthonormal.
+bool IsMotion(const Transform& t) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) {
+      const double dot =
+          t.form3d[0][i] * t.form3d[0][j] + t.form3d[1][i] * t.form3d[1][j] + t.form3d[2][i] * t.form3d[2][j];
+      if (std::fabs(dot - (i == j ? 1.0 : 0.0)) > 1e-12) return false;
+    }
+  return true;
+}
+
+// An arc moved by a transform that scales, evenly or not: a circle becomes an ellipse, and an
+// ellipse another, whose axes are not the old ones moved. Its points c + M (cos t, sin t) with M the
+// 3 x 2 matrix of the moved axes times the radii; M = U S V' (V a turn by phi) gives the new frame U,
+// the radii S and the parameters shifted by phi. False when it collapses into a line.
+bool StretchedArc(ArcCurve& a, const Transform& t) {
+  const Transform moved = t * a.frame;
+  DVec3d m[2];
+  for (int k = 0; k < 2; ++k) {
+    const double r = k == 0 ? a.r1 : a.r2;
+    m[k] = DVec3d{moved.form3d[0][k] * r, moved.form3d[1][k] * r, moved.form3d[2][k] * r};
+  }
+  // M'M = V S^2 V': the eigenvectors of a symmetric 2 x 2 matrix.
+  const double p = m[0].x * m[0].x + m[0].y * m[0].y + m[0].z * m[0].z;
+  const double q = m[0].x * m[1].x + m[0].y * m[1].y + m[0].z * m[1].z;
+  const double r = m[1].x * m[1].x + m[1].y * m[1].y + m[1].z * m[1].z;
+  const double phi = 0.5 * std::atan2(2.0 * q, p - r);
+  const double c = std::cos(phi), s = std::sin(phi);
+  DVec3d u[2] = {DVec3d{m[0].x * c + m[1].x * s, m[0].y * c + m[1].y * s, m[0].z * c + m[1].z * s},
+                 DVec3d{-m[0].x * s + m[1].x * c, -m[0].y * s + m[1].y * c, -m[0].z * s + m[1].z * c}};
+  const double r1 = u[0].Normalize(), r2 = u[1].Normalize();
+  if (!(r1 > 1e-12 * (r1 + r2)) || !(r2 > 1e-12 * (r1 + r2))) return false;
+  const DVec3d z{u[0].y * u[1].z - u[0].z * u[1].y, u[0].z * u[1].x - u[0].x * u[1].z,
+                 u[0].x * u[1].y - u[0].y * u[1].x};
+  a.frame.InitFromOriginAndVectors(DPoint3d{moved.form3d[0][3], moved.form3d[1][3], moved.form3d[2][3]}, u[0], u[1], z);
+  a.r1 = r1, a.r2 = r2;
+  a.start -= phi, a.end -= phi;
+  return true;
+}
+}  // namespace
+
 StatusInt hsaVNBrepList_transform(vnbreplist* l, const Transform* t) {
   if (!l || !t) return HSA_ERROR;
   const bool mirror = t->Determinant() < 0;
+  const bool motion = IsMotion(*t);
   auto apply = [&](Loop& loop) {
     for (auto& p : loop) p = t->Multiply(p);
     if (mirror) std::reverse(loop.begin(), loop.end());  // faces keep pointing outward
@@ -595,7 +638,12 @@ StatusInt hsaVNBrepList_transform(vnbreplist* l, const Transform* t) {
     for (auto& w : b->wires)
       for (auto& p : w) p = t->Multiply(p);
     if (b->hasPlacement) b->placement = *t * b->placement;
-    if (b->hasArc) b->arc.frame = *t * b->arc.frame;
+    if (b->hasArc) {
+      if (motion)
+        b->arc.frame = *t * b->arc.frame;
+      else
+        b->hasArc = StretchedArc(b->arc, *t);
+    }
     if (b->exact) {
       // The exact shape moves with its stand-in; one the kernel cannot move is dropped.
       occt::ExactShape moved;

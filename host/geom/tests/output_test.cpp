@@ -149,6 +149,57 @@ TEST(ArcOutput, TransformMovesTheExactArcAndBadParametersFail) {
   EXPECT_EQ(out, nullptr);
 }
 
+// An arc moved by a transform that scales is the arc it becomes, kept exact: a circle scaled
+// unevenly is an ellipse (no circle), its frame square and its radii and parameters its own; scaled
+// evenly, a circle of the scaled radius. Every point is the old one moved.
+TEST(ArcOutput, ArcsScaledUnevenlyAreTheEllipsesTheyBecome) {
+  Transform turned = Transform::Identity();  // a frame turned a sixth of a turn about z
+  const double c = std::cos(M_PI / 3), s = std::sin(M_PI / 3);
+  turned.form3d[0][0] = c, turned.form3d[0][1] = -s, turned.form3d[1][0] = s, turned.form3d[1][1] = c;
+  turned.form3d[0][3] = 500;
+  const struct {
+    const char* what;
+    double sx, sy, start, end;
+    bool circle;
+    double r1, r2;  // expected, larger first
+  } cases[] = {
+      {"a circle stretched along x", 2, 1, 0, 2 * M_PI, false, 2000, 1000},
+      {"a quarter arc stretched along y", 1, 3, 0.25, 0.25 + M_PI / 2, false, 3000, 1000},
+      {"a circle scaled evenly", 3, 3, 0, 2 * M_PI, true, 3000, 3000},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    List arc = Arc(turned, 1000, 1000, k.start, k.end);
+    Transform stretch = Transform::Identity();
+    stretch.form3d[0][0] = k.sx, stretch.form3d[1][1] = k.sy;
+    std::vector<DPoint3d> moved;
+    for (int i = 0; i <= 8; ++i) {
+      DPoint3d p;
+      ASSERT_EQ(hsaVNArc_evaluate(&turned, 1000, 1000, k.start + (k.end - k.start) * i / 8, &p), 0);
+      moved.push_back(stretch.Multiply(p));
+    }
+    ASSERT_EQ(hsaVNBrepList_transform(arc.get(), &stretch), 0);
+    const vnbrep* b = hsaVNBrepList_getBrep(arc.get(), 0);
+    EXPECT_EQ(hsaVNBrep_isFullCircle(b, 1e-6), k.circle);
+    Transform frame;
+    double r1 = 0, r2 = 0, start = 0, end = 0;
+    ASSERT_EQ(hsaVNBrep_getArcParameters(b, &frame, &r1, &r2, &start, &end), 0);
+    EXPECT_NEAR(std::max(r1, r2), k.r1, 1e-6);
+    EXPECT_NEAR(std::min(r1, r2), k.r2, 1e-6);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const double dot = frame.form3d[0][i] * frame.form3d[0][j] + frame.form3d[1][i] * frame.form3d[1][j] +
+                           frame.form3d[2][i] * frame.form3d[2][j];
+        EXPECT_NEAR(dot, i == j ? 1.0 : 0.0, 1e-12) << "columns " << i << ", " << j;
+      }
+    for (int i = 0; i <= 8; ++i) {
+      DPoint3d p;
+      ASSERT_EQ(hsaVNArc_evaluate(&frame, r1, r2, start + (end - start) * i / 8, &p), 0);
+      EXPECT_NEAR(p.Distance(moved[static_cast<size_t>(i)]), 0, 1e-6) << "point " << i;
+    }
+  }
+}
+
 // Arc wires measure as their curves; every chord of their strokes lies within the arc's point
 // tolerance (1e-6 of the chord spanning it), never more chords than the bound; a sweep beyond a
 // full turn is refused.

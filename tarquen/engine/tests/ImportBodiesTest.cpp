@@ -1,5 +1,8 @@
 // Bodies of products of a file as the import reads them, through the C interface: the layers of a
-// layered slab, each as thick and where the file puts it.
+// layered slab, each as thick and where the file puts it; mapped bodies placed and stretched by
+// their operators; walls that keep their bodies' outlines; drawings beside a body; solids the
+// import has no reading of, named.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +10,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
 #include <hsa/testing/owned.h>
 
@@ -207,6 +211,84 @@ TEST_F(ImportBodies, AWallOfPartsIsItsPartsFormsWithTheWallsIdentity) {
   Owned<hsaVNFormRecipeList_free> none;
   EXPECT_EQ(VNTarquenModel_getFormRecipe(m_model, none.Out(), &m_iterator, name.Out()), 0);
   EXPECT_EQ(none.get(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A beam whose body maps a box 1 m along x, 0.2 m along y and 0.4 m up (a profile in the yz plane
+// swept along x) by the operator `target` (#30), from the map's origin `origin` (#22 or #23).
+std::string MappedBeam(const char* target, const char* origin) {
+  return "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n"
+         "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCLOCALPLACEMENT($,#3);\n"
+         "#5=IFCCARTESIANPOINT((0.1,0.2));\n#6=IFCAXIS2PLACEMENT2D(#5,$);\n"
+         "#7=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6,0.2,0.4);\n#8=IFCDIRECTION((1.,0.,0.));\n"
+         "#9=IFCDIRECTION((0.,1.,0.));\n#10=IFCAXIS2PLACEMENT3D(#2,#8,#9);\n#11=IFCDIRECTION((0.,0.,1.));\n"
+         "#12=IFCEXTRUDEDAREASOLID(#7,#10,#11,1.);\n#13=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#12));\n"
+         "#20=IFCDIRECTION((-1.,0.,0.));\n#21=IFCDIRECTION((1.,1.,0.));\n#24=IFCDIRECTION((0.,-1.,0.));\n"
+         "#22=IFCAXIS2PLACEMENT3D(#2,$,$);\n#25=IFCCARTESIANPOINT((5.,0.,0.));\n#23=IFCAXIS2PLACEMENT3D(#25,$,$);\n" +
+         Printf("#14=IFCREPRESENTATIONMAP(%s,#13);\n#30=%s;\n", origin, target) +
+         "#16=IFCMAPPEDITEM(#14,#30);\n#17=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#16));\n"
+         "#18=IFCPRODUCTDEFINITIONSHAPE($,$,(#17));\n#19=IFCBEAM('19vctVUKr0kugbFTf53O9L',$,'Beam',$,$,#4,#18,$);\n";
+}
+
+DRange3d RangeOf(vnbreplist* breps) {
+  DRange3d range = DRange3d::Empty();
+  EXPECT_EQ(hsaVNBrepList_getRange(breps, &range), 0);
+  return range;
+}
+
+// A mapped body is where and as large as its operator puts it, read as a recipe or as breps alike:
+// scales (the second and third the first where unset) stretch the swept solid, depth and profile,
+// the axes are the schema's, and the map's origin places what it maps.
+TEST_F(ImportBodies, MappedBodiesTakeTheirOperatorsScalesAxesAndOrigin) {
+  const struct {
+    const char* what;
+    const char* target;
+    const char* origin;
+    DRange3d box;  // metres
+  } cases[] = {
+      {"a unit sweep stretched along x",
+       "IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM($,$,#2,18.,$,1.,1.)",
+       "#22",
+       {{0, 0, 0}, {18, 0.2, 0.4}}},
+      {"second and third scales unset",
+       "IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM($,$,#2,2.,$,$,$)",
+       "#22",
+       {{0, 0, 0}, {2, 0.4, 0.8}}},
+      {"a uniform scale", "IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,3.,$)", "#22", {{0, 0, 0}, {3, 0.6, 1.2}}},
+      {"turned and stretched",
+       "IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM(#9,#20,#2,18.,#11,1.,1.)",
+       "#22",
+       {{-0.2, 0, 0}, {0, 18, 0.4}}},
+      {"a second axis askew", "IFCCARTESIANTRANSFORMATIONOPERATOR3D(#8,#21,#2,$,$)", "#22", {{0, 0, 0}, {1, 0.2, 0.4}}},
+      {"a mirror", "IFCCARTESIANTRANSFORMATIONOPERATOR3D(#8,#24,#2,$,$)", "#22", {{0, -0.2, 0}, {1, 0, 0.4}}},
+      {"the map's origin moved", "IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,$,$)", "#23", {{5, 0, 0}, {6, 0.2, 0.4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(MappedBeam(c.target, c.origin));
+    MoveTo("IfcBeam");
+    Owned<hsaVNFormRecipeList_free> recipes;
+    Owned<hsaVNWStringList_free> name;
+    ASSERT_EQ(VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()), 0);
+    Owned<hsaVNBrepList_free> body;
+    ASSERT_EQ(hsaVNFormRecipeList_getBrepList(recipes, body.Out()), 0);
+    Owned<hsaVNBrepList_free> breps;
+    vnidlist* ids = nullptr;  // the product's own
+    bool shared = false;
+    Transform mapping;
+    ASSERT_EQ(VNTarquenModel_getBrep(m_model, breps.Out(), &ids, &m_iterator, &shared, &mapping, nullptr), 0);
+    for (vnbreplist* read : {body.get(), breps.get()}) {
+      const DRange3d range = RangeOf(read);
+      const double* got = &range.low.x;
+      const double* want = &c.box.low.x;
+      for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(got[i], want[i] * kScale, 1e-6 * kScale)
+            << (read == body.get() ? "recipe" : "breps") << ", coordinate " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "ifc2x3/IfcAxis2Placement2D.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCartesianTransformationOperator2D.h"
+#include "ifc2x3/IfcCartesianTransformationOperator2DnonUniform.h"
 #include "ifc2x3/IfcCartesianTransformationOperator3DnonUniform.h"
 #include "ifc2x3/IfcDirection.h"
 #include "ifc2x3/IfcGridPlacement.h"
@@ -275,6 +277,102 @@ TEST_F(PlacementItems, AnUnsetOrZeroScaleLeavesTheAxesAlone) {
   EXPECT_EQ(Column(t, 0).Magnitude(), 1.0);
   EXPECT_EQ(Column(t, 1).Magnitude(), 1.0);
   EXPECT_EQ(Column(t, 2).Magnitude(), 3.0);
+}
+
+// Every kind of operator takes its axes and scales as the schema derives them: a third axis (or z)
+// first, the first axis made square to it, the second square to both (turned over where it is
+// given against them: a mirror); the second and third scales are the first where unset. A 2D
+// operator keeps z and scales it as x.
+TEST_F(PlacementItems, OperatorsTakeTheirAxesAndScalesAsTheSchemaDerivesThem) {
+  enum Kind { k3d, k3dNonUniform, k2d, k2dNonUniform };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::vector<double> axis1, axis2, axis3;  // empty: unset
+    double scale, scale2, scale3;             // 0: unset
+    DVec3d x, y, z;                           // the columns expected
+  } cases[] = {
+      {"stretched along its first axis", k3dNonUniform, {}, {}, {}, 18, 1, 1, {18, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {"second and third scales unset", k3dNonUniform, {}, {}, {}, 2, 0, 0, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}},
+      {"first scale unset", k3dNonUniform, {}, {}, {}, 0, 0, 3, {1, 0, 0}, {0, 1, 0}, {0, 0, 3}},
+      {"turned and stretched",
+       k3dNonUniform,
+       {0, 1, 0},
+       {-1, 0, 0},
+       {0, 0, 1},
+       18,
+       1,
+       1,
+       {0, 18, 0},
+       {-1, 0, 0},
+       {0, 0, 1}},
+      {"second axis askew", k3d, {1, 0, 0}, {1, 1, 0}, {}, 1, 0, 0, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {"first axis askew to the third", k3d, {1, 0, 1}, {}, {0, 0, 1}, 1, 0, 0, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {"second axis against the others: a mirror",
+       k3d,
+       {1, 0, 0},
+       {0, -1, 0},
+       {},
+       2,
+       0,
+       0,
+       {2, 0, 0},
+       {0, -2, 0},
+       {0, 0, 2}},
+      {"third axis along x", k3d, {}, {}, {1, 0, 0}, 1, 0, 0, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+      {"2D turned", k2d, {0, 1}, {}, {}, 2, 0, 0, {0, 2, 0}, {-2, 0, 0}, {0, 0, 2}},
+      {"2D from its second axis alone", k2d, {}, {0, -1}, {}, 1, 0, 0, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+      {"2D mirrored and stretched", k2dNonUniform, {1, 0}, {0, -1}, {}, 2, 3, 0, {2, 0, 0}, {0, -3, 0}, {0, 0, 2}},
+      {"2D second scale unset", k2dNonUniform, {}, {}, {}, 2, 0, 0, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}},
+  };
+  const auto direction = [&](const std::vector<double>& ratios) {
+    return ratios.empty() ? nullptr : NewDirection(ratios);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Transform t;
+    const bool flat = c.kind == k2d || c.kind == k2dNonUniform;
+    ifc2x3::IfcCartesianTransformationOperator* op = nullptr;
+    if (c.kind == k3dNonUniform) {
+      auto* made = ifc2x3::IfcCartesianTransformationOperator3DnonUniform::Create(m_model->design);
+      if (c.scale2 != 0) made->Scale2(c.scale2);
+      if (c.scale3 != 0) made->Scale3(c.scale3);
+      op = made;
+    } else if (c.kind == k3d) {
+      op = ifc2x3::IfcCartesianTransformationOperator3D::Create(m_model->design);
+    } else if (c.kind == k2dNonUniform) {
+      auto* made = ifc2x3::IfcCartesianTransformationOperator2DnonUniform::Create(m_model->design);
+      if (c.scale2 != 0) made->Scale2(c.scale2);
+      op = made;
+    } else {
+      op = ifc2x3::IfcCartesianTransformationOperator2D::Create(m_model->design);
+    }
+    op->Axis1(direction(c.axis1));
+    op->Axis2(direction(c.axis2));
+    op->LocalOrigin(NewPoint(flat ? std::vector<double>{1, 2} : std::vector<double>{1, 2, 3}));
+    if (c.scale != 0) op->Scale(c.scale);
+    if (flat) {
+      ASSERT_EQ(rose_cast<ifc2x3::IfcCartesianTransformationOperator2D>(op)->GetTransform(&t, kScale), 0);
+    } else {
+      auto* solid = rose_cast<ifc2x3::IfcCartesianTransformationOperator3D>(op);
+      solid->Axis3(direction(c.axis3));
+      ASSERT_EQ(solid->GetTransform(&t, kScale), 0);
+    }
+    EXPECT_EQ(Origin(t), (DPoint3d{kScale, 2 * kScale, flat ? 0.0 : 3 * kScale}));
+    const DVec3d want[3] = {c.x, c.y, c.z};
+    for (int i = 0; i < 3; ++i) {
+      const DVec3d got = Column(t, i);
+      EXPECT_NEAR(got.x, want[i].x, 1e-12) << "column " << i;
+      EXPECT_NEAR(got.y, want[i].y, 1e-12) << "column " << i;
+      EXPECT_NEAR(got.z, want[i].z, 1e-12) << "column " << i;
+    }
+  }
+  // Axes that fall into one line leave the operator undefined: it is not read.
+  auto* parallel = ifc2x3::IfcCartesianTransformationOperator3D::Create(m_model->design);
+  parallel->LocalOrigin(NewPoint({0, 0, 0}));
+  parallel->Axis1(NewDirection({0, 0, 1}));
+  Transform t;
+  EXPECT_EQ(parallel->GetTransform(&t, kScale), 32768);
 }
 
 TEST_F(PlacementItems, VectorsKeepTheirLengthInFileUnits) {

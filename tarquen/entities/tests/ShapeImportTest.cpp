@@ -502,7 +502,7 @@ TEST_F(ShapeImport, AMappedClippedExtrusionMapsItsClipsToo) {
 
 TEST_F(ShapeImport, MappedItemsThatGiveNoSolid) {
   const Transform caller = Translation(10 * kMetre, 0, 0);
-  // A two-dimensional operator: nothing, and the caller's transform untouched.
+  // An operator without its origin: nothing, and the caller's transform untouched.
   IfcMappedItem* flat = Mapped(Representation("Body", "SweptSolid", {Block(kMetre, kMetre, kMetre)}), caller);
   flat->MappingTarget(IfcCartesianTransformationOperator2D::Create(Design()));
   Transform transform = caller;
