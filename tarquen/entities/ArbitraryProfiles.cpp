@@ -100,13 +100,39 @@ StatusInt PolylinePolygon(IfcPolyline* polyline, double lengthScale, bool closeI
   return hsaVNPolyList_construct(polygon, outline.data(), static_cast<int>(outline.size()));
 }
 
+// The sheet a curve other than a polyline bounds: its own, or the one its wires bound (an ellipse,
+// an open composite curve), closed by the chord from the last wire's end to the first one's start
+// as a polyline is closed.
+VNTarquenResult CurveSheet(IfcCurve* curve, vnbreplist** out, double lengthScale, double angleScale) {
+  BrepList read;
+  if (const VNTarquenResult result = curve->GetBrepList(read.Out(), lengthScale, angleScale);
+      result != VNTarquen_SUCCESS || !read)
+    return result != VNTarquen_SUCCESS ? result : VNTarquen_FAILURE;
+  if (hsaVNBrepList_getType(read) != 3) {
+    *out = read.Release();
+    return VNTarquen_SUCCESS;
+  }
+  const int count = hsaVNBrepList_getCount(read);
+  DPoint3d first, last, ignored;
+  if (hsaVNBrep_wireGetEndPoints(hsaVNBrepList_getBrep(read, 0), &first, &ignored) != 0 ||
+      hsaVNBrep_wireGetEndPoints(hsaVNBrepList_getBrep(read, count - 1), &ignored, &last) != 0)
+    return VNTarquen_FAILURE;
+  if (first.Distance(last) > kClosureTolerance) {
+    const DPoint3d chord[2] = {last, first};
+    BrepList closing;
+    if (hsaVNBrepList_constructFromLineStringList(closing.Out(), chord, 2) != 0) return VNTarquen_FAILURE;
+    vnhelper_BrepList_join(read.Address(), closing.Address());
+  }
+  return hsaVNBrepList_constructSheetFromWireBreps(out, read) == 0 && *out ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
 // The sheet of the outer curve of a closed-curve profile.
 VNTarquenResult OuterSheet(IfcArbitraryClosedProfileDef* profile, vnbreplist** out, double lengthScale,
                            double angleScale) {
   IfcCurve* curve = profile->OuterCurve();
   if (!curve) return VNTarquen_FAILURE;
   auto* polyline = rose_cast<IfcPolyline>(curve);
-  if (!polyline) return curve->GetBrepList(out, lengthScale, angleScale);
+  if (!polyline) return CurveSheet(curve, out, lengthScale, angleScale);
   PolyList polygon;
   const StatusInt status = PolylinePolygon(polyline, lengthScale, true, polygon.Out());
   if (status != 0) return status;
@@ -166,7 +192,7 @@ VNTarquenResult IfcArbitraryProfileDefWithVoids::GetBrepList(vnbreplist** out, d
       else if (result == VNTarquen_SUCCESS)
         result = hsaVNBrepList_constructFromPolyList(hole.Out(), polygon.Address(), 0);
     } else {
-      result = curve->GetBrepList(hole.Out(), lengthScale, angleScale);
+      result = CurveSheet(curve, hole.Out(), lengthScale, angleScale);
     }
     if (hole) {
       BrepList difference;

@@ -338,6 +338,23 @@ VNTarquenResult IfcLine::GetTrimmedBrepList(vnbreplist** out, double t1, double 
   return hsaVNBrepList_constructFromLineList(out, lines) == 0 ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 
+// The parameter of the point's foot on the line: its distance from Pnt along Dir, in lengths of
+// Dir (the point given in host units).
+VNTarquenResult IfcLine::ParameterAtPoint(double* out, const DPoint3d* point, double scale, double) {
+  IfcCartesianPoint* pnt = Pnt();
+  IfcVector* dir = Dir();
+  if (!out || !point || !pnt || !dir || scale == 0.0) return VNTarquen_FAILURE;
+  DPoint3d start;
+  DVec3d vector;
+  if (const VNTarquenResult result = pnt->GetPoint3d(&start); result != VNTarquen_SUCCESS) return result;
+  if (const VNTarquenResult result = dir->GetVector(&vector); result != VNTarquen_SUCCESS) return result;
+  const double length = vector.x * vector.x + vector.y * vector.y + vector.z * vector.z;
+  if (!(length > 0.0)) return VNTarquen_FAILURE;
+  const DVec3d offset{point->x / scale - start.x, point->y / scale - start.y, point->z / scale - start.z};
+  *out = (offset.x * vector.x + offset.y * vector.y + offset.z * vector.z) / length;
+  return VNTarquen_SUCCESS;
+}
+
 VNTarquenResult IfcPolyline::GetLineStringList(vnlinestringlist** out, double scale) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
@@ -386,14 +403,14 @@ VNTarquenResult IfcPolyline::Display(int mode, double scale, const Transform* tr
 // ---------------------------------------------------------------------------
 // Trimmed curves.
 
-// The basis curve between the trims. Only parameters count unless the curve
-// prefers its points; UNSPECIFIED (or unset) reads neither and keeps 0 and 1.
+// The basis curve between the trims. Parameters count unless the curve prefers its points or a
+// trim gives a point alone; UNSPECIFIED (or unset) reads neither and keeps 0 and 1.
 VNTarquenResult IfcTrimmedCurve::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   double t[2] = {0.0, 1.0};
   DPoint3d points[2];
-  bool hasPoint[2] = {false, false};
+  bool hasPoint[2] = {false, false}, hasParameter[2] = {false, false};
   const IfcTrimmingPreference preference = MasterRepresentation();
   if (preference == IfcTrimmingPreference_CARTESIAN || preference == IfcTrimmingPreference_PARAMETER) {
     const stepkit::typed::SelectAggregate<IfcTrimmingSelect> trims[2] = {Trim1(), Trim2()};
@@ -402,6 +419,7 @@ VNTarquenResult IfcTrimmedCurve::GetBrepList(vnbreplist** out, double lengthScal
         const IfcTrimmingSelect trim = trims[end][i];
         if (trim.is__IfcParameterValue()) {
           t[end] = trim._IfcParameterValue();
+          hasParameter[end] = true;
         } else if (IfcCartesianPoint* point = trim._IfcCartesianPoint()) {
           hasPoint[end] = point->GetScaledPoint3d(&points[end], lengthScale) == VNTarquen_SUCCESS;
         }
@@ -409,9 +427,11 @@ VNTarquenResult IfcTrimmedCurve::GetBrepList(vnbreplist** out, double lengthScal
     }
   }
   IfcCurve* basis = BasisCurve();
-  if (preference == IfcTrimmingPreference_CARTESIAN && basis) {
+  // A point counts where the curve prefers points, and where a trim gives no parameter to prefer.
+  if (basis) {
     for (int end : {1, 0})
-      if (hasPoint[end]) basis->ParameterAtPoint(&t[end], &points[end], lengthScale, angleScale);
+      if (hasPoint[end] && (preference == IfcTrimmingPreference_CARTESIAN || !hasParameter[end]))
+        basis->ParameterAtPoint(&t[end], &points[end], lengthScale, angleScale);
   }
   if (!basis) return VNTarquen_SUCCESS;
   return basis->GetTrimmedBrepList(out, t[0], t[1], lengthScale, angleScale, SenseAgreement() == ROSE_TRUE);
@@ -441,22 +461,77 @@ VNTarquenResult IfcTrimmedCurve::Round(int digits) {
 // ---------------------------------------------------------------------------
 // Composite curves.
 
-// The planar sheet the segments' wires bound. A failing segment is passed
-// over; the last segment's answer decides.
-VNTarquenResult IfcCompositeCurve::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
-  if (!out) return VNTarquen_FAILURE;
+namespace {
+
+// Whether two points are one within the tolerance.
+bool Meet(const DPoint3d& a, const DPoint3d& b, double tolerance) { return a.Distance(b) <= tolerance; }
+
+// Whether the pieces, each running the curve's way, end where the first starts: the last piece's
+// free end (the one away from the piece before it) meets the first piece's free end. Pieces whose
+// ends cannot be read are taken as closed, as the sheet they bound is.
+bool ChainCloses(Pieces& pieces) {
+  DRange3d range = DRange3d::Empty();
+  for (Piece& piece : pieces) {
+    if (hsaVNBrepList_getCount(piece.wire) != 1 ||
+        hsaVNBrep_wireGetEndPoints(hsaVNBrepList_getBrep(piece.wire, 0), &piece.start, &piece.end) != 0)
+      return true;
+    range.Extend(piece.start);
+    range.Extend(piece.end);
+  }
+  const double tolerance = 1e-6 * range.DiagonalDistance();
+  const Piece& first = pieces.front();
+  if (pieces.size() == 1) return Meet(first.start, first.end, tolerance);
+  const Piece& second = pieces[1];
+  const Piece& last = pieces.back();
+  const Piece& beforeLast = pieces[pieces.size() - 2];
+  const bool startMeetsSecond = Meet(first.start, second.start, tolerance) || Meet(first.start, second.end, tolerance);
+  const bool endMeetsSecond = Meet(first.end, second.start, tolerance) || Meet(first.end, second.end, tolerance);
+  // Two pieces meeting at both ends (two arcs of a circle) close.
+  if (startMeetsSecond && endMeetsSecond) return true;
+  const DPoint3d& firstFree = endMeetsSecond ? first.start : first.end;
+  const bool lastEndMeets = Meet(last.end, beforeLast.start, tolerance) || Meet(last.end, beforeLast.end, tolerance);
+  const DPoint3d& lastFree = lastEndMeets ? last.start : last.end;
+  return Meet(firstFree, lastFree, tolerance);
+}
+
+VNTarquenResult CompositeCurveWires(IfcCompositeCurve* curve, vnbreplist** out, bool* closed, double lengthScale,
+                                    double angleScale);
+
+// The wires of one segment, running the curve's way: its parent's, turned round where the segment's
+// sense disagrees; a nested composite curve gives its chain, never a sheet.
+VNTarquenResult SegmentWires(IfcCompositeCurveSegment* segment, vnbreplist** out, double lengthScale,
+                             double angleScale) {
   *out = nullptr;
-  const ItemReading reading(this);
+  IfcCurve* parent = segment ? segment->ParentCurve() : nullptr;
+  if (!parent) return VNTarquen_FAILURE;
+  VNTarquenResult result = VNTarquen_FAILURE;
+  if (auto* nested = rose_cast<IfcCompositeCurve>(parent)) {
+    bool closed = false;
+    result = CompositeCurveWires(nested, out, &closed, lengthScale, angleScale);
+  } else {
+    result = parent->GetBrepList(out, lengthScale, angleScale);
+  }
+  if (result != VNTarquen_SUCCESS || !*out) return VNTarquen_FAILURE;
+  if (segment->SameSense() == ROSE_FALSE) hsaVNBrepList_reverseOrientation(*out);
+  return VNTarquen_SUCCESS;
+}
+
+// The chain of a composite curve's segments: a segment that cannot be read is left out, with a
+// message, and the chain is bridged over the gap it leaves by its chord (a gap at the end closes
+// the chain onto its start), which then bounds a sheet.
+VNTarquenResult CompositeCurveWires(IfcCompositeCurve* curve, vnbreplist** out, bool* closed, double lengthScale,
+                                    double angleScale) {
+  *out = nullptr;
+  *closed = false;
+  const ItemReading reading(curve);
   if (!reading.Entered()) return VNTarquen_FAILURE;
-  const auto segments = Segments();
+  const auto segments = curve->Segments();
   if (segments.size() == 0) return VNTarquen_FAILURE;
-  // A segment that cannot be read is left out, with a message; the curve closes over the gap it
-  // leaves by its chord.
   Pieces pieces;
   bool gap = false;
   for (size_t i = 0; i < segments.size(); ++i) {
     BrepList wire;
-    if (segments[i] && segments[i]->GetBrepList(wire.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS && wire) {
+    if (SegmentWires(segments[i], wire.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS) {
       pieces.push_back(Piece{wire.Release(), gap, {}, {}});
       gap = false;
       continue;
@@ -468,10 +543,31 @@ VNTarquenResult IfcCompositeCurve::GetBrepList(vnbreplist** out, double lengthSc
   if (pieces.empty()) return VNTarquen_FAILURE;
   if (gap) pieces.front().gapBefore = true;  // the gap at the end closes onto the first
   const bool gaps = std::any_of(pieces.begin(), pieces.end(), [](const Piece& piece) { return piece.gapBefore; });
+  // A gap is bridged: the chain then bounds its sheet.
+  *closed = gaps || ChainCloses(pieces);
   BrepList wires;
   if (gaps && !JoinOverGaps(pieces, wires.Out())) return VNTarquen_FAILURE;
   if (!gaps)
     for (Piece& piece : pieces) vnhelper_BrepList_join(wires.Address(), &piece.wire);
+  *out = wires.Release();
+  return *out ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+}  // namespace
+
+// The planar sheet the segments' chain bounds; an open chain bounds none and is the curve's wires.
+VNTarquenResult IfcCompositeCurve::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  BrepList wires;
+  bool closed = false;
+  if (const VNTarquenResult result = CompositeCurveWires(this, wires.Out(), &closed, lengthScale, angleScale);
+      result != VNTarquen_SUCCESS)
+    return result;
+  if (!closed) {
+    *out = wires.Release();
+    return VNTarquen_SUCCESS;
+  }
   return hsaVNBrepList_constructSheetFromWireBreps(out, wires) == 0 && *out ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 

@@ -34,6 +34,7 @@
 #include "ifc2x3/IfcShapeRepresentation.h"
 #include "ifc2x3/IfcTrimmedCurve.h"
 #include "ifc2x3/IfcTrimmingSelect.h"
+#include "ifc2x3/IfcVector.h"
 #include "ifccheck_gtest.h"
 #include "testing/Instances.h"
 #include "testing/ModelFixture.h"
@@ -648,10 +649,14 @@ TEST_F(Curves, WiresOfACompositeCurveAreChainedInOrder) {
     EXPECT_EQ(composite->Segments()[i]->SameSense(), ROSE_TRUE);
   }
   EXPECT_EQ(composite->SelfIntersect(), ROSE_FALSE);
-  // Read back, an open curve bounds no sheet.
-  BrepList sheet;
-  EXPECT_EQ(composite->GetBrepList(sheet.Out(), kUor, kDegree), 32768);
-  EXPECT_EQ(sheet, nullptr);
+  // Read back, an open curve bounds no sheet: it is its wires, from its first point to its last.
+  BrepList read;
+  ASSERT_EQ(composite->GetBrepList(read.Out(), kUor, kDegree), 0);
+  EXPECT_EQ(hsaVNBrepList_getType(read), 3);
+  const std::vector<DPoint3d> trace = Trace(read);
+  ASSERT_GE(trace.size(), 2u);
+  ExpectNear(trace.front(), 0, 10000, "start");
+  ExpectNear(trace.back(), 25000, 15000, "end");
 }
 
 TEST_F(Curves, AFullCircleIsACircleAndArcsWithLinesAComposite) {
@@ -762,6 +767,151 @@ TEST_F(Curves, ACurveThatCannotBeReadIsLeftOutAndTheRestKept) {
     ASSERT_EQ(hsaVNBrepList_sheetGetMassProperties(sheet, &perimeter, &area, nullptr), 0);
     EXPECT_NEAR(area, 1e8, 1e-6 * 1e8);
     EXPECT_EQ(tarquen::testing::Messages(), std::vector<std::string>{shown(unread)});
+  }
+}
+
+// A composite curve of any kind of segment is the chain they make, each running the curve's way:
+// an open one (a footprint's single line) its wires from its first point to its last, a closed
+// one the sheet they bound; none is left out.
+TEST_F(Curves, CompositeCurvesChainEveryKindOfSegment) {
+  const auto point = [&](double x, double y) {
+    auto* made = IfcCartesianPoint::Create(Design());
+    const DPoint3d p{x * kUor, y * kUor, 0};
+    made->SetCoordinates(&p, 2);
+    return made;
+  };
+  const auto polyline = [&](const std::vector<DPoint3d>& metres) {
+    std::vector<DPoint3d> points;
+    for (const DPoint3d& p : metres) points.push_back(DPoint3d{p.x * kUor, p.y * kUor, 0});
+    List wire = Wire(points);
+    return static_cast<IfcCurve*>(IfcPolyline_createFromWireBrep(hsaVNBrepList_getBrep(wire.get(), 0)));
+  };
+  // The quarter of the circle about (1, 1) of radius 1 from (1, 0) to (2, 1), trimmed by parameters
+  // (-90 and 0 degrees), by points, or both, and preferring either.
+  const auto quarter = [&](bool parameters, bool points, IfcTrimmingPreference preference) {
+    auto* circle = IfcCircle::Create(Design());
+    const Transform centre = Frame(kUor, kUor, 0.0);
+    const double radius = kUor;
+    EXPECT_EQ(circle->SetFromArc(&centre, &radius, 2), 0);
+    auto* curve = IfcTrimmedCurve::Create(Design());
+    curve->BasisCurve(circle);
+    const struct {
+      stepkit::typed::SelectAggregate<IfcTrimmingSelect> trims;
+      double angle, x, y;
+    } ends[] = {{curve->init_Trim1(), -90, 1, 0}, {curve->init_Trim2(), 0, 2, 1}};
+    for (const auto& end : ends) {
+      auto trims = end.trims;
+      if (parameters) {
+        IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+        trim._IfcParameterValue(end.angle);
+        trims.push_back(trim);
+      }
+      if (points) {
+        IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+        trim._IfcCartesianPoint(point(end.x, end.y));
+        trims.push_back(trim);
+      }
+    }
+    curve->SenseAgreement(ROSE_TRUE);
+    curve->MasterRepresentation(preference);
+    return static_cast<IfcCurve*>(curve);
+  };
+  // The line through (0, 0) along x trimmed at the points (0.5, 0) and (3, 0).
+  const auto trimmedLine = [&]() {
+    auto* line = IfcLine::Create(Design());
+    line->Pnt(point(0, 0));
+    auto* vector = IfcVector::Create(Design());
+    const DVec3d along{kUor, 0, 0};
+    EXPECT_EQ(vector->SetFromVector(&along, 2), 0);
+    line->Dir(vector);
+    auto* curve = IfcTrimmedCurve::Create(Design());
+    curve->BasisCurve(line);
+    for (auto [trims, x] : {std::pair{curve->init_Trim1(), 0.5}, std::pair{curve->init_Trim2(), 3.0}}) {
+      IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+      trim._IfcCartesianPoint(point(x, 0));
+      trims.push_back(trim);
+    }
+    curve->SenseAgreement(ROSE_TRUE);
+    curve->MasterRepresentation(IfcTrimmingPreference_CARTESIAN);
+    return static_cast<IfcCurve*>(curve);
+  };
+  const auto composite = [&](const std::vector<std::pair<IfcCurve*, bool>>& parents) {
+    auto* curve = IfcCompositeCurve::Create(Design());
+    auto segments = curve->init_Segments();
+    for (const auto& [parent, sameSense] : parents) {
+      auto* segment = IfcCompositeCurveSegment::Create(Design());
+      segment->Transition(IfcTransitionCode_CONTINUOUS);
+      segment->SameSense(sameSense ? ROSE_TRUE : ROSE_FALSE);
+      segment->ParentCurve(parent);
+      segments.push_back(segment);
+    }
+    curve->SelfIntersect(ROSE_FALSE);
+    return curve;
+  };
+  const struct {
+    const char* what;
+    IfcCompositeCurve* curve;
+    DPoint3d start, end;  // of an open curve, metres
+    double area;          // of a closed one, square metres; 0 for an open one
+  } cases[] = {
+      {"a single line", composite({{polyline({{0, 0, 0}, {2.1, 0, 0}}), true}}), {0, 0, 0}, {2.1, 0, 0}, 0},
+      {"a line and an arc trimmed by parameters",
+       composite(
+           {{polyline({{0, 0, 0}, {1, 0, 0}}), true}, {quarter(true, false, IfcTrimmingPreference_PARAMETER), true}}),
+       {0, 0, 0},
+       {2, 1, 0},
+       0},
+      {"an arc trimmed by points",
+       composite(
+           {{polyline({{0, 0, 0}, {1, 0, 0}}), true}, {quarter(true, true, IfcTrimmingPreference_CARTESIAN), true}}),
+       {0, 0, 0},
+       {2, 1, 0},
+       0},
+      {"an arc trimmed by points alone, preferring parameters",
+       composite(
+           {{polyline({{0, 0, 0}, {1, 0, 0}}), true}, {quarter(false, true, IfcTrimmingPreference_PARAMETER), true}}),
+       {0, 0, 0},
+       {2, 1, 0},
+       0},
+      {"a segment against the curve's sense",
+       composite({{polyline({{1, 0, 0}, {0, 0, 0}}), false}, {polyline({{1, 0, 0}, {1, 1, 0}}), true}}),
+       {0, 0, 0},
+       {1, 1, 0},
+       0},
+      {"a nested composite curve",
+       composite(
+           {{composite({{polyline({{0, 0, 0}, {1, 0, 0}}), true}}), true}, {polyline({{1, 0, 0}, {1, 1, 0}}), true}}),
+       {0, 0, 0},
+       {1, 1, 0},
+       0},
+      {"a line trimmed by points", composite({{trimmedLine(), true}}), {0.5, 0, 0}, {3, 0, 0}, 0},
+      {"a closed square of lines",
+       composite({{polyline({{0, 0, 0}, {1, 0, 0}}), true},
+                  {polyline({{1, 0, 0}, {1, 1, 0}}), true},
+                  {polyline({{1, 1, 0}, {0, 1, 0}}), true},
+                  {polyline({{0, 1, 0}, {0, 0, 0}}), true}}),
+       {},
+       {},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hsa::TheJournal().Clear();
+    BrepList read;
+    ASSERT_EQ(c.curve->GetBrepList(read.Out(), kUor, kDegree), 0);
+    EXPECT_EQ(tarquen::testing::Messages(), std::vector<std::string>{});
+    if (c.area > 0) {
+      EXPECT_EQ(hsaVNBrepList_getType(read), 2);
+      double perimeter = 0, area = 0;
+      ASSERT_EQ(hsaVNBrepList_sheetGetMassProperties(read, &perimeter, &area, nullptr), 0);
+      EXPECT_NEAR(area, c.area * kUor * kUor, 1e-6 * kUor * kUor);
+      continue;
+    }
+    EXPECT_EQ(hsaVNBrepList_getType(read), 3);
+    const std::vector<DPoint3d> trace = Trace(read);
+    ASSERT_GE(trace.size(), 2u);
+    ExpectNear(trace.front(), c.start.x * kUor, c.start.y * kUor, "start");
+    ExpectNear(trace.back(), c.end.x * kUor, c.end.y * kUor, "end");
   }
 }
 
