@@ -65,14 +65,6 @@ std::vector<IfcOpeningElement*> OpeningsOf(IfcProduct* product) {
   return out;
 }
 
-bool HasType(IfcRepresentation* representation, const char* const* types, size_t count) {
-  const char* type = representation ? representation->RepresentationType() : nullptr;
-  if (!type) return false;
-  for (size_t i = 0; i < count; ++i)
-    if (strcasecmp(type, types[i]) == 0) return true;
-  return false;
-}
-
 // Appends a copy of every feature of the list to the recipe's features.
 StatusInt AppendFeatureCopies(vnformrecipe* recipe, vnfeaturelist* features) {
   FeatureList joined;
@@ -364,15 +356,19 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
   if (isShared) *isShared = false;
   IfcProductRepresentation* shape = Representation();
   const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();
-  static constexpr const char* kBodyTypes[] = {"SurfaceModel", "SweptSolid", "Clipping", "Brep"};
-  bool bodyTypesOnly = false;
-  for (size_t i = 0; i < representations.size() && !bodyTypesOnly; ++i)
-    bodyTypesOnly = HasType(representations[i], kBodyTypes, std::size(kBodyTypes));
+  // Beside a body, a plan or footprint (curves of a drawing, maps of them) is no part of it; a
+  // product drawn by nothing else comes in as its drawing.
+  std::vector<char> body(representations.size(), 0);
+  bool bodiesOnly = false;
+  for (size_t i = 0; i < representations.size(); ++i) {
+    body[i] = Representation_drawsBody(representations[i]);
+    bodiesOnly = bodiesOnly || body[i];
+  }
 
   PlxModelRef* active = hsaModelRef_getActive();
   for (size_t i = 0; i < representations.size(); ++i) {
     IfcRepresentation* representation = representations[i];
-    if (!representation || (bodyTypesOnly && !HasType(representation, kBodyTypes, std::size(kBodyTypes)))) continue;
+    if (!representation || (bodiesOnly && !body[i])) continue;
     BrepList breps;
     if (representation->GetBrepList(breps.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS) continue;
     if (isShared) *isShared = representation->IsSharedGeometry(mapping, lengthScale) || *isShared;

@@ -19,6 +19,7 @@ class IfcProduct;
 class IfcProductRepresentation;
 class IfcProfileDef;
 class IfcRelAssociatesClassification;
+class IfcRepresentation;
 }  // namespace ifc2x3
 
 struct PredefinedTypeTable;
@@ -48,6 +49,9 @@ bool SlabPolygons_areSweepable(vnpolylist* polygons, const DVec3d* sweep);
 
 // Representations (Representations.cpp).
 vnbrep* PickStyleBrep(vnbreplist* breps);
+// Whether a representation draws a body (solids or surfaces, or a map of them) by its identifier
+// and type; a plan, footprint, axis or other drawing never does.
+bool Representation_drawsBody(ifc2x3::IfcRepresentation* representation);
 
 // Profiles of host bodies (ArbitraryProfiles.cpp).
 ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrep(vnbrep* brep, double scale);

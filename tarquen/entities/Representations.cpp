@@ -2,6 +2,7 @@
 // context, assigned to the presentation layers of host levels; items styled
 // from host breps and read back into host symbology.
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include <hsa/core/level.h>
@@ -67,6 +68,71 @@ bool MapsSolidBody(IfcRepresentationItem* item) {
          IsSolidBodyType(inner->RepresentationType());
 }
 
+// What representations are for, by identifier and type as the writers name them. A drawing is
+// curves, points or a box of a plane or a footprint; a body is solids or surfaces.
+enum class Drawn { kUnknown, kBody, kDrawing };
+
+struct NamedRole {
+  const char* name;
+  Drawn drawn;
+};
+
+constexpr NamedRole kIdentifiers[] = {
+    {"Axis", Drawn::kDrawing},       {"FootPrint", Drawn::kDrawing},   {"Plan", Drawn::kDrawing},
+    {"Annotation", Drawn::kDrawing}, {"Profile", Drawn::kDrawing},     {"Box", Drawn::kDrawing},
+    {"Reference", Drawn::kDrawing},  {"Clearance", Drawn::kDrawing},   {"SurveyPoints", Drawn::kDrawing},
+    {"CoG", Drawn::kDrawing},        {"WalkingLine", Drawn::kDrawing},
+};
+
+constexpr NamedRole kTypes[] = {
+    {"SweptSolid", Drawn::kBody},
+    {"AdvancedSweptSolid", Drawn::kBody},
+    {"Clipping", Drawn::kBody},
+    {"CSG", Drawn::kBody},
+    {"Brep", Drawn::kBody},
+    {"SurfaceModel", Drawn::kBody},
+    {"SolidModel", Drawn::kBody},
+    {"SectionedSpine", Drawn::kBody},
+    {"Curve2D", Drawn::kDrawing},
+    {"Curve3D", Drawn::kDrawing},
+    {"Curve", Drawn::kDrawing},
+    {"GeometricSet", Drawn::kDrawing},
+    {"GeometricCurveSet", Drawn::kDrawing},
+    {"Annotation2D", Drawn::kDrawing},
+    {"Point", Drawn::kDrawing},
+    {"PointCloud", Drawn::kDrawing},
+    {"BoundingBox", Drawn::kDrawing},
+};
+
+template <size_t N>
+Drawn Lookup(const NamedRole (&table)[N], const char* name) {
+  if (!name) return Drawn::kUnknown;
+  for (const NamedRole& row : table)
+    if (strcasecmp(row.name, name) == 0) return row.drawn;
+  return Drawn::kUnknown;
+}
+
+// Maps are followed this deep to find what they draw.
+constexpr int kMaxMapDepth = 8;
+
+// A drawing identifier decides first (a plan of mapped solids is a plan), then the type; a map
+// draws what the representations it maps draw, a body when one of them does.
+Drawn DrawnBy(IfcRepresentation* representation, int depth) {
+  if (!representation || depth > kMaxMapDepth) return Drawn::kUnknown;
+  if (Lookup(kIdentifiers, representation->RepresentationIdentifier()) == Drawn::kDrawing) return Drawn::kDrawing;
+  const char* type = representation->RepresentationType();
+  if (!type || strcasecmp(type, "MappedRepresentation") != 0) return Lookup(kTypes, type);
+  Drawn drawn = Drawn::kUnknown;
+  const auto items = representation->Items();
+  for (size_t i = 0; i < items.size() && drawn != Drawn::kBody; ++i) {
+    auto* mapped = rose_cast<IfcMappedItem>(items[i]);
+    IfcRepresentationMap* source = mapped ? mapped->MappingSource() : nullptr;
+    const Drawn inner = DrawnBy(source ? source->MappedRepresentation() : nullptr, depth + 1);
+    if (inner != Drawn::kUnknown) drawn = inner;
+  }
+  return drawn;
+}
+
 std::vector<RoseObject*> StyledItemsOf(const IfcRepresentationItem* item) {
   return item->UsedIn(IfcStyledItem::Domain(), "Item");
 }
@@ -85,6 +151,14 @@ IfcRepresentationItem* SelectedItem(const IfcGeometricSetSelect& element) {
 
 // ---------------------------------------------------------------------------
 // Lookups.
+
+}  // namespace ifc2x3
+
+bool Representation_drawsBody(ifc2x3::IfcRepresentation* representation) {
+  return ifc2x3::DrawnBy(representation, 0) == ifc2x3::Drawn::kBody;
+}
+
+namespace ifc2x3 {
 
 IfcRepresentation* IfcProductRepresentation::FindRepresentation(const char* identifier, const char*) {
   IfcRepresentation* found = nullptr;

@@ -292,3 +292,79 @@ TEST_F(ImportBodies, MappedBodiesTakeTheirOperatorsScalesAxesAndOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flow terminal whose body maps a faceted cube of 1 m at the origin, with a drawing beside it
+// of the representation `drawing` (#60), which may map its items (#50 ...).
+std::string DrawnTerminal(const std::string& drawing, bool withBody = true) {
+  std::string data =
+      "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n"
+      "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCLOCALPLACEMENT($,#3);\n"
+      "#5=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n";
+  const char* corners[] = {"0.,0.,0.", "1.,0.,0.", "1.,1.,0.", "0.,1.,0.",
+                           "0.,0.,1.", "1.,0.,1.", "1.,1.,1.", "0.,1.,1."};
+  for (int i = 0; i < 8; ++i) data += Printf("#%d=IFCCARTESIANPOINT((%s));\n", 10 + i, corners[i]);
+  const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  std::string faceRefs;
+  for (int f = 0; f < 6; ++f) {
+    const int id = 20 + 3 * f;
+    data += Printf("#%d=IFCPOLYLOOP((#%d,#%d,#%d,#%d));\n#%d=IFCFACEOUTERBOUND(#%d,.T.);\n#%d=IFCFACE((#%d));\n", id,
+                   10 + faces[f][0], 10 + faces[f][1], 10 + faces[f][2], 10 + faces[f][3], id + 1, id, id + 2, id + 1);
+    faceRefs.append(faceRefs.empty() ? "" : ",").append("#").append(std::to_string(id + 2));
+  }
+  data +=
+      "#40=IFCCLOSEDSHELL((" + faceRefs + "));\n#41=IFCFACETEDBREP(#40);\n" +
+      "#42=IFCSHAPEREPRESENTATION($,'Body','Brep',(#41));\n#43=IFCREPRESENTATIONMAP(#3,#42);\n"
+      "#44=IFCMAPPEDITEM(#43,#5);\n#45=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#44));\n" +
+      drawing +
+      (withBody ? "#46=IFCPRODUCTDEFINITIONSHAPE($,$,(#45,#60));\n" : "#46=IFCPRODUCTDEFINITIONSHAPE($,$,(#60));\n") +
+      "#47=IFCFLOWTERMINAL('47vctVUKr0kugbFTf53O9L',$,'Terminal',$,$,#4,#46,$);\n";
+  return data;
+}
+
+// A circle of 0.1 m about (2, 0) and a line from there to (3, 0), as a plan's set mapped into it.
+constexpr const char* kMappedPlan =
+    "#50=IFCCARTESIANPOINT((2.,0.));\n#51=IFCAXIS2PLACEMENT2D(#50,$);\n#52=IFCCIRCLE(#51,0.1);\n"
+    "#53=IFCCARTESIANPOINT((3.,0.));\n#54=IFCPOLYLINE((#50,#53));\n#55=IFCGEOMETRICSET((#52,#54));\n"
+    "#56=IFCSHAPEREPRESENTATION($,'Plan','GeometricSet',(#55));\n#57=IFCREPRESENTATIONMAP(#3,#56);\n"
+    "#58=IFCMAPPEDITEM(#57,#5);\n#60=IFCSHAPEREPRESENTATION($,'Plan','MappedRepresentation',(#58));\n";
+// A footprint of one open composite curve of a single line from (0, 0) to (2.1, 0).
+constexpr const char* kFootprint =
+    "#50=IFCCARTESIANPOINT((0.,0.));\n#51=IFCCARTESIANPOINT((2.1,0.));\n#52=IFCPOLYLINE((#50,#51));\n"
+    "#53=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#52);\n#54=IFCCOMPOSITECURVE((#53),.F.);\n"
+    "#55=IFCGEOMETRICCURVESET((#54));\n#60=IFCSHAPEREPRESENTATION($,'FootPrint','GeometricCurveSet',(#55));\n";
+
+// A plan or footprint drawn beside a body is no part of it, whether the body and the drawing are
+// mapped or not; a product drawn by nothing else comes in as its drawing.
+TEST_F(ImportBodies, DrawingsBesideABodyAreNoPartOfIt) {
+  const struct {
+    const char* what;
+    const char* drawing;
+    bool withBody;
+    DRange3d box;  // metres
+    int type;      // of every brep read: 1 solid, 3 wire
+  } cases[] = {
+      {"a mapped plan of a circle and a line", kMappedPlan, true, {{0, 0, 0}, {1, 1, 1}}, 1},
+      {"a footprint of an open composite curve", kFootprint, true, {{0, 0, 0}, {1, 1, 1}}, 1},
+      {"a footprint alone", kFootprint, false, {{0, 0, 0}, {2.1, 0, 0}}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(DrawnTerminal(c.drawing, c.withBody));
+    MoveTo("IfcFlowTerminal");
+    Owned<hsaVNBrepList_free> breps;
+    vnidlist* ids = nullptr;  // the product's own
+    bool shared = false;
+    Transform mapping;
+    ASSERT_EQ(VNTarquenModel_getBrep(m_model, breps.Out(), &ids, &m_iterator, &shared, &mapping, nullptr), 0);
+    EXPECT_EQ(hsaVNBrepList_getType(breps), c.type);
+    const DRange3d range = RangeOf(breps);
+    const double* got = &range.low.x;
+    const double* want = &c.box.low.x;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i] * kScale, 1e-6 * kScale) << "coordinate " << i;
+    EXPECT_EQ(tarquen::testing::Problems(), std::vector<std::string>{});
+  }
+}
+
+}  // namespace

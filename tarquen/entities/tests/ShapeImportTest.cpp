@@ -262,16 +262,19 @@ TEST_F(ShapeImport, BodyBrepsReadTheBodyTypesOnlyWhenThereAreAny) {
   const double cube = kMetre * kMetre * kMetre;
   struct Case {
     const char* firstType;
+    const char* secondIdentifier;
     const char* secondType;
     double volume;
   } cases[] = {
-      {"SweptSolid", "FootPrint", cube},        // the footprint's solid is not read
-      {"GeometricSet", "FootPrint", 3 * cube},  // none of the four types: both read
-      {"sweptsolid", "Brep", 3 * cube},         // types compare without case
+      {"SweptSolid", "FootPrint", "FootPrint", cube},        // the footprint's solid is not read
+      {"GeometricSet", "FootPrint", "FootPrint", 3 * cube},  // no body drawn: both read
+      {"sweptsolid", "Body", "Brep", 3 * cube},              // types compare without case
+      {"SweptSolid", "FootPrint", "Brep", cube},             // a footprint draws no body, whatever its type
   };
   for (const Case& c : cases) {
-    IfcProduct* product = Product({Representation("Body", c.firstType, {Block(kMetre, kMetre, kMetre)}),
-                                   Representation("FootPrint", c.secondType, {Block(kMetre, kMetre, 2 * kMetre)})});
+    IfcProduct* product =
+        Product({Representation("Body", c.firstType, {Block(kMetre, kMetre, kMetre)}),
+                 Representation(c.secondIdentifier, c.secondType, {Block(kMetre, kMetre, 2 * kMetre)})});
     BrepList breps;
     bool shared = true;
     ASSERT_EQ(product->GetBodyBrepList(breps.Out(), kScale, 1.0, true, &shared, nullptr), 0) << c.firstType;
