@@ -1,5 +1,6 @@
 // Representations read back into the host: breps with the symbology of their
 // styled items, features for openings, axis wires, and the transient display.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,13 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/features.h>
+#include <hsa/port/text.h>
+#include <zephrin/MessageNumbers.h>
+#include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
 #include "engine/ImportRefusals.h"
+#include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "entities/ItemReading.h"
 #include "ifc2x3/IfcMappedItem.h"
@@ -19,6 +24,30 @@
 #include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRepresentationItem.h"
+#include "ifc2x3/IfcRevolvedAreaSolid.h"
+#include "ifc2x3/IfcSurfaceCurveSweptAreaSolid.h"
+#include "ifc2x3/IfcSweptDiskSolid.h"
+
+// Swept solids the import has no reading of: revolutions, sweeps along a curve on a surface and
+// disks swept along a curve.
+bool RepresentationItem_isUnreadSweep(ifc2x3::IfcRepresentationItem* item) {
+  return rose_cast<ifc2x3::IfcRevolvedAreaSolid>(item) || rose_cast<ifc2x3::IfcSurfaceCurveSweptAreaSolid>(item) ||
+         rose_cast<ifc2x3::IfcSweptDiskSolid>(item);
+}
+
+// Shows once per solid of a file that it was left out of its body.
+void SolidNotRead_show(RoseObject* solid) {
+  thread_local RoseDesign* design = nullptr;
+  thread_local std::set<unsigned long> shown;
+  if (solid->Design() != design) {
+    design = solid->Design();
+    shown.clear();
+  }
+  if (!shown.insert(static_cast<unsigned long>(solid->EntityId())).second) return;
+  const std::wstring name = L"#" + std::to_wstring(solid->EntityId()) + L" " + pw::FromUtf8(solid->Domain()->Name());
+  Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Warning, MSG_SOLID_NOT_READ,
+                                  name.c_str());
+}
 
 namespace ifc2x3 {
 
@@ -113,6 +142,10 @@ VNTarquenResult IfcRepresentation::GetBrepList(vnbreplist** out, double lengthSc
   const auto items = Items();
   for (size_t i = 0; i < items.size(); ++i) {
     if (!items[i]) continue;
+    if (RepresentationItem_isUnreadSweep(items[i])) {
+      SolidNotRead_show(items[i]);
+      continue;
+    }
     BrepList breps;
     if (items[i]->GetBrepList(breps.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS || !breps) continue;
     HostHandle<hsaVNSymbologyList_free> symbology;

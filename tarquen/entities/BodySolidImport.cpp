@@ -111,7 +111,10 @@ VNTarquenResult IfcProductRepresentation::GetBodySolid(double* depth, Transform*
       }
     }
     const SolidKind kind = KindOf(item);
-    if (kind == SolidKind::kNone) continue;
+    if (kind == SolidKind::kNone) {
+      if (RepresentationItem_isUnreadSweep(item)) SolidNotRead_show(item);
+      continue;
+    }
     // A mapped item counts its representation's solids; one without any still fails its turn.
     const int count = kind == SolidKind::kMapped ? std::max(1, rose_cast<IfcMappedItem>(item)->GetBodySolidCount()) : 1;
     if (index >= ordinal + count) {

@@ -20,6 +20,7 @@ class IfcProductRepresentation;
 class IfcProfileDef;
 class IfcRelAssociatesClassification;
 class IfcRepresentation;
+class IfcRepresentationItem;
 }  // namespace ifc2x3
 
 struct PredefinedTypeTable;
@@ -46,6 +47,12 @@ bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, 
 // A slab's outline polygons can be swept: both caps (49, 50) there, the sides
 // (51 to 54, 56) square to the sweep.
 bool SlabPolygons_areSweepable(vnpolylist* polygons, const DVec3d* sweep);
+
+// Body readers (BodyReaders.cpp).
+// Swept solids the import has no reading of (a revolution, a sweep along a curve on a surface, a
+// swept disk), and the message, once per solid of a file, that one was left out of its body.
+bool RepresentationItem_isUnreadSweep(ifc2x3::IfcRepresentationItem* item);
+void SolidNotRead_show(RoseObject* solid);
 
 // Representations (Representations.cpp).
 vnbrep* PickStyleBrep(vnbreplist* breps);

@@ -105,3 +105,4 @@ inline constexpr int MSG_SWEPT_AS_BREP = 289;
 inline constexpr int MSG_CURVE_NOT_READ = 290;
 inline constexpr int MSG_OPENING_IN_NO_ELEMENT = 291;
 inline constexpr int MSG_BOUNDARIES_IN_PLAN = 292;
+inline constexpr int MSG_SOLID_NOT_READ = 293;
