@@ -3,6 +3,7 @@
 #include <string>
 
 #include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/lines.h>
@@ -51,6 +52,17 @@ bool Refused(const Object& o, Names& reasons) {
   return reasons.get() != nullptr;
 }
 
+// A standard wall whose body is no standard wall (kept by its outline, its recipes neither linear
+// nor arcs) is made a wall of the general class: a standard case has the layers it lacks. Null for
+// any other product.
+vnwstringlist* GeneralWallClass(const vnwstringlist* className, vnformrecipelist* recipes) {
+  if (_wcsicmp(vnhelper_FirstText(className).c_str(), L"IfcWallStandardCase") != 0) return nullptr;
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i)
+    if (hsaVNFormRecipe_isLinearRecipe(recipe) || hsaVNFormRecipe_isArcRecipe(recipe)) return nullptr;
+  vnwstringlist* general = nullptr;
+  return hsaVNWStringList_constructFromWideCharString(&general, L"IfcWall") == 0 ? general : nullptr;
+}
+
 int Dispatch(const Object& o) {
   VNTarquenModel* model = o.settings->model;
   {
@@ -87,8 +99,9 @@ int Dispatch(const Object& o) {
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       // A part of a wall gives no recipes: it comes in with its wall, which counts once.
       if (!recipes) return NothingMade(o);
-      const int result =
-          VNIfcImporter_createForms(o.settings, it, recipes, o.storey, o.building, o.className, name, o.openResult);
+      Names general(GeneralWallClass(o.className, recipes));
+      const int result = VNIfcImporter_createForms(o.settings, it, recipes, o.storey, o.building,
+                                                   general ? general.get() : o.className, name, o.openResult);
       if (result & kVNIfcRecipesTaken) recipes.Release();
       return result & ~kVNIfcRecipesTaken;
     }

@@ -11,6 +11,7 @@
 
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
 #include <hsa/testhost.h>
 #include <orlund/ImportFlow.h>
 
@@ -225,6 +226,66 @@ TEST_F(ImportStatus, AWallOfPartsComesInOnceAsItsPartsForms) {
   EXPECT_TRUE(Messages(10).empty());
   EXPECT_EQ(Messages(12).end()[-2], Text(45, 1));
   EXPECT_EQ(Last().Get("brief"), Text(20));
+}
+
+// Standard wall n: an axis from (0, 0) to (4000, 0) mm, one layer of 200 mm left of it, and a
+// body swept 3 m up from the outline of points `points` ("(x,y)" each).
+std::string StandardWall(int n, const std::vector<std::string>& points) {
+  const int b = n * 100;
+  const std::string id = std::string(1, static_cast<char>('A' + n % 26));
+  using otest::Ref;
+  return otest::Extrusion(n, "3000.", points) + Ref(b + 30) + "=IFCCARTESIANPOINT((0.,0.));\n" + Ref(b + 31) +
+         "=IFCCARTESIANPOINT((4000.,0.));\n" + Ref(b + 32) + "=IFCPOLYLINE((" + Ref(b + 30) + "," + Ref(b + 31) +
+         "));\n" + Ref(b + 33) + "=IFCSHAPEREPRESENTATION(#7,'Axis','Curve2D',(" + Ref(b + 32) + "));\n" + Ref(b + 5) +
+         "=IFCSHAPEREPRESENTATION(#7,'Body','SweptSolid',(" + Ref(b + 4) + "));\n" + Ref(b + 6) +
+         "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + Ref(b + 33) + "," + Ref(b + 5) + "));\n" + Ref(b + 7) +
+         "=IFCWALLSTANDARDCASE('0" + id + "WvcVUKr0kugbFTf53O9L',#9,'W',$,$,#10," + Ref(b + 6) + ",$);\n" + Ref(b + 8) +
+         "=IFCRELCONTAINEDINSPATIALSTRUCTURE('0" + id + "RvcVUKr0kugbFTf53O9L',#9,$,$,(" + Ref(b + 7) + "),#13);\n" +
+         Ref(b + 40) + "=IFCMATERIAL('Brick');\n" + Ref(b + 41) + "=IFCMATERIALLAYER(" + Ref(b + 40) + ",200.,$);\n" +
+         Ref(b + 42) + "=IFCMATERIALLAYERSET((" + Ref(b + 41) + "),'Set');\n" + Ref(b + 43) +
+         "=IFCMATERIALLAYERSETUSAGE(" + Ref(b + 42) + ",.AXIS2.,.POSITIVE.,0.);\n" + Ref(b + 44) +
+         "=IFCRELASSOCIATESMATERIAL('0" + id + "MvcVUKr0kugbFTf53O9L',#9,$,$,(" + Ref(b + 7) + ")," + Ref(b + 43) +
+         ");\n";
+}
+
+// The part each form recipe of the storey work files' elements names, with the element's range.
+std::vector<std::pair<std::wstring, DRange3d>> FormsOfTheWorkFiles() {
+  std::vector<std::pair<std::wstring, DRange3d>> out;
+  HsaModelRefIterator* it = nullptr;
+  if (hsaModelRefIterator_create(&it, hsaModelRef_getActive(), HSA_MODELREF_ITERATE_REFERENCES, 0) != HSA_SUCCESS)
+    return out;
+  while (PlxModelRef* model = hsaModelRefIterator_getNext(it))
+    for (uint32_t position = 0; position < hsaModelRef_getEof(model); ++position) {
+      KCElementDescr* element = nullptr;
+      vnformrecipelist* recipes = nullptr;
+      DRange3d range;
+      wchar_t part[64] = {};
+      if (hsaElmdscr_read(&element, position, model) == HSA_SUCCESS &&
+          hsaElmdscr_computeRange(&range.low, &range.high, element) == HSA_SUCCESS &&
+          hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) == HSA_SUCCESS &&
+          hsaVNFormRecipe_getPartName(hsaVNFormRecipeList_getFormRecipe(recipes, 0), part, 64) == HSA_SUCCESS)
+        out.emplace_back(part, range);
+      hsaVNFormRecipeList_free(&recipes);
+      hsaElmdscr_freeAll(&element);
+    }
+  hsaModelRefIterator_free(&it);
+  return out;
+}
+
+// A standard wall whose body is no standard wall (shifted off its layer) keeps its outline and comes
+// in as a wall of the general class, which asks for no layers it lacks; one whose body is a
+// standard wall stays one.
+TEST_F(ImportStatus, AStandardWallKeptByItsOutlineIsAWall) {
+  EXPECT_TRUE(Import(IfcFile(StandardWall(2, {"(0.,0.)", "(4000.,0.)", "(4000.,200.)", "(0.,200.)"}) +
+                             StandardWall(3, {"(0.,500.)", "(4000.,500.)", "(4000.,700.)", "(0.,700.)"}))));
+  EXPECT_EQ(Last().Get("brief"), Text(20));
+  std::vector<std::pair<std::wstring, DRange3d>> forms = FormsOfTheWorkFiles();
+  std::sort(forms.begin(), forms.end(), [](const auto& a, const auto& b) { return a.second.low.y < b.second.low.y; });
+  ASSERT_EQ(forms.size(), 2u);
+  EXPECT_EQ(forms[0].first, L"IfcWallStandardCase");
+  EXPECT_EQ(forms[1].first, L"IfcWall");
+  EXPECT_NEAR(forms[1].second.low.y, 500, 1e-6);
+  EXPECT_NEAR(forms[1].second.high.y, 700, 1e-6);
 }
 
 TEST_F(ImportStatus, ADesignThatIsNotSavedFailsTheRun) {

@@ -3,6 +3,8 @@
 // connections (or bounded by its body as a shrink wrapper where none gives
 // one), with its clips, cuts and openings, and split per layer; a wall of
 // parts gives its parts' recipes.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,9 @@
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "entities/MaterialSelects.h"
+#include "entities/WallFootprints.h"
 #include "ifc2x3/IfcBuildingElementPart.h"
+#include "ifc2x3/IfcMaterialLayerSetUsage.h"
 #include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
@@ -62,7 +66,180 @@ std::vector<IfcRelConnectsElements*> Connections(IfcWallStandardCase* wall, cons
   return out;
 }
 
+// A wall's footprints and its decided road are compared to within half a millimetre.
+constexpr double kFootprintTolerance = 0.0005;  // metres
+constexpr double kUpright = 1e-9;
+
+// The footprints of the wall's body and of the standard wall its recipe draws (its band and end
+// planes, before its layers place it: the band is where they will), both in the wall's frame.
+// False where there is nothing to compare: a body that is no upright sweep of one polygon without
+// holes, an axis that is no line, layers that do not run across the axis.
+bool FootprintsOf(IfcWallStandardCase* wall, vnformrecipe* recipe, double thickness, double lengthScale,
+                  double angleScale, wallimport::WallFootprints* out) {
+  IfcProductRepresentation* shape = wall->Representation();
+  double depth = 0.0;
+  DVec3d direction;
+  BrepList profile;
+  if (!shape || !hsaVNFormRecipe_isLinearRecipe(recipe) ||
+      shape->GetBodySolid(&depth, nullptr, profile.Out(), &direction, lengthScale, angleScale, nullptr, nullptr,
+                          nullptr, 0) != VNTarquen_SUCCESS ||
+      !profile || std::fabs(std::fabs(direction.z) - 1.0) > kUpright)
+    return false;
+  PolyList polygons;
+  if (hsaVNBrepList_getPolyList(profile, polygons.Out(), 0) != 0 || hsaVNPolyList_getCount(polygons) != 1 ||
+      hsaVNPolyList_hasHolesSingle(polygons))
+    return false;
+  vnpoly* polygon = hsaVNPolyList_getPoly(polygons, 0);
+  std::vector<DPoint3d> points(static_cast<size_t>(std::max(hsaVNPoly_getPoints(polygon, nullptr, 0), 0)));
+  hsaVNPoly_getPoints(polygon, points.data(), static_cast<int>(points.size()));
+  for (const DPoint3d& p : points) {
+    if (std::fabs(p.z - points.front().z) > kFootprintTolerance * lengthScale) return false;
+    out->outline.push_back(DPoint2d{p.x, p.y});
+  }
+
+  DPoint3d start, end;
+  if (hsaVNFormRecipeLinear_getEndPoints(recipe, &start, &end) != 0) return false;
+  double low = 0.0, high = thickness;
+  bool layered = false;
+  if (IfcMaterialSelect select = wall->GetMaterial()) {
+    if (auto* usage = select._IfcMaterialLayerSetUsage()) {
+      layered = true;
+      if (usage->LayerSetDirection() != IfcLayerSetDirectionEnum_AXIS2) return false;
+      const double offset =
+          (usage->isset_OffsetFromReferenceLine() ? usage->OffsetFromReferenceLine() : 0.0) * lengthScale;
+      const bool negative = usage->DirectionSense() == IfcDirectionSenseEnum_NEGATIVE;
+      low = negative ? offset - thickness : offset;
+      high = negative ? offset : offset + thickness;
+    }
+  }
+  std::vector<wallimport::PlanTrace> ends;
+  for (const vnplane* plane : {hsaVNFormRecipe_getPPlane(recipe), hsaVNFormRecipe_getQPlane(recipe)}) {
+    if (!plane) continue;
+    const double across = std::hypot(plane->normal.x, plane->normal.y);
+    if (across > kUpright)
+      ends.push_back({{plane->origin.x, plane->origin.y}, {plane->normal.x / across, plane->normal.y / across}});
+  }
+  FeatureList features;
+  hsaVNFormRecipe_getFeatureList(recipe, features.Out());
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i)
+    out->wrapped = out->wrapped || hsaVNFeature_getTypeId(feature) == kShrinkWrapperType;
+  // The layers of a wrapped wall lengthen its axis beyond the wrapper (the wrapper bounds them):
+  // its band runs on along the axis as far as the body does.
+  DPoint2d from{start.x, start.y}, to{end.x, end.y};
+  const double length = std::hypot(to.x - from.x, to.y - from.y);
+  if (out->wrapped && layered && length > 0.0) {
+    const DPoint2d u{(to.x - from.x) / length, (to.y - from.y) / length};
+    double first = 0.0, last = length;
+    for (const DPoint2d& p : out->outline) {
+      const double along = (p.x - start.x) * u.x + (p.y - start.y) * u.y;
+      first = std::min(first, along);
+      last = std::max(last, along);
+    }
+    to = DPoint2d{start.x + last * u.x, start.y + last * u.y};
+    from = DPoint2d{start.x + first * u.x, start.y + first * u.y};
+  }
+  out->standard = wallimport::StandardFootprint(from, to, low, high, ends);
+  return true;
+}
+
 }  // namespace
+
+namespace wallimport {
+
+namespace {
+
+double Cross(const DPoint2d& a, const DPoint2d& b, const DPoint2d& p) {
+  return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+double Distance(const DPoint2d& a, const DPoint2d& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// The corners of a closed outline: its closing point, repeated points and points on the line of
+// their neighbours left out.
+std::vector<DPoint2d> Corners(std::vector<DPoint2d> points, double tolerance) {
+  std::vector<DPoint2d> kept;
+  for (const DPoint2d& p : points)
+    if (kept.empty() || Distance(kept.back(), p) > tolerance) kept.push_back(p);
+  while (kept.size() > 1 && Distance(kept.front(), kept.back()) <= tolerance) kept.pop_back();
+  for (bool dropped = true; dropped && kept.size() > 3;) {
+    dropped = false;
+    for (size_t i = 0; i < kept.size() && kept.size() > 3; ++i) {
+      const DPoint2d& before = kept[(i + kept.size() - 1) % kept.size()];
+      const DPoint2d& after = kept[(i + 1) % kept.size()];
+      const double span = Distance(before, after);
+      if (span > tolerance && std::fabs(Cross(before, after, kept[i])) / span <= tolerance) {
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+        dropped = true;
+      }
+    }
+  }
+  return kept;
+}
+
+// Every corner of `a` is one of `b`.
+bool CornersAmong(const std::vector<DPoint2d>& a, const std::vector<DPoint2d>& b, double tolerance) {
+  return std::all_of(a.begin(), a.end(), [&](const DPoint2d& p) {
+    return std::any_of(b.begin(), b.end(), [&](const DPoint2d& q) { return Distance(p, q) <= tolerance; });
+  });
+}
+
+// Every point lies in the convex counter-clockwise polygon, or within the tolerance of it.
+bool Inside(const std::vector<DPoint2d>& points, const std::vector<DPoint2d>& convex, double tolerance) {
+  for (size_t i = 0; i < convex.size(); ++i) {
+    const DPoint2d& a = convex[i];
+    const DPoint2d& b = convex[(i + 1) % convex.size()];
+    const double side = Distance(a, b);
+    if (side <= tolerance) continue;
+    for (const DPoint2d& p : points)
+      if (Cross(a, b, p) / side < -tolerance) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+WallBodyRoad RoadOfWallBody(const WallFootprints& footprints, double tolerance) {
+  const std::vector<DPoint2d> outline = Corners(footprints.outline, tolerance);
+  const std::vector<DPoint2d> standard = Corners(footprints.standard, tolerance);
+  // Without two footprints to compare there is nothing to go by: the wall stays standard.
+  if (outline.size() < 3 || standard.size() < 3) return WallBodyRoad::kStandard;
+  const bool same = outline.size() == standard.size() && CornersAmong(outline, standard, tolerance) &&
+                    CornersAmong(standard, outline, tolerance);
+  if (same) return WallBodyRoad::kStandard;
+  if (footprints.wrapped && Inside(outline, standard, tolerance)) return WallBodyRoad::kStandard;
+  return WallBodyRoad::kOutline;
+}
+
+std::vector<DPoint2d> StandardFootprint(const DPoint2d& start, const DPoint2d& end, double low, double high,
+                                        const std::vector<PlanTrace>& ends) {
+  const double length = Distance(start, end);
+  if (!(length > 0.0)) return {};
+  const DPoint2d u{(end.x - start.x) / length, (end.y - start.y) / length}, v{-u.y, u.x};
+  std::vector<DPoint2d> polygon = {{start.x + low * v.x, start.y + low * v.y},
+                                   {end.x + low * v.x, end.y + low * v.y},
+                                   {end.x + high * v.x, end.y + high * v.y},
+                                   {start.x + high * v.x, start.y + high * v.y}};
+  for (const PlanTrace& trace : ends) {
+    const auto side = [&](const DPoint2d& p) {
+      return (p.x - trace.origin.x) * trace.normal.x + (p.y - trace.origin.y) * trace.normal.y;
+    };
+    std::vector<DPoint2d> kept;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const DPoint2d& a = polygon[i];
+      const DPoint2d& b = polygon[(i + 1) % polygon.size()];
+      const double sa = side(a), sb = side(b);
+      if (sa >= 0.0) kept.push_back(a);
+      if ((sa >= 0.0) != (sb >= 0.0)) {
+        const double t = sa / (sa - sb);
+        kept.push_back(DPoint2d{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+      }
+    }
+    polygon = std::move(kept);
+  }
+  return polygon;
+}
+
+}  // namespace wallimport
 
 int FeatureList_snapOpeningRectangles(vnfeaturelist* features, double tolerance) {
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
@@ -95,6 +272,8 @@ VNTarquenResult IfcWallStandardCase::GetFormRecipes(vnformrecipelist** out, doub
   if (!out) return VNTarquen_FAILURE;
   if (const VNTarquenResult result = GetBodyFormRecipe(out, lengthScale, angleScale); result != VNTarquen_SUCCESS)
     return result;
+  // A body kept by its outline came with its layers already.
+  if (!hsaVNFormRecipe_isLinearRecipe(hsaVNFormRecipeList_getFormRecipe(*out, 0))) return VNTarquen_SUCCESS;
   const IfcMaterialSelect select = GetMaterial();
   if (!select) return VNTarquen_SUCCESS;
   const std::wstring className = ClassName(this);
@@ -138,6 +317,11 @@ VNTarquenResult IfcWallStandardCase::GetBodyFormRecipe(vnformrecipelist** out, d
   if (const VNTarquenResult result = ApplyConnectionPlanes(recipes, lengthScale, angleScale);
       result != VNTarquen_SUCCESS)
     return result;
+  // A body that is no standard wall keeps its own outline: it is read as any product's body.
+  if (wallimport::WallFootprints footprints;
+      FootprintsOf(this, recipe, thickness, lengthScale, angleScale, &footprints) &&
+      wallimport::RoadOfWallBody(footprints, kFootprintTolerance * lengthScale) == wallimport::WallBodyRoad::kOutline)
+    return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);
   if (const VNTarquenResult result = AddClipElementFeatures(recipe, planes); result != VNTarquen_SUCCESS) return result;
   if (const StatusInt status = AppendFeatures(recipe, features); status != 0) return status;
 

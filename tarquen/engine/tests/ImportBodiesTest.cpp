@@ -295,6 +295,116 @@ TEST_F(ImportBodies, MappedBodiesTakeTheirOperatorsScalesAxesAndOrigin) {
 
 namespace {
 
+// A standard wall at the origin whose axis runs from (0, 0) to (5, 0) m and whose one layer of
+// 0.3 m lies left of it, 2.5 m high, with a body swept up from an outline drawn as a composite
+// curve of two-point polylines (metres, in order, closing back to the first). Given lines across
+// its ends (the first at its start), it meets a wall at each, related at its start and relating
+// at its end.
+using Line = std::pair<DPoint2d, DPoint2d>;
+std::string OutlinedWall(const std::vector<DPoint2d>& outline, const std::vector<Line>& ends = {}) {
+  std::string data =
+      "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n"
+      "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCLOCALPLACEMENT($,#3);\n"
+      "#5=IFCCARTESIANPOINT((0.,0.));\n#6=IFCCARTESIANPOINT((5.,0.));\n#7=IFCPOLYLINE((#5,#6));\n"
+      "#8=IFCSHAPEREPRESENTATION($,'Axis','Curve2D',(#7));\n#9=IFCDIRECTION((0.,0.,1.));\n"
+      "#30=IFCBUILDINGELEMENTPROXY('30vctVUKr0kugbFTf53O9L',$,'Other',$,$,$,$,$,$);\n";
+  std::string segments;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const DPoint2d& a = outline[i];
+    const DPoint2d& b = outline[(i + 1) % outline.size()];
+    const int id = 100 + 4 * static_cast<int>(i);
+    data += Printf("#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n", id, a.x, a.y,
+                   id + 1, b.x, b.y) +
+            Printf("#%d=IFCPOLYLINE((#%d,#%d));\n#%d=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#%d);\n", id + 2, id,
+                   id + 1, id + 3, id + 2);
+    segments.append(segments.empty() ? "" : ",").append("#").append(std::to_string(id + 3));
+  }
+  for (size_t i = 0; i < ends.size(); ++i) {
+    const int id = 200 + 5 * static_cast<int>(i);
+    const bool related = i == 0;
+    data +=
+        Printf("#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n", id, ends[i].first.x,
+               ends[i].first.y, id + 1, ends[i].second.x, ends[i].second.y) +
+        Printf("#%d=IFCPOLYLINE((#%d,#%d));\n", id + 2, id, id + 1) +
+        Printf(related ? "#%d=IFCCONNECTIONCURVEGEOMETRY($,#%d);\n" : "#%d=IFCCONNECTIONCURVEGEOMETRY(#%d,$);\n",
+               id + 3, id + 2) +
+        Printf("#%d=IFCRELCONNECTSPATHELEMENTS('%dvctVUKr0kugbFTf53O9L',$,$,$,#%d,%s,%s,(),(),.ATSTART.,.ATEND.);\n",
+               id + 4, id + 4, id + 3, related ? "#30" : "#15", related ? "#15" : "#30");
+  }
+  return data + "#10=IFCCOMPOSITECURVE((" + segments + "),.F.);\n" +
+         "#11=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#10);\n#12=IFCEXTRUDEDAREASOLID(#11,#3,#9,2.5);\n"
+         "#13=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#12));\n#14=IFCPRODUCTDEFINITIONSHAPE($,$,(#8,#13));\n"
+         "#15=IFCWALLSTANDARDCASE('15vctVUKr0kugbFTf53O9L',$,'Wall',$,$,#4,#14,$);\n"
+         "#20=IFCMATERIAL('Brick');\n#21=IFCMATERIALLAYER(#20,0.3,$);\n#22=IFCMATERIALLAYERSET((#21),'Set');\n"
+         "#23=IFCMATERIALLAYERSETUSAGE(#22,.AXIS2.,.POSITIVE.,0.);\n"
+         "#24=IFCRELASSOCIATESMATERIAL('24vctVUKr0kugbFTf53O9L',$,$,$,(#15),#23);\n";
+}
+
+double Area(const std::vector<DPoint2d>& outline) {
+  double twice = 0.0;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const DPoint2d& a = outline[i];
+    const DPoint2d& b = outline[(i + 1) % outline.size()];
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return 0.5 * std::fabs(twice);
+}
+
+// A wall keeps the outline its body has: mitred or notched ends, ends beyond where its connections
+// cut it, a body shifted across its axis. It is made a host standard wall only where that wall (its
+// layer cut by its connections, or bounded by its body) draws the same outline.
+TEST_F(ImportBodies, AWallKeepsTheOutlineOfItsBody) {
+  const Line square[2] = {{{0, 0}, {0, 0.3}}, {{5, 0}, {5, 0.3}}};
+  const Line mitres[2] = {{{0, 0}, {0.3, 0.3}}, {{5, 0}, {4.7, 0.3}}};
+  const struct {
+    const char* what;
+    std::vector<DPoint2d> outline;
+    std::vector<Line> ends;
+    bool standard;
+  } cases[] = {
+      {"a rectangle on its axis", {{0, 0}, {5, 0}, {5, 0.3}, {0, 0.3}}, {}, true},
+      {"a rectangle cut square at its ends", {{0, 0}, {5, 0}, {5, 0.3}, {0, 0.3}}, {square[0], square[1]}, true},
+      {"mitred ends its connections cut alike", {{0, 0}, {5, 0}, {4.7, 0.3}, {0.3, 0.3}}, {mitres[0], mitres[1]}, true},
+      {"mitred ends beyond its axis, bounded by its body", {{0, 0}, {5, 0}, {5.3, 0.3}, {-0.3, 0.3}}, {}, true},
+      {"mitred ends beyond where its connections cut it",
+       {{0, 0}, {5, 0}, {5.3, 0.3}, {-0.3, 0.3}},
+       {square[0], square[1]},
+       false},
+      {"a notch where another wall meets it",
+       {{0, 0}, {5, 0}, {5, 0.3}, {3, 0.3}, {3, 0.15}, {2.7, 0.15}, {2.7, 0.3}, {0, 0.3}},
+       {square[0], square[1]},
+       false},
+      {"shifted across its axis", {{0, 0.1}, {5, 0.1}, {5, 0.4}, {0, 0.4}}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(OutlinedWall(c.outline, c.ends));
+    MoveTo("IfcWallStandardCase");
+    Owned<hsaVNFormRecipeList_free> recipes;
+    Owned<hsaVNWStringList_free> name;
+    ASSERT_EQ(VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()), 0);
+    EXPECT_EQ(hsaVNFormRecipe_isLinearRecipe(hsaVNFormRecipeList_getFormRecipe(recipes, 0)), c.standard);
+    Owned<hsaVNBrepList_free> body;
+    ASSERT_EQ(hsaVNFormRecipeList_getBrepList(recipes, body.Out()), 0);
+    DRange3d outline = DRange3d::Empty();
+    for (const DPoint2d& p : c.outline) outline.Extend(DPoint3d{p.x, p.y, 2.5});
+    outline.Extend(DPoint3d{c.outline[0].x, c.outline[0].y, 0});
+    const DRange3d range = RangeOf(body);
+    const double* got = &range.low.x;
+    const double* want = &outline.low.x;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i] * kScale, 1e-6 * kScale) << "coordinate " << i;
+    double volume = 0.0, area = 0.0;
+    DPoint3d centroid;
+    ASSERT_EQ(hsaVNBrepList_getMassProperties(body, &volume, &area, &centroid), 0);
+    const double expected = Area(c.outline) * 2.5 * kScale * kScale * kScale;
+    EXPECT_NEAR(volume, expected, 1e-6 * expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A flow terminal whose body maps a faceted cube of 1 m at the origin, with a drawing beside it
 // of the representation `drawing` (#60), which may map its items (#50 ...).
 std::string DrawnTerminal(const std::string& drawing, bool withBody = true) {

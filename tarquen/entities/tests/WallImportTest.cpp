@@ -13,6 +13,7 @@
 #include <hsa/core/cvx.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/port/text.h>
@@ -169,7 +170,9 @@ class WallImport : public ModelFixture {
 // Ends.
 
 // Planes from the connections at the ends they are at; a wall that one set of
-// its connections gives no plane also gets its body as a shrink wrapper.
+// its connections gives no plane also gets its body as a shrink wrapper. (Its
+// layer lies where its body does: the wall is a standard wall, whose body
+// recipe is read before its layer is.)
 TEST_F(WallImport, EndsFromConnections) {
   struct Case {
     const char* what;
@@ -189,8 +192,11 @@ TEST_F(WallImport, EndsFromConnections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     IfcWallStandardCase* wall = Standard(5000, 200, 3000);
+    Layers(wall, {{"Brick", 0.02}}, IfcDirectionSenseEnum_POSITIVE, -0.01);
     for (const auto& [relating, line] : c.connections) Connect(wall, relating, line);
-    vnformrecipelist* recipes = Read(wall);
+    m_read.push_back(std::make_unique<RecipeList>());
+    ASSERT_EQ(wall->GetBodyFormRecipe(m_read.back()->Out(), kScale, 1.0), 0);
+    vnformrecipelist* recipes = *m_read.back();
     ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
     vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
     EXPECT_EQ(hsaVNFormRecipe_getPPlane(recipe) != nullptr, c.start);
@@ -236,7 +242,7 @@ TEST_F(WallImport, NoShrinkWrapperForATinyBody) {
 
 // A layer set usage gives one recipe per layer in place of the body recipe,
 // and its openings the layers' depth; a single material names the body
-// recipe, which keeps its default thickness.
+// recipe: without layers to place it, the wall keeps its body's outline.
 TEST_F(WallImport, LayersOrOneMaterial) {
   IfcWallStandardCase* layered = Standard(5000, 300, 3000, Translation(1000, 2000, 0));
   // The layers start on the right side of the wall, which is centred on its axis.
@@ -272,7 +278,14 @@ TEST_F(WallImport, LayersOrOneMaterial) {
   vnformrecipelist* body = Read(single);
   ASSERT_EQ(hsaVNFormRecipeList_getCount(body), 1);
   vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(body, 0);
-  EXPECT_NEAR(Thickness(recipe), 150000.0, 1e-9);
+  EXPECT_FALSE(hsaVNFormRecipe_isLinearRecipe(recipe));
+  Owned<hsaVNBrepList_free> outline;
+  ASSERT_EQ(hsaVNFormRecipe_getBrepList(recipe, outline.Out()), 0);
+  DRange3d range;
+  ASSERT_EQ(hsaVNBrepList_getRange(outline, &range), 0);
+  EXPECT_NEAR(range.low.y, -150, 1e-6);
+  EXPECT_NEAR(range.high.y, 150, 1e-6);
+  EXPECT_NEAR(range.high.x - range.low.x, 5000, 1e-6);
   wchar_t part[64] = {};
   hsaVNFormRecipe_getPartName(recipe, part, 64);
   EXPECT_STREQ(part, L"Concrete");
