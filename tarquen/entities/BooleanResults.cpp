@@ -54,12 +54,8 @@ constexpr double kFeatureReach = 1e8;
 constexpr double kProjectionReach = 1e9;
 // A clip's sweep fitted to a body passes its far side by this share of the body's diagonal.
 constexpr double kReachMargin = 1e-3;
-// How far a clip's outline is grown about its middle, as a share of the body's diagonal.
-constexpr double kToolGrowth = 3e-4;
 // A clip's sheet this close to lying along the sweep (sine) keeps its full reach.
 constexpr double kSheetAlongSweep = 1e-6;
-// A polyline boundary is grown a little, so that its tool cuts cleanly.
-constexpr double kBoundaryGrowth = 1.00001;
 constexpr double kClosedTolerance = 1.0;
 constexpr double kFacetTolerance = 1000.0;
 
@@ -181,7 +177,8 @@ double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.
 
 // Clip features swept only as far as it takes to pass through the range (a body's, reaching no
 // farther than needed): a sweep of the full reach, thousands of times the body, leaves the cut
-// to the host's tolerance of that size. One whose sheet lies along its sweep keeps its reach.
+// to the host's tolerance of that size. One whose sheet lies along its sweep keeps its reach. The
+// outline stays the file's: clips of one chain meet where the file has them meet.
 void FitClipReach(vnfeaturelist* features, const DRange3d& range) {
   if (range.IsEmpty()) return;
   const DPoint3d corners[8] = {{range.low.x, range.low.y, range.low.z},   {range.high.x, range.low.y, range.low.z},
@@ -208,20 +205,6 @@ void FitClipReach(vnfeaturelist* features, const DRange3d& range) {
     reach += kReachMargin * range.DiagonalDistance();
     const DVec3d direction{along.x * reach, along.y * reach, along.z * reach};
     hsaVNFeature_setDirection(feature, &direction);
-    // Grown about its own middle: clips whose outlines meet edge to edge, or run along a face of
-    // the body, then overlap it, and leave no sliver between them.
-    DRange3d own = DRange3d::Empty();
-    if (hsaVNBrepList_getRange(tool, &own) != 0 || own.IsEmpty()) continue;
-    const double half = 0.5 * own.DiagonalDistance();
-    if (!(half > 0.0)) continue;
-    const double factor = 1.0 + kToolGrowth * range.DiagonalDistance() / half;
-    const DPoint3d middle{(own.low.x + own.high.x) / 2, (own.low.y + own.high.y) / 2, (own.low.z + own.high.z) / 2};
-    Transform grow = Transform::Identity();
-    for (int k = 0; k < 3; ++k) grow.form3d[k][k] = factor;
-    grow.form3d[0][3] = middle.x * (1.0 - factor);
-    grow.form3d[1][3] = middle.y * (1.0 - factor);
-    grow.form3d[2][3] = middle.z * (1.0 - factor);
-    if (hsaVNBrepList_transform(tool, &grow) == 0) hsaVNFeature_setToolGeom(feature, tool);
   }
 }
 
@@ -349,12 +332,12 @@ IfcAxis2Placement3D* PositionOrNew(IfcPolygonalBoundedHalfSpace* halfSpace) {
   return position;
 }
 
-// The sheet of a boundary polygon projected onto the plane straight along z.
-VNTarquenResult ProjectedSheet(vnpolylist** polygons, const vnplane* plane, bool grown, vnbreplist** sheet) {
+// The sheet of a boundary polygon projected onto the plane straight along z: its points are the
+// boundary's, as the exports write them back.
+VNTarquenResult ProjectedSheet(vnpolylist** polygons, const vnplane* plane, vnbreplist** sheet) {
   const DVec3d up{0, 0, 1};
   for (int i = 0; vnpoly* p = hsaVNPolyList_getPoly(*polygons, i); ++i)
     if (const StatusInt status = hsaVNPoly_projectOnPlane(p, plane, &up, kProjectionReach); status != 0) return status;
-  if (grown) hsaVNPolyList_scale(*polygons, kBoundaryGrowth);
   return hsaVNBrepList_constructFromPolyList(sheet, polygons);
 }
 
@@ -644,8 +627,7 @@ VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out
       return VNTarquen_SUCCESS;
     // The sheet itself is the tool, swept below: a thickened sheet would be a solid, which the
     // host cuts as it stands, unswept.
-    if (const StatusInt status = ProjectedSheet(polygon.Address(), &plane, true, sheet.Out()); status != 0)
-      return status;
+    if (const StatusInt status = ProjectedSheet(polygon.Address(), &plane, sheet.Out()); status != 0) return status;
   } else {
     BrepList curve;
     result = boundary->GetBrepList(curve.Out(), lengthScale, 1.0);
@@ -654,8 +636,7 @@ VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out
     if (hsaVNBrepList_isFacetted(curve, &faceted) == 0 && !faceted) hsaVNBrepList_degrade(curve, kFacetTolerance, 0.0);
     PolyList polygons;
     if (const StatusInt status = hsaVNBrepList_getPolyList(curve, polygons.Out(), 0); status != 0) return status;
-    if (const StatusInt status = ProjectedSheet(polygons.Address(), &plane, false, sheet.Out()); status != 0)
-      return status;
+    if (const StatusInt status = ProjectedSheet(polygons.Address(), &plane, sheet.Out()); status != 0) return status;
   }
 
   // The tool is swept away from the material side of the plane.

@@ -1,5 +1,7 @@
 // Products of a small file imported into a design, exported again and the written file read back,
 // all through the engine's C interface: each comes back where and as large as the file has it.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -13,7 +15,17 @@
 #include <stepkit/testing/ifccheck_gtest.h>
 
 #include "engine/ImportCurrent.h"
+#include "engine/Model.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
+#include "ifc2x3/IfcBooleanOperand.h"
+#include "ifc2x3/IfcBooleanResult.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcPolygonalBoundedHalfSpace.h"
+#include "ifc2x3/IfcPolyline.h"
 #include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcProductRepresentation.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcRepresentationItem.h"
 #include "testing/FormDesign.h"
 #include "testing/ImportFixture.h"
 
@@ -92,22 +104,17 @@ class RoundTrip : public ImportFixture {
     std::string error;
     ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
   }
-  // Imports every product of the file as forms of the active design, and gives the range of each
-  // one's body by GlobalId.
-  std::map<std::string, DRange3d> Import(const std::string& data) {
-    std::map<std::string, DRange3d> ranges;
+  // What the import reads of a product: its body's range and the corners of the boundaries of its
+  // bounded half-spaces (host units).
+  struct Measured {
+    DRange3d range = DRange3d::Empty();
+    std::vector<DPoint3d> corners;
+  };
+  // Imports every product of the file as forms of the active design, and gives what it read of each
+  // by GlobalId.
+  std::map<std::string, Measured> Import(const std::string& data) {
     Open(data);
-    for (; !CurrentClass().empty(); VNTarquenModel_nextIterator(m_model, &m_iterator)) {
-      ifc2x3::IfcProduct* product = ImportCurrentProduct(m_model, &m_iterator);
-      Owned<hsaVNFormRecipeList_free> recipes;
-      Owned<hsaVNWStringList_free> name;
-      if (!product || VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()) != 0 || !recipes)
-        continue;
-      ranges[product->GlobalId()] = RangeOf(recipes);
-      EXPECT_TRUE(hsaVNModelRef_saveFormRecipeList(hsaModelRef_getActive(), recipes)) << product->GlobalId();
-      m_positions.push_back(hsaModelRef_getEof(hsaModelRef_getActive()) - 1);
-    }
-    return ranges;
+    return ReadProducts(true);
   }
   // Exports each form imported as that class to a file of the test, checked, and gives its path.
   std::string Export(const wchar_t* className) {
@@ -130,20 +137,12 @@ class RoundTrip : public ImportFixture {
     hsa::testing::ExpectValidIfcFile(path, "IFC2X3", false);
     return path;
   }
-  // The ranges of the products of a written file as the import reads them back, by GlobalId.
-  std::map<std::string, DRange3d> ReadBack(const std::string& path) {
+  // What the import reads back of the products of a written file, by GlobalId.
+  std::map<std::string, Measured> ReadBack(const std::string& path) {
     Reopen();
-    std::map<std::string, DRange3d> ranges;
     EXPECT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(path).c_str(), false), 0);
     EXPECT_EQ(VNTarquenModel_initIterator(m_model, &m_iterator), 0);
-    for (; !CurrentClass().empty(); VNTarquenModel_nextIterator(m_model, &m_iterator)) {
-      ifc2x3::IfcProduct* product = ImportCurrentProduct(m_model, &m_iterator);
-      Owned<hsaVNFormRecipeList_free> recipes;
-      Owned<hsaVNWStringList_free> name;
-      if (product && VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()) == 0 && recipes)
-        ranges[product->GlobalId()] = RangeOf(recipes);
-    }
-    return ranges;
+    return ReadProducts(false);
   }
   // Metres, the file's.
   static void ExpectRange(const DRange3d& range, const DRange3d& expected, const char* what) {
@@ -154,11 +153,53 @@ class RoundTrip : public ImportFixture {
   }
 
  private:
-  static DRange3d RangeOf(vnformrecipelist* recipes) {
-    DRange3d range = DRange3d::Empty();
-    Owned<hsaVNBrepList_free> body;
-    if (hsaVNFormRecipeList_getBrepList(recipes, body.Out()) == 0 && body) hsaVNBrepList_getRange(body, &range);
-    return range;
+  std::map<std::string, Measured> ReadProducts(bool save) {
+    std::map<std::string, Measured> read;
+    for (; !CurrentClass().empty(); VNTarquenModel_nextIterator(m_model, &m_iterator)) {
+      ifc2x3::IfcProduct* product = ImportCurrentProduct(m_model, &m_iterator);
+      Owned<hsaVNFormRecipeList_free> recipes;
+      Owned<hsaVNWStringList_free> name;
+      if (!product || VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()) != 0 || !recipes)
+        continue;
+      Measured& measured = read[product->GlobalId()];
+      Owned<hsaVNBrepList_free> body;
+      if (hsaVNFormRecipeList_getBrepList(recipes, body.Out()) == 0 && body)
+        hsaVNBrepList_getRange(body, &measured.range);
+      measured.corners = BoundaryCorners(product, m_model->uorScale);
+      if (!save) continue;
+      EXPECT_TRUE(hsaVNModelRef_saveFormRecipeList(hsaModelRef_getActive(), recipes)) << product->GlobalId();
+      m_positions.push_back(hsaModelRef_getEof(hsaModelRef_getActive()) - 1);
+    }
+    return read;
+  }
+  // Where the corners of the product's bounded half-spaces lie, seen from above (z 0): each
+  // boundary's points without the one closing it, placed by its position and the product's
+  // placement.
+  static std::vector<DPoint3d> BoundaryCorners(ifc2x3::IfcProduct* product, double scale) {
+    std::vector<DPoint3d> corners;
+    Transform placement;
+    auto* shape = product->Representation();
+    if (!shape || product->GetPlacementTransform(&placement, scale) != 0) return corners;
+    const auto representations = shape->Representations();
+    for (size_t r = 0; r < representations.size(); ++r) {
+      ifc2x3::IfcRepresentation* representation = representations[r];
+      if (!representation || representation->Items().empty()) continue;
+      auto* result = rose_cast<ifc2x3::IfcBooleanResult>(representation->Items()[0]);
+      for (; result; result = result->FirstOperand()._IfcBooleanResult()) {
+        auto* half = result->SecondOperand()._IfcHalfSpaceSolid<ifc2x3::IfcPolygonalBoundedHalfSpace>();
+        auto* boundary = half ? rose_cast<ifc2x3::IfcPolyline>(half->PolygonalBoundary()) : nullptr;
+        Transform position;
+        if (!boundary || !half->Position() || half->Position()->GetTransform(&position, scale) != 0) continue;
+        const auto points = boundary->Points();
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+          const auto xy = points[i]->Coordinates();
+          DPoint3d corner = (placement * position).Multiply(DPoint3d{xy[0] * scale, xy[1] * scale, 0});
+          corner.z = 0;
+          corners.push_back(corner);
+        }
+      }
+    }
+    return corners;
   }
   // The model closed and made again, to be opened anew.
   void Reopen() {
@@ -222,9 +263,9 @@ TEST_F(RoundTrip, EveryKindOfHalfSpaceClipsTheWallItClippedInTheFile) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) f.Wall(cases[i].globalId, 2.0 * i, cases[i].item, "Clipping");
 
-  const std::map<std::string, DRange3d> imported = Import(f.Text());
+  const std::map<std::string, Measured> imported = Import(f.Text());
   const std::string path = Export(L"IfcWall");
-  const std::map<std::string, DRange3d> back = ReadBack(path);
+  const std::map<std::string, Measured> back = ReadBack(path);
   const hsa::testing::ProductBoxes boxes = hsa::testing::ReadProductBoxes(path);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
@@ -233,15 +274,64 @@ TEST_F(RoundTrip, EveryKindOfHalfSpaceClipsTheWallItClippedInTheFile) {
     expected.low.y += 2.0 * i;
     expected.high.y += 2.0 * i;
     ASSERT_EQ(imported.count(c.globalId), 1u);
-    ExpectRange(imported.at(c.globalId), expected, "imported");
+    ExpectRange(imported.at(c.globalId).range, expected, "imported");
     ASSERT_EQ(back.count(c.globalId), 1u);
-    ExpectRange(back.at(c.globalId), expected, "exported again");
+    ExpectRange(back.at(c.globalId).range, expected, "exported again");
     if (!boxes.available) continue;
     ASSERT_EQ(boxes.byGlobalId.count(c.globalId), 1u);
     const double* box = boxes.byGlobalId.at(c.globalId).box;
     ExpectRange(
         {{box[0] * kScale, box[1] * kScale, box[2] * kScale}, {box[3] * kScale, box[4] * kScale, box[5] * kScale}},
         expected, "as web-ifc meshes it");
+  }
+}
+
+// Bounded half-spaces of one wall meeting edge to edge, one around the other's outline, come back
+// with the corners the file gives them: they meet where they met, and no sliver of the wall rises
+// between them.
+TEST_F(RoundTrip, ChainedBoundedHalfSpacesKeepTheCornersOfTheirBoundaries) {
+  FileLines f;
+  const auto boundary = [&](const std::vector<std::pair<double, double>>& corners) {
+    std::string points;
+    for (size_t i = 0; i <= corners.size(); ++i) {
+      const auto& [x, y] = corners[i % corners.size()];
+      points += (points.empty() ? "" : ",") + FileLines::Ref(f.Add(Printf("IFCCARTESIANPOINT((%.17g,%.17g))", x, y)));
+    }
+    return f.Add("IFCPOLYLINE((" + points + "))");
+  };
+  const auto bounded = [&](double z, int polyline) {
+    return f.Add("IFCPOLYGONALBOUNDEDHALFSPACE(" + FileLines::Ref(f.Plane(0, z, 4)) + ",.F.,#3," +
+                 FileLines::Ref(polyline) + ")");
+  };
+  // Above 2.5 m right of the line y = x - 2 across the wall, above 2 m left of it: the first
+  // boundary runs around the second, whose middle lies within it.
+  const int right = bounded(2.5, boundary({{1.8, -0.2}, {6, -0.2}, {6, 1.2}, {3.2, 1.2}}));
+  const int around =
+      bounded(2, boundary({{-1, -1}, {20, -1}, {20, -0.2}, {1.8, -0.2}, {3.2, 1.2}, {20, 1.2}, {20, 2}, {-1, 2}}));
+  const int inner = f.Add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#12," + FileLines::Ref(right) + ")");
+  const int outer =
+      f.Add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + FileLines::Ref(inner) + "," + FileLines::Ref(around) + ")");
+  const char* globalId = "0ClipChainedBounded001";
+  f.Wall(globalId, 0, outer, "Clipping");
+
+  const std::map<std::string, Measured> imported = Import(f.Text());
+  const std::map<std::string, Measured> back = ReadBack(Export(L"IfcWall"));
+  ASSERT_EQ(imported.count(globalId), 1u);
+  ASSERT_EQ(back.count(globalId), 1u);
+  const DRange3d box{{0, 0, 0}, {5, 0.2, 2.5}};
+  ExpectRange(imported.at(globalId).range, box, "imported");
+  ExpectRange(back.at(globalId).range, box, "exported again");
+  std::vector<DPoint3d> written = back.at(globalId).corners;
+  const std::vector<DPoint3d>& given = imported.at(globalId).corners;
+  ASSERT_EQ(given.size(), 12u);
+  ASSERT_EQ(written.size(), given.size());
+  for (const DPoint3d& corner : given) {
+    SCOPED_TRACE(testing::Message() << "corner " << corner.x / kScale << ", " << corner.y / kScale);
+    const auto match = std::find_if(written.begin(), written.end(), [&](const DPoint3d& p) {
+      return std::fabs(p.x - corner.x) < 1e-6 * kScale && std::fabs(p.y - corner.y) < 1e-6 * kScale;
+    });
+    ASSERT_NE(match, written.end());
+    written.erase(match);
   }
 }
 

@@ -275,8 +275,7 @@ TEST_F(BooleanResults, BodiesOfBooleanResults) {
       {"difference", IfcBooleanOperator_DIFFERENCE, 1, 2, 0, 0.5 * kCube},
       {"a half-space second operand of a difference cuts the first body", IfcBooleanOperator_DIFFERENCE, 1, 3, 0,
        0.5 * kCube},
-      // Its outline grown a little about its middle, so that clips meeting edge to edge leave no sliver.
-      {"a bounded half-space cuts within its boundary", IfcBooleanOperator_DIFFERENCE, 1, 4, 0, 0.75 * kCube, 1e-3},
+      {"a bounded half-space cuts within its boundary", IfcBooleanOperator_DIFFERENCE, 1, 4, 0, 0.75 * kCube},
       {"a half-space united with a body is no body", IfcBooleanOperator_UNION, 1, 3, 32768, 0},
       {"a half-space first operand has no body", IfcBooleanOperator_DIFFERENCE, 3, 1, 32768, 0},
       {"a missing operand", IfcBooleanOperator_UNION, 1, 0, 32768, 0},
@@ -521,7 +520,7 @@ TEST_F(BooleanResults, ABoundedHalfSpaceReadsBackAsAClipFeature) {
   EXPECT_EQ(clipped->GetClipPlanes(planes.Out(), kScale), 0);
   EXPECT_EQ(hsaVNPlaneList_getCount(planes), 0);
 
-  // A composite curve of the same polygon as boundary: no enlargement, no thickening.
+  // A composite curve of the same polygon as boundary: no thickening either.
   auto* segment = IfcCompositeCurveSegment::Create(Design());
   segment->Transition(IfcTransitionCode_CONTINUOUS);
   segment->SameSense(ROSE_TRUE);
@@ -540,7 +539,8 @@ TEST_F(BooleanResults, ABoundedHalfSpaceReadsBackAsAClipFeature) {
     IfcBooleanResult* result;
     double highX, highY;  // of the tool
   } cases[] = {
-      {"polyline: grown", clipped, 50000.0 * 1.00001, 2000.0 * 1.00001},
+      // The boundary's own points: clips of a chain meet where the file has them meet.
+      {"polyline", clipped, 50000.0, 2000.0},
       {"composite curve", Result(IfcBooleanOperator_DIFFERENCE, Block(50000, 2000, 40000), roofByCurve), 50000.0,
        2000.0},
   };

@@ -172,8 +172,7 @@ void CExpKemForm::SortFeatures() {
         hsaVNFeature_setSuppressed(f, true);
         suppressed = true;
       }
-    } else if (hsaVNFeature_getFaceId(f) != 0 || hostdata::IsBoundedClip(f)) {
-      // A bounded clip is written as half-spaces wherever it lies.
+    } else if (hsaVNFeature_getFaceId(f) != 0) {
       m_faceFeatures.push_back(f);
     } else {
       ++m_unsortedFeatures;

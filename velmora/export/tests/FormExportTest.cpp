@@ -154,8 +154,8 @@ std::string BaseTrim(int x0, int x1) {
 // window 125; 126: a wall with a groove on no face; 127: a wall whose base is
 // trimmed to two touching halves; 128: a wall with a door opening and a
 // base-trimming feature without a tool; 129: a wall clipped above 2500 by a feature of its own plane,
-// as the import clips by an unbounded half-space; 130: a wall whose foot up to 500 a bounded clip
-// takes, as the import clips by a bounded half-space taking what lies below its plane.
+// as the import clips by an unbounded half-space; 130: a wall whose foot up to 500 a bounded clip on
+// its bottom face takes.
 const std::string kElements =
     Wall(101, 0, Hole(-100009, 3000, 4200, 900, 1900, 3, 150, "Window 0")) + ",\n" +
     Wall(102, 0, Hole(-100009, 1000, 1500, 500, 1000, 2, 100, "Niche")) + ",\n" +
@@ -180,7 +180,7 @@ const std::string kElements =
          Hole(-100009, 161000, 161900, 0, 2100, 3, 150, "Door 1") + R"(, {"typeId": -100016, "name": "Bare"})") +
     ",\n" + Wall(129, 170000, R"({"typeId": -100005, "name": "IfcClipElement", "mode": 2, "sweep": 1, "infinite": true,
      "clipPlane": true, "plane": {"origin": [170000, 0, 2500], "normal": [0, 0, -1]}})") +
-    ",\n" + Wall(130, 180000, R"({"typeId": -100015, "name": "IfcArbitraryClipElement", "mode": 2, "sweep": 2,
+    ",\n" + Wall(130, 180000, R"({"typeId": -100015, "name": "Foot", "mode": 2, "sweep": 2, "faceId": 50,
      "direction": [0, 0, -600], "tool": {"profile": [[179900, -200, 500], [186100, -200, 500], [186100, 200, 500],
      [179900, 200, 500]]}})");
 
