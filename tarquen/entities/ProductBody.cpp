@@ -2,6 +2,7 @@
 // through the model's shared-geometry map, with the openings their features
 // cut; form recipes swept when every recipe of the list can be, else as
 // boundary representations.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -77,6 +78,78 @@ bool EveryFeature(vnformrecipe* recipe, Visit visit, vnfeaturelist** kept = null
     hsaVNFeatureList_free(&features);
   return all;
 }
+
+// What tells two opening features of the recipes of one form apart: the line of their sweep, not
+// how far or which ways it goes (the import sweeps the first recipe's cuts through its body alone).
+struct OpeningFeature {
+  int type, mode;
+  DVec3d along;  // of unit length
+  DRange3d tool;
+  bool SameAs(const OpeningFeature& other) const {
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= PLANE_TOLERANCE; };
+    return type == other.type && mode == other.mode && std::fabs(std::fabs(Dot(along, other.along)) - 1.0) <= 1e-9 &&
+           near(tool.low.x, other.tool.low.x) && near(tool.low.y, other.tool.low.y) &&
+           near(tool.low.z, other.tool.low.z) && near(tool.high.x, other.tool.high.x) &&
+           near(tool.high.y, other.tool.high.y) && near(tool.high.z, other.tool.high.z);
+  }
+};
+
+bool ReadOpeningFeature(vnfeature* feature, OpeningFeature* out) {
+  BrepList tool;
+  *out = {hsaVNFeature_getTypeId(feature), hsaVNFeature_getMode(feature), DVec3d{0, 0, 0}, DRange3d::Empty()};
+  return hsaVNFeature_getDirection(feature, &out->along) == 0 && out->along.Normalize() > 0.0 &&
+         hsaVNFeature_getToolGeom(feature, tool.Out()) == 0 && hsaVNBrepList_getRange(tool, &out->tool) == 0;
+}
+
+// The import gives every layer of a layered product a copy of each opening of the product, which
+// voids the whole product once: while the product is written, the opening features of a recipe
+// that repeat one of an earlier recipe are suppressed, and the first recipe holding an opening
+// makes it.
+class RepeatedOpenings {
+ public:
+  RepeatedOpenings(vnformrecipelist* recipes, ifc2x3::IfcProduct* host) : m_recipes(recipes) {
+    if (hsaVNFormRecipeList_getCount(recipes) < 2) return;
+    std::vector<OpeningFeature> earlier;
+    for (int r = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, r); ++r) {
+      FeatureList features;
+      if (hsaVNFormRecipe_getFeatureList(recipe, features.Out()) != 0) continue;
+      std::vector<OpeningFeature> own;
+      for (int f = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, f); ++f) {
+        OpeningFeature read;
+        if (hsaVNFeature_getSuppressed(feature) || !ifc2x3::IfcOpeningElement::IsOpeningFeature(feature, host) ||
+            !ReadOpeningFeature(feature, &read))
+          continue;
+        if (std::any_of(earlier.begin(), earlier.end(), [&](const OpeningFeature& e) { return e.SameAs(read); }))
+          m_repeated.emplace_back(r, f);
+        else
+          own.push_back(read);
+      }
+      earlier.insert(earlier.end(), own.begin(), own.end());
+    }
+    Suppress(true);
+  }
+  ~RepeatedOpenings() { Suppress(false); }
+  RepeatedOpenings(const RepeatedOpenings&) = delete;
+  RepeatedOpenings& operator=(const RepeatedOpenings&) = delete;
+
+ private:
+  // On the recipes' own features, by their places (the writing may have dropped them since).
+  void Suppress(bool on) {
+    for (size_t i = 0; i < m_repeated.size();) {
+      const int r = m_repeated[i].first;
+      vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(m_recipes, r);
+      FeatureList features;
+      const bool read = hsaVNFormRecipe_getFeatureList(recipe, features.Out()) == 0 && features;
+      for (; i < m_repeated.size() && m_repeated[i].first == r; ++i)
+        if (vnfeature* feature = read ? hsaVNFeatureList_getFeature(features, m_repeated[i].second) : nullptr)
+          hsaVNFeature_setSuppressed(feature, on);
+      if (read) hsaVNFormRecipe_setFeatureList(recipe, features);
+    }
+  }
+
+  vnformrecipelist* m_recipes;
+  std::vector<std::pair<int, int>> m_repeated;  // (recipe, feature), in order
+};
 
 // The tool of the opening being made, and the relations of the wall's openings made so far (kept
 // room: most walls take one opening or none, and a failing opening takes the earlier ones with it).
@@ -254,6 +327,8 @@ VNTarquenResult IfcProduct::AddFormRecipes(vnformrecipelist** recipes, const vnw
   // read for that, serve its body: only reads of the recipes come in between.
   hsa::Owned<hsaVNFeatureList_free> firstFeatures;
   const int asBreps = AreSweepRecipes(*recipes, firstFeatures.Out()) ? 0 : 1;
+  // The first recipe's features stay as read.
+  const RepeatedOpenings repeated(*recipes, this);
   for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(*recipes, i); ++i) {
     if (hostdata::IsLevelHidden(hsaVNFormRecipe_getModelRef(recipe), hsaVNFormRecipe_getLevel(recipe))) continue;
     const VNTarquenResult status = AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, ids,

@@ -1,0 +1,127 @@
+// A small file imported through the plug-in's key-in into the design and the design exported again
+// to IFC2x3 and to the IFC4 Design Transfer View, in the test's own process: each opening of the
+// file voids its element once in every written file, however many layers the element has.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+
+#include "FixtureFile.h"
+#include "PluginFixture.h"
+#include "ifccheck_gtest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using otest::FixtureFile;
+using Point = FixtureFile::Point;
+
+// The openings voiding each product of a written file, by the product's GlobalId.
+std::map<std::string, int> OpeningsByHost(const std::string& text) {
+  std::map<std::string, std::string> globalIds;  // "#n" -> GlobalId
+  const std::regex product(R"((#\d+)=IFC\w+\('([^']{22})')");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), product); it != std::sregex_iterator(); ++it)
+    globalIds[(*it)[1]] = (*it)[2];
+  std::map<std::string, int> openings;
+  const std::regex voids(R"(IFCRELVOIDSELEMENT\('[^']*',#\d+,[^,]*,[^,]*,(#\d+),#\d+\))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), voids); it != std::sregex_iterator(); ++it)
+    ++openings[globalIds[(*it)[1]]];
+  return openings;
+}
+
+class ImportExport : public otest::PluginFixture {
+ protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    if (HasFatalFailure()) return;
+    HSA_REQUIRE_SCHEMAS();
+    StartNormally();
+    // Millimetres, so that the file's lengths are host lengths.
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+        R"({"format": "hsa-design/1", "session": {}, "models": [{"name": "Default", "elements": [],
+            "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}}]})",
+        Path("house.plx"), &error))
+        << error;
+    // The engine's model reads the spatial assignment beside the floor master.
+    Define(L"KQ_FLOORMASTER_PLX", W("house.plx"));
+  }
+  // Imports the file and exports the design to each view; the texts written, by view.
+  std::map<std::wstring, std::string> ImportAndExport(const FixtureFile& file) {
+    std::ofstream(Path("fixture.ifc"), std::ios::binary) << file.Text();
+    std::map<std::wstring, std::string> written;
+    EXPECT_TRUE(Keyin(L"ifc import \"" + W("fixture.ifc") + L"\"")) << ::testing::PrintToString(Messages());
+    for (const auto& [view, schema] : {std::pair{L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_DTV", "IFC4"}}) {
+      const std::wstring path = W("out/back-" + pw::ToUtf8(view) + ".ifc");
+      EXPECT_TRUE(Keyin(L"ifc export \"" + path + L"\" M:" + view)) << pw::ToUtf8(view);
+      hsa::testing::ExpectValidIfcFile(pw::ToUtf8(path), schema, false);
+      written[view] = otest::ReadFile(pw::ToUtf8(path));
+    }
+    return written;
+  }
+};
+
+// A slab of five layers with three openings, and walls of three leaves (a standard wall and a plain
+// one) with one: each opening is one IfcOpeningElement voiding its element, in both schemas.
+TEST_F(ImportExport, EachOpeningVoidsItsLayeredElementOnce) {
+  FixtureFile f;
+  const auto layers = [&](int product, const std::vector<double>& thicknesses, const char* usage) {
+    std::vector<int> made;
+    for (size_t i = 0; i < thicknesses.size(); ++i)
+      made.push_back(f.Add("IFCMATERIALLAYER(" +
+                           FixtureFile::Ref(f.Add("IFCMATERIAL('Layer " + std::to_string(i + 1) + "')")) + "," +
+                           FixtureFile::Real(thicknesses[i]) + ",$)"));
+    const int set = f.Add("IFCMATERIALLAYERSET((" + FixtureFile::Refs(made) + "),'Set')");
+    f.Add("IFCRELASSOCIATESMATERIAL('" + std::string("0fxLayers") + std::to_string(product) +
+          std::string(22 - 9 - std::to_string(product).size(), '0') + "',#20,$,$,(" + FixtureFile::Ref(product) + ")," +
+          FixtureFile::Ref(f.Add("IFCMATERIALLAYERSETUSAGE(" + FixtureFile::Ref(set) + "," + usage + ")")) + ")");
+  };
+  int openings = 0;
+  const auto opening = [&](int host, const Point& at, double x, double y, double depth) {
+    ++openings;
+    const std::string n = std::to_string(openings);
+    const int body = f.Shape({f.Extrusion(f.Rectangle(x, y), depth)}, "SweptSolid", false);
+    const int made = f.Add("IFCOPENINGELEMENT('0fxOpening" + std::string(22 - 10 - n.size(), '0') + n +
+                           "',#20,'Opening',$,'Opening'," + FixtureFile::Ref(f.Placement(at)) + "," +
+                           FixtureFile::Ref(body) + ",$)");
+    f.Add("IFCRELVOIDSELEMENT('0fxVoids" + std::string(22 - 8 - n.size(), '0') + n + "',#20,$,$," +
+          FixtureFile::Ref(host) + "," + FixtureFile::Ref(made) + ")");
+  };
+  // 4 x 3 m, 500 thick in five layers of 100, three square holes through it.
+  const int slab = f.Product("IFCSLAB", "0fxSlab000000000000001", "slab", f.Placement({0, 0, 0}),
+                             f.Shape({f.Extrusion(f.Rectangle(4000, 3000), 500)}, "SweptSolid"), ",.FLOOR.");
+  layers(slab, {100, 100, 100, 100, 100}, ".AXIS3.,.POSITIVE.,0.");
+  for (double x : {500.0, 1500.0, 2500.0}) opening(slab, {x, 1000, -100}, 500, 500, 700);
+  // 5 m long, 200 thick in leaves of 100, 50 and 50, 3 m high, a door through it.
+  const auto wall = [&](const char* cls, const char* globalId, double y) {
+    const int axis = f.Add(
+        "IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+        FixtureFile::Ref(f.Add("IFCPOLYLINE((" + FixtureFile::Refs({f.Point2(0, 100), f.Point2(5000, 100)}) + "))")) +
+        "))");
+    const int body = f.Add("IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(" +
+                           FixtureFile::Ref(f.Extrusion(f.Rectangle(5000, 200), 3000)) + "))");
+    const int shape = f.Add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + FixtureFile::Refs({axis, body}) + "))");
+    const int made = f.Product(cls, globalId, "wall", f.Placement({0, y, 0}), shape);
+    layers(made, {100, 50, 50}, ".AXIS2.,.POSITIVE.,0.");
+    opening(made, {1000, y - 100, 0}, 900, 400, 2100);
+  };
+  wall("IFCWALLSTANDARDCASE", "0fxLeavesStandard00001", 5000);
+  wall("IFCWALL", "0fxLeavesPlain00000001", 8000);
+
+  const std::map<std::wstring, std::string> written = ImportAndExport(f);
+  ASSERT_FALSE(HasFailure());
+  for (const auto& [view, text] : written) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    EXPECT_EQ(OpeningsByHost(text),
+              (std::map<std::string, int>{
+                  {"0fxSlab000000000000001", 3}, {"0fxLeavesStandard00001", 1}, {"0fxLeavesPlain00000001", 1}}));
+  }
+}
+
+}  // namespace
