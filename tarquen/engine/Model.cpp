@@ -18,6 +18,7 @@
 #include "engine/ClassificationCache.h"
 #include "engine/CrashRecoveryRecord.h"
 #include "engine/CurrentModel.h"
+#include "engine/ReadNotices.h"
 #include "engine/EntityAttributeOverrides.h"
 #include "engine/Grids.h"
 #include "engine/MechanicalConnections.h"
@@ -126,6 +127,7 @@ VNTarquenResult VNTarquenModel_open(VNTarquenModel* model, const wchar_t* path, 
     model->design = design;
   } else {
     VNTarquenModel_close(model, nullptr, false, false, nullptr, false);
+    ReadNotices_forget();
     RoseDesign* design = RoseDesign::FindOrRead(wcs2ifc_Encode(path, CP_UTF8));
     if (!design) return VNTarquen_FAILURE;
     ReadProblems_report(design, path);

@@ -15,6 +15,7 @@
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
+#include "engine/ReadNotices.h"
 #include "engine/ImportRefusals.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
@@ -33,20 +34,6 @@
 bool RepresentationItem_isUnreadSweep(ifc2x3::IfcRepresentationItem* item) {
   return rose_cast<ifc2x3::IfcRevolvedAreaSolid>(item) || rose_cast<ifc2x3::IfcSurfaceCurveSweptAreaSolid>(item) ||
          rose_cast<ifc2x3::IfcSweptDiskSolid>(item);
-}
-
-// Shows once per solid of a file that it was left out of its body.
-void SolidNotRead_show(RoseObject* solid) {
-  thread_local RoseDesign* design = nullptr;
-  thread_local std::set<unsigned long> shown;
-  if (solid->Design() != design) {
-    design = solid->Design();
-    shown.clear();
-  }
-  if (!shown.insert(static_cast<unsigned long>(solid->EntityId())).second) return;
-  const std::wstring name = L"#" + std::to_wstring(solid->EntityId()) + L" " + pw::FromUtf8(solid->Domain()->Name());
-  Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Warning, MSG_SOLID_NOT_READ,
-                                  name.c_str());
 }
 
 namespace ifc2x3 {
@@ -143,7 +130,7 @@ VNTarquenResult IfcRepresentation::GetBrepList(vnbreplist** out, double lengthSc
   for (size_t i = 0; i < items.size(); ++i) {
     if (!items[i]) continue;
     if (RepresentationItem_isUnreadSweep(items[i])) {
-      SolidNotRead_show(items[i]);
+      ItemLeftOut_show(items[i], MSG_SOLID_NOT_READ);
       continue;
     }
     BrepList breps;

@@ -14,8 +14,10 @@
 #include <hsa/geom/lines.h>
 #include <hsa/geom/recipegen.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/VnHelper.h>
 
+#include "engine/ReadNotices.h"
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "entities/FreeFunctions.h"
@@ -112,7 +114,7 @@ VNTarquenResult IfcProductRepresentation::GetBodySolid(double* depth, Transform*
     }
     const SolidKind kind = KindOf(item);
     if (kind == SolidKind::kNone) {
-      if (RepresentationItem_isUnreadSweep(item)) SolidNotRead_show(item);
+      if (RepresentationItem_isUnreadSweep(item)) ItemLeftOut_show(item, MSG_SOLID_NOT_READ);
       continue;
     }
     // A mapped item counts its representation's solids; one without any still fails its turn.

@@ -17,6 +17,7 @@
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
+#include "engine/ReadNotices.h"
 #include "engine/Rounding.h"
 #include "entities/HostHandle.h"
 #include "entities/ItemReading.h"
@@ -42,21 +43,6 @@ namespace ifc2x3 {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-// Shows once per curve of a file that it could not be read and was left out.
-void CurveNotRead_show(RoseObject* curve) {
-  if (!curve) return;
-  thread_local RoseDesign* design = nullptr;
-  thread_local std::set<unsigned long> shown;
-  if (curve->Design() != design) {
-    design = curve->Design();
-    shown.clear();
-  }
-  if (!shown.insert(static_cast<unsigned long>(curve->EntityId())).second) return;
-  const std::wstring name = L"#" + std::to_wstring(curve->EntityId()) + L" " + pw::FromUtf8(curve->Domain()->Name());
-  Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Warning, MSG_CURVE_NOT_READ,
-                                  name.c_str());
-}
 
 // A composite curve's segment that was read, and whether one that was not lies before it.
 struct Piece {
@@ -536,8 +522,9 @@ VNTarquenResult CompositeCurveWires(IfcCompositeCurve* curve, vnbreplist** out, 
       gap = false;
       continue;
     }
-    CurveNotRead_show(segments[i] && segments[i]->ParentCurve() ? static_cast<RoseObject*>(segments[i]->ParentCurve())
-                                                                : static_cast<RoseObject*>(segments[i]));
+    ItemLeftOut_show(segments[i] && segments[i]->ParentCurve() ? static_cast<RoseObject*>(segments[i]->ParentCurve())
+                                                               : static_cast<RoseObject*>(segments[i]),
+                     MSG_CURVE_NOT_READ);
     gap = true;
   }
   if (pieces.empty()) return VNTarquen_FAILURE;
@@ -617,7 +604,7 @@ VNTarquenResult CurveMemberBreps(IfcGeometricSet* set, vnbreplist** out, double 
     if (!curve) continue;
     BrepList breps;
     if (curve->GetBrepList(breps.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS) {
-      CurveNotRead_show(curve);
+      ItemLeftOut_show(curve, MSG_CURVE_NOT_READ);
       continue;
     }
     vnhelper_BrepList_join(out, breps.Address());

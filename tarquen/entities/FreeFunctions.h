@@ -50,9 +50,8 @@ bool SlabPolygons_areSweepable(vnpolylist* polygons, const DVec3d* sweep);
 
 // Body readers (BodyReaders.cpp).
 // Swept solids the import has no reading of (a revolution, a sweep along a curve on a surface, a
-// swept disk), and the message, once per solid of a file, that one was left out of its body.
+// swept disk).
 bool RepresentationItem_isUnreadSweep(ifc2x3::IfcRepresentationItem* item);
-void SolidNotRead_show(RoseObject* solid);
 
 // Representations (Representations.cpp).
 vnbrep* PickStyleBrep(vnbreplist* breps);

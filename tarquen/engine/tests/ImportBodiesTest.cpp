@@ -502,7 +502,8 @@ std::string RevolvedPlate(bool withExtrusion) {
 // A swept solid the import has no reading of (a revolution) is left out of its body, and the log
 // names it; what is beside it comes in, and a body of nothing else gives the product nothing.
 TEST_F(ImportBodies, ARevolutionIsNamedAndLeftOut) {
-  for (const bool withExtrusion : {false, true}) {
+  // The same file read again is named again: what was shown belongs to the file that was read.
+  for (const bool withExtrusion : {false, true, true}) {
     SCOPED_TRACE(withExtrusion ? "beside an extrusion" : "alone");
     Open(RevolvedPlate(withExtrusion));
     MoveTo("IfcDiscreteAccessory");
