@@ -111,8 +111,15 @@ TEST_F(ImportStatus, AProductNothingCanBeMadeOfIsAnErrorWithItsReasonAndIsNotCou
   EXPECT_TRUE(Messages(10).empty());
 }
 
+// The good wall with `from` replaced by `to` in its text.
+std::string GoodWallWith(const std::string& from, const std::string& to) {
+  std::string wall = otest::GoodWall(1);
+  return wall.replace(wall.find(from), from.size(), to);
+}
+
 // What the reader met in the file reaches the user: errors (the instances they touch are left out)
-// fail the run, warnings (a text repaired) do not.
+// fail the run, warnings (a text repaired, '*' read as unset where an optional attribute is not
+// derived) do not.
 TEST_F(ImportStatus, TheReadersProblemsAreToldWithTheirInstances) {
   const struct {
     const char* what;
@@ -126,6 +133,10 @@ TEST_F(ImportStatus, TheReadersProblemsAreToldWithTheirInstances) {
       {"an instance of the other schema",
        otest::GoodWall(1) + "#300=IFCWALL('0ZWvcVUKr0kugbFTf53O9L',#9,'W',$,$,#10,$,$,.SOLIDWALL.);\n", 10,
        "was read with 1 error", "#300 too many parameters for IfcWall"},
+      {"'*' in optional attributes that are not derived", GoodWallWith("'Good',$,$,", "'Good',*,*,"), 11,
+       "was read with 1 warning", "#107 Description '*' in 2 optional attributes that are not derived: read as unset"},
+      {"'*' in a mandatory attribute that is not derived", GoodWallWith(",#9,'Good'", ",*,'Good'"), 10,
+       "was read with 1 error", "#107 OwnerHistory '*' for OwnerHistory, which is not derived"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

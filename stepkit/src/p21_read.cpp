@@ -26,6 +26,8 @@ constexpr int kMaxDepth = 64;
 constexpr size_t kMaxString = size_t(256) << 20;
 constexpr uint64_t kMaxAggregate = uint64_t(1) << 31;
 constexpr int kMaxDetailedErrors = 1000;
+// '*' read as unset noted one by one with their places: a file that has them has them throughout.
+constexpr uint64_t kListedStars = 20;
 // What a text holds where the file's bytes or escapes give no character.
 constexpr uint32_t kReplacement = 0xFFFD;
 
@@ -413,6 +415,7 @@ class RoseP21Reader {
     }
     if (errors_ > kMaxDetailedErrors || (errors_ && RoseErrorReporter::DetailLevel() < 3))
       RoseErrorReporter::Report(1, file_ + ": " + std::to_string(errors_) + " error(s) in all");
+    if (stars_) ReportStars();
     if (!ok) {
       Untag();
       delete design_;
@@ -484,6 +487,14 @@ class RoseP21Reader {
     RoseErrorReporter::Report(level, msg + what);
   }
   void Error(const char* at, const std::string& what) { Report(1, at, what); }
+  void ReportStars() {
+    const std::string what = "'*' in " + std::to_string(stars_) +
+                             (stars_ == 1 ? " optional attribute that is" : " optional attributes that are") +
+                             " not derived: read as unset";
+    problems_.push_back({firstStarInstance_, firstStarAttribute_, 2, what, true});
+    RoseErrorReporter::Report(2, file_ + ": " + what + " (the first: #" + std::to_string(firstStarInstance_) + " " +
+                                     firstStarAttribute_ + ")");
+  }
   void Warn(const char* at, const std::string& what) { Report(2, at, what); }
 
   // ---- lexing
@@ -1342,6 +1353,23 @@ class RoseP21Reader {
     return *plan;
   }
 
+  // '*' where the attribute is not derived breaks the schema. A mandatory attribute is left without
+  // its value: an error. An optional one reads as unset, which is what its writer meant (one tool
+  // writes '*' for every unset attribute): the first few are noted with their places where warnings
+  // are asked for, and the file gets one warning with their count when it has been read.
+  [[gnu::noinline, gnu::cold]] void UnsetByStar(const Field& f) {
+    const std::string what = std::string("'*' for ") + f.attribute->Name() + ", which is not derived";
+    if (!f.optional) return Error(p_ - 1, what);
+    if (stars_++ == 0) {
+      firstStarInstance_ = instId_;
+      firstStarAttribute_ = f.attribute->Name();
+    }
+    if (stars_ > kListedStars || detail_ < 2) return;
+    uint64_t line, col;
+    Position(p_ - 1, line, col);
+    RoseErrorReporter::Report(2, file_ + ":" + std::to_string(line) + ":" + std::to_string(col) + ": #" +
+                                     std::to_string(instId_) + ": " + what + ": read as unset");
+  }
   // Parameter list of an instance of `d` into `o`. Returns Ok, Bad (the
   // count is wrong: drop) or Syntax (resynchronise). Every slot is written
   // when it answers Ok.
@@ -1376,7 +1404,8 @@ class RoseP21Reader {
         attr_ = f.attribute;
         if (*p_ == '*') {
           ++p_;
-          if (!f.derived) Error(p_ - 1, std::string("'*' for ") + f.attribute->Name() + ", which is not derived");
+          if (!f.derived) [[unlikely]]
+            UnsetByStar(f);
           slots[i] = UnsetRaw(f.slotKind);
         } else if (f.derived) [[unlikely]] {
           const char* v = p_;
@@ -1949,6 +1978,9 @@ class RoseP21Reader {
   RoseSchema* schema_ = nullptr;
   Arena* arena_ = nullptr;
   uint64_t errors_ = 0, instId_ = 0;
+  // '*' read as unset in optional attributes that are not derived, and the first of them.
+  uint64_t stars_ = 0, firstStarInstance_ = 0;
+  std::string firstStarAttribute_;
   const RoseAttribute* attr_ = nullptr;  // being read, for reports
   const int detail_ = RoseErrorReporter::DetailLevel();
   std::vector<Plan> plans_;  // by entity index in schema_

@@ -243,6 +243,55 @@ TEST(P21Read, ABadEscapeIsReplacedAndTheRestOfTheTextKept) {
   }
 }
 
+// '*' breaks the schema where an attribute is not derived. In an optional attribute it reads as
+// unset (one tool writes it for every unset attribute): the file gets one warning with the count,
+// marked as a break of the schema, and no error; each is noted with its place. A mandatory attribute
+// left so is an error (the bad values above).
+TEST(P21Read, AStarInAnOptionalAttributeThatIsNotDerivedReadsAsUnset) {
+  SK_REQUIRE_SCHEMAS();
+  const std::string kPlacement = "\n#3=IFCAXIS2PLACEMENT3D(#4,$,$);\n#4=IFCCARTESIANPOINT((0.,0.,0.));";
+  const struct {
+    const char* what;
+    std::string data;
+    std::string written;  // #1 as written back
+    const char* attribute;
+    const char* place;  // of the first '*' read as unset
+    int count;
+  } cases[] = {
+      {"a text", "#1=IFCORGANIZATION($,'x',*,$,$);", "#1=IFCORGANIZATION($,'x',$,$,$);", "Description", "8:26", 1},
+      {"a list", "#1=IFCORGANIZATION($,'x',$,*,$);", "#1=IFCORGANIZATION($,'x',$,$,$);", "Roles", "8:28", 1},
+      {"a select", "#1=IFCPROPERTYSINGLEVALUE('a',$,*,$);", "#1=IFCPROPERTYSINGLEVALUE('a',$,$,$);", "NominalValue",
+       "8:33", 1},
+      {"a reference", "#1=IFCLOCALPLACEMENT(*,#3);" + kPlacement, "#1=IFCLOCALPLACEMENT($,#3);", "PlacementRelTo",
+       "8:22", 1},
+      // The dimensions are derived: their '*' is the schema's own.
+      {"an enumeration beside a derived attribute", "#1=IFCSIUNIT(*,.LENGTHUNIT.,*,.METRE.);",
+       "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);", "Prefix", "8:29", 1},
+      {"three in two instances", "#1=IFCORGANIZATION(*,'x',*,$,$);\n#2=IFCORGANIZATION($,'y',$,$,*);",
+       "#1=IFCORGANIZATION($,'x',$,$,$);", "Id", "8:20", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Capture cap;
+    RoseDesign* d = ReadText(P21(c.data));
+    ASSERT_NE(d, nullptr) << cap.All();
+    EXPECT_EQ(d->ErrorCount(), 0u) << cap.All();
+    EXPECT_NE(DataOf(Write(d)).find(c.written + "\n"), std::string::npos) << Write(d);
+    ASSERT_EQ(d->Problems().size(), 1u) << cap.All();
+    const RoseProblem& p = d->Problems().front();
+    EXPECT_EQ(p.severity, 2);
+    EXPECT_TRUE(p.breaksSchema);
+    EXPECT_EQ(p.instanceId, 1u);
+    EXPECT_EQ(p.attribute, c.attribute);
+    EXPECT_EQ(p.text, "'*' in " + std::to_string(c.count) +
+                          (c.count == 1 ? " optional attribute that is" : " optional attributes that are") +
+                          " not derived: read as unset");
+    EXPECT_TRUE(cap.Has(std::string("test.ifc:") + c.place + ": #1: '*' for " + c.attribute +
+                        ", which is not derived: read as unset"))
+        << cap.All();
+  }
+}
+
 TEST(P21Read, LargeSparseNumbersAndCycles) {
   SK_REQUIRE_SCHEMAS();
   Capture cap;

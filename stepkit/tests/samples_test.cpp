@@ -25,15 +25,18 @@ struct Sample {
   const char* broken;  // the schema's rules the file breaks, with how often
 };
 
-// Two of the files break rules of their schema (checked by hand: a shape
+// Three of the files break rules of their schema (checked by hand: a shape
 // representation both in a product's shape and in a map, negative lengths
 // of quantities, zero for a positive ratio, user-defined types without a
-// name for the type, products with a body and no placement, ...).
+// name for the type, products with a body and no placement, stairs with a
+// body beside their parts, a lining's transom 0 thick, ...).
 const Sample kSamples[] = {
     {"4walls1floorSite.ifc", "IFC2X3", 579, ""},
     {"ISSUE_044_test_IFCCOMPOSITEPROFILEDEF.ifc", "IFC2X3", 435, ""},
     {"Roof-01_BCAD.ifc", "IFC2X3", 2370, ""},
     {"duplex.ifc", "IFC2X3", 38898, ""},
+    // '*' in every unset attribute, read as unset (the file's one warning).
+    {"House.ifc", "IFC2X3", 25225, "IfcPositiveLengthMeasure.WR1 2, IfcStair.WR1 3"},
     {"IfcOpenHouse_IFC4.ifc", "IFC4", 2885, ""},
     {"ISSUE_171_IfcSurfaceCurveSweptAreaSolid.ifc", "IFC4", 4327,
      "IfcBooleanResult.SecondOperandClosed 1, IfcFootingType.CorrectPredefinedType 1, "

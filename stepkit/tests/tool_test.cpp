@@ -58,19 +58,26 @@ TEST(Tool, CheckStatAndRoundTrip) {
   std::filesystem::create_directories(dir);
   {
     std::ofstream f(dir + "/bad.ifc");
-    f << sktest::P21("#1=IFCWALL('x',$);\n#2=IFCLOCALPLACEMENT(#9,$);\n#3=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);");
+    f << sktest::P21(
+        "#1=IFCWALL('x',$);\n#2=IFCLOCALPLACEMENT(#9,$);\n#3=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+        "#4=IFCORGANIZATION($,'x',*,*,$);");
   }
   ToolRun c = Tool("check " + dir + "/bad.ifc");
   EXPECT_EQ(c.status, 1);
   EXPECT_NE(c.out.find("bad.ifc:8:11: #1: too few parameters for IfcWall (2 of 8)\n"), std::string::npos) << c.out;
   EXPECT_NE(c.out.find("#2 IFCLOCALPLACEMENT.PlacementRelTo: reference #9 does not resolve\n"), std::string::npos)
       << c.out;
+  // '*' where an optional attribute is not derived reads as unset, and breaks the schema all the same.
+  EXPECT_NE(c.out.find(dir + "/bad.ifc: #4 Description: '*' in 2 optional attributes that are not derived: read as "
+                             "unset\n"),
+            std::string::npos)
+      << c.out;
   ToolRun strict = Tool("check --strict " + dir + "/bad.ifc");
   EXPECT_NE(strict.out.find("#2 IFCLOCALPLACEMENT.RelativePlacement: mandatory attribute unset"), std::string::npos);
   ToolRun rt = Tool("roundtrip " + dir + "/bad.ifc " + dir + "/out.ifc");
   EXPECT_EQ(rt.status, 0);
   ToolRun again = Tool("stat " + dir + "/out.ifc");
-  EXPECT_NE(again.out.find("instances 2\n"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("instances 3\n"), std::string::npos) << again.out;
   EXPECT_EQ(Tool("stat " + dir + "/missing.ifc").status, 1);
   EXPECT_EQ(Tool("frobnicate").status, 2);
   std::filesystem::remove_all(dir);

@@ -10,7 +10,10 @@
 //                      evaluated as they call schema functions). Unset
 //                      mandatory attributes, which the reader tolerates, are
 //                      warnings on stderr unless --strict makes them
-//                      violations.
+//                      violations. '*' in an optional attribute that is
+//                      not derived, which the reader reads as unset, is a
+//                      violation (one line with their count; the first
+//                      20 with their places on stderr).
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -81,6 +84,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     std::vector<std::string> v = readErrors;
+    // What the reader read leniently though the file breaks its schema there is a violation here.
+    for (const RoseProblem& p : d->Problems())
+      if (p.breaksSchema)
+        v.push_back(std::string(argv[i]) + ": #" + std::to_string(p.instanceId) + " " + p.attribute + ": " + p.text);
     std::vector<std::string> tolerated;
     stepkit::CheckSummary summary;
     std::vector<std::string> c = stepkit::CheckDesign(d, strict ? nullptr : &tolerated, &summary);

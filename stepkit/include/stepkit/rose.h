@@ -84,12 +84,15 @@ class RoseErrorReporter {
 
 // A problem the reader met in a file: the instance being read (0: none, as in the header or for the
 // file as a whole), the attribute being read ("" when none), the severity (1 error, 2 warning,
-// 3 detail; details only at detail level 3) and what was wrong.
+// 3 detail; details only at detail level 3) and what was wrong. `breaksSchema` marks a reading the
+// reader could make although the file breaks its schema there ('*' where an optional attribute is not
+// derived): no error for a reader, a violation for a check of the file.
 struct RoseProblem {
   uint64_t instanceId = 0;
   std::string attribute;
   int severity = 1;
   std::string text;
+  bool breaksSchema = false;
 };
 
 // ---------------------------------------------------------------------------
