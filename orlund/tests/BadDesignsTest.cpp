@@ -113,6 +113,49 @@ TEST_F(BadDesign, AnUnknownStoreyIdIsNamedAndTheStructureStays) {
   }
 }
 
+// A storey assignment file beside the floor master that is missing, or that a line keeps from being
+// read, leaves the walls to the default (the storey that best fits the whole model: one of two): a
+// warning names the file and the line, and the run still finishes. Read whole, it puts each wall on
+// its own storey without a word.
+TEST_F(BadDesign, AStoreyAssignmentFileNotReadIsNamed) {
+  const std::string floors = Path("SpatialAssignment.floors");
+  const std::string tail =
+      ": a model without an assignment of its own is placed in the first building, on its storey that best fits the "
+      "model";
+  const struct {
+    const char* what;
+    std::string file;  // the assignment lines; empty: no file
+    long storeys;      // containing a wall
+    std::string warning;
+  } cases[] = {
+      {"no file", "", 1, "The spatial assignment file " + floors + " does not exist" + tail},
+      {"a line that is no assignment", "0-\n0 9003 2", 1,
+       "The spatial assignment file " + floors +
+           ", line 3, is no assignment (attachment path, spatial element id, how to use): this line and the "
+           "section's lines after it are not read" +
+           tail},
+      {"each wall fitted", "0 9003 2", 2, ""},
+  };
+  for (const auto& c : cases) {
+    hsa::Session::Get().Reset();
+    std::filesystem::remove(floors);
+    Start("", TwoWalls(), c.file);
+    if (HasFatalFailure()) return;
+    for (const wchar_t* view : kViews) {
+      SCOPED_TRACE(std::string(c.what) + " " + pw::ToUtf8(view));
+      const std::string text = Export("floors", view);
+      EXPECT_EQ(Count(text, "=IFCRELCONTAINEDINSPATIALSTRUCTURE("), c.storeys);
+      std::vector<std::string> warnings;
+      for (const otest::LogRecord& r : otest::LogRecords(vtest::ReadExportLog(Path("out/floors.ifc.log"))))
+        if (r.text.find("spatial assignment file") != std::string::npos) {
+          EXPECT_EQ(r.priority, 11);
+          warnings.push_back(r.text);
+        }
+      EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    }
+  }
+}
+
 // A reference back to the design itself would bring every element in twice.
 TEST_F(BadDesign, AReferenceToItselfIsNotExportedAgain) {
   Start(R"({"attachmentId": 7, "file": "house.plx"})", TwoWalls());

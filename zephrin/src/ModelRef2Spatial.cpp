@@ -34,10 +34,15 @@ constexpr const wchar_t* FLOOR_MASTER = L"KQ_FLOORMASTER_PLX";
 constexpr const wchar_t* SECTION_START = L"FILE ";
 constexpr int ITERATE_REFERENCES = 2;
 
-std::wstring AssignmentFilePath() {
+// Without the floor master the bare name is used (the current folder), with message 197: an error
+// where the file is written, noted for the caller where it is only read (undefined is set then).
+std::wstring AssignmentFilePath(bool* undefined = nullptr) {
   std::wstring master;
   if (hsaSystem_getCfgVar(master, FLOOR_MASTER) != 0) {
-    CMessageOut::Show(PRIORITY_ERROR, MSG_UNDEFINED_VARIABLE, FLOOR_MASTER);
+    if (undefined)
+      *undefined = true;
+    else
+      CMessageOut::Show(PRIORITY_ERROR, MSG_UNDEFINED_VARIABLE, FLOOR_MASTER);
     return FILE_NAME;
   }
   const std::size_t cut = master.find_last_of(L"\\/");
@@ -56,6 +61,17 @@ std::wstring BaseName(const std::wstring& path) {
 }
 
 bool StartsSection(const std::wstring& line) { return line.rfind(SECTION_START, 0) == 0; }
+
+bool IsBlank(const std::wstring& line) {
+  return std::all_of(line.begin(), line.end(), [](wchar_t c) { return std::iswspace(c) != 0; });
+}
+
+// Whether the lines from `from` to the next section's start (or the end) are all blank.
+bool BlankToSectionEnd(const std::vector<std::wstring>& lines, std::size_t from) {
+  for (std::size_t k = from; k < lines.size() && !StartsSection(lines[k]); ++k)
+    if (!IsBlank(lines[k])) return false;
+  return true;
+}
 
 std::vector<std::wstring> Lines(const std::wstring& text) {
   std::vector<std::wstring> lines;
@@ -225,22 +241,28 @@ void CModelRef2Spatial::ActiveNames(std::wstring& path, std::wstring& baseName, 
 }
 
 bool CModelRef2Spatial::Load(int checkOut) {
-  const std::wstring file = AssignmentFilePath();
+  bool undefined = false;
+  const std::wstring file = AssignmentFilePath(&undefined);
+  if (undefined) m_loadProblems.push_back({MSG_UNDEFINED_VARIABLE, FLOOR_MASTER});
+  constexpr const wchar_t* kMissing = L"does not exist";
   if (m_managed) {
     m_checkOut = checkOut;
     if (vndvapi_fileExistsInDV(file.c_str(), nullptr, nullptr) != 0) {
+      NoteLoadProblem(file, 0, kMissing);
       InitNew();
       return true;
     }
     m_checkOutStatus = 0;
     vndvapi_checkoutOrCopyoutFile(&m_checkOutStatus, checkOut, file.c_str());
     if (m_checkOutStatus == HSA_ERROR) {
+      NoteLoadProblem(file, 0, L"could not be checked out");
       if (checkOut == 0) InitNew();
       return false;
     }
   }
-  std::wstring text;
-  if (!pw::ReadTextFile(file, &text)) {
+  std::wstring text, error;
+  if (!pw::ReadTextFile(file, &text, &error)) {
+    NoteLoadProblem(file, 0, FileExists(file) ? L"cannot be read (" + error + L")" : std::wstring(kMissing));
     InitNew();
     return true;
   }
@@ -259,13 +281,21 @@ bool CModelRef2Spatial::Load(int checkOut) {
     if (i == lines.size() && BaseName(lines[k].substr(5)) == baseName) i = k;
   }
   if (i == lines.size()) {
+    NoteLoadProblem(file, 0, L"holds no section of the design " + path + L" (model " + modelName + L")");
     InitNew();
     return true;
   }
   CFloorServices services;
   for (i += 2; i < lines.size() && !StartsSection(lines[i]); ++i) {
     const std::vector<std::wstring> fields = Fields(lines[i]);
-    if (fields.size() < 3) break;
+    if (fields.size() < 3) {
+      // A blank line that ends the section where it ends anyway loses nothing.
+      if (!fields.empty() || !BlankToSectionEnd(lines, i + 1))
+        NoteLoadProblem(file, i + 1,
+                        L"is no assignment (attachment path, spatial element id, how to use): this line and the "
+                        L"section's lines after it are not read");
+      break;
+    }
     Key key{0};
     std::size_t start = 0;
     const std::wstring& keyText = fields[0];
@@ -273,13 +303,19 @@ bool CModelRef2Spatial::Load(int checkOut) {
       std::size_t end = keyText.find(L'-', start);
       if (end == std::wstring::npos) end = keyText.size();
       std::uint64_t id = 0;
-      if (ReadNumber(keyText.substr(start, end - start), id, std::wcstoull) && id != 0) key.push_back(id);
+      if (!ReadNumber(keyText.substr(start, end - start), id, std::wcstoull))
+        NoteLoadProblem(file, i + 1, L"names the attachment path " + keyText + L", a piece of which is no number");
+      else if (id != 0)
+        key.push_back(id);
       start = end + 1;
     }
     vnidlist* ids = nullptr;
     if (hsaVNIdList_constructFromString(&ids, fields[1].c_str()) != 0) ids = nullptr;
     long how = 0;
-    if (!ReadNumber(fields[2], how, std::wcstol)) how = 0;
+    if (!ReadNumber(fields[2], how, std::wcstol)) {
+      how = 0;
+      NoteLoadProblem(file, i + 1, L"tells how to use the assignment by " + fields[2] + L", which is no number");
+    }
     HowToUse mode = how == 0 ? AsAssigned : how == 2 ? BestFitPerElement : BestFitPerModel;
     vnidlist* known = KnownOrDefault(ids, fields[1],
                                      L"the spatial structure element of model " + fields[0] + L" in " + file, services);
@@ -289,6 +325,24 @@ bool CModelRef2Spatial::Load(int checkOut) {
     hsaVNIdList_free(&ids);
   }
   return true;
+}
+
+void CModelRef2Spatial::NoteLoadProblem(const std::wstring& file, std::size_t line, const std::wstring& what) {
+  std::wstring text = L"The spatial assignment file " + file;
+  if (line > 0) text += L", line " + std::to_wstring(line) + L",";
+  text += L" " + what +
+          L": a model without an assignment of its own is placed in the first building, on its "
+          L"storey that best fits the model";
+  m_loadProblems.push_back({MSG_TEXT, std::move(text)});
+}
+
+bool CModelRef2Spatial::HasUnreportedLoadProblems() const { return !m_loadProblemsReported && !m_loadProblems.empty(); }
+
+void CModelRef2Spatial::ReportLoadProblems(bool matter) {
+  if (m_loadProblemsReported) return;
+  m_loadProblemsReported = true;
+  if (!matter) return;
+  for (const auto& [number, text] : m_loadProblems) CMessageOut::Show(PRIORITY_WARNING, number, text.c_str());
 }
 
 vnidlist* CModelRef2Spatial::KnownOrDefault(vnidlist* ids, const std::wstring& text, const std::wstring& what,

@@ -270,15 +270,94 @@ TEST_F(ModelRef2SpatialTest, FailedWritesAreReported) {
   EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }
 
+// Read, an undefined floor master is a problem of the load, reported as a warning by an export; a
+// save, which would write the file into the current folder, refuses it as an error.
 TEST_F(ModelRef2SpatialTest, UndefinedFloorMasterIsReported) {
   hsaSystem_undefineCfgVar(L"KQ_FLOORMASTER_PLX");
   hsa::TheJournal().Clear();
   CModelRef2Spatial assignment;
   EXPECT_TRUE(assignment.Load(0));
+  EXPECT_TRUE(ztest::MessageCentre().empty());
+  assignment.ReportLoadProblems();
   const auto messages = ztest::MessageCentre();
-  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].Get("brief"), "Undefined configuration variable KQ_FLOORMASTER_PLX");
+  EXPECT_EQ(messages[0].Number("priority"), 11);
+  EXPECT_EQ(messages[1].Get("brief").rfind("The spatial assignment file SpatialAssignment.floors does not exist", 0),
+            0u);
   EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), "9010 1");
+}
+
+// What keeps the file's assignments from the export is named, file and line, as a warning once the
+// export asks (never by the load alone, which an import makes too), once; not at all where it
+// changes nothing.
+TEST_F(ModelRef2SpatialTest, ProblemsOfTheFileAreNamedWhenReported) {
+  const std::string floors = Floors().string();
+  const std::string tail =
+      ": a model without an assignment of its own is placed in the first building, on its storey that best fits the "
+      "model";
+  const std::string noAssignment =
+      "is no assignment (attachment path, spatial element id, how to use): this line and the section's lines after "
+      "it are not read";
+  const struct {
+    const char* what;
+    std::string file;  // "@" for the test's folder; empty: none
+    std::vector<std::string> warnings;
+    std::string assigned;  // the active model's
+  } cases[] = {
+      {"no file", "", {"The spatial assignment file " + floors + " does not exist" + tail}, "9010 1"},
+      {"no section of the design",
+       "FILE /elsewhere/tower.plx\nOther\n0 9011 0\n",
+       {"The spatial assignment file " + floors + " holds no section of the design " + Root() +
+        "/tower.plx (model Floor)" + tail},
+       "9010 1"},
+      {"a line of two fields, a how that is no number",
+       TwoModelFile(),
+       {"The spatial assignment file " + floors +
+            ", line 12, tells how to use the assignment by x, which is no number" + tail,
+        "The spatial assignment file " + floors + ", line 14, " + noAssignment + tail},
+       "9010 2"},
+      {"a path with a piece that is no number",
+       "FILE @/tower.plx\nFloor\n0 9013 0\n0-a-12 9011 0\n",
+       {"The spatial assignment file " + floors +
+        ", line 4, names the attachment path 0-a-12, a piece of which is no number" + tail},
+       "9013 0"},
+      {"a blank line before assignments",
+       "FILE @/tower.plx\nFloor\n\n0 9013 0\n",
+       {"The spatial assignment file " + floors + ", line 3, " + noAssignment + tail},
+       "none"},  // the section is found, none of its lines read
+      {"blank lines at a section's end", "FILE @/tower.plx\nFloor\n0 9013 0\n\n  \nFILE /x.plx\nX\n", {}, "9013 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Floors());
+    if (!c.file.empty()) {
+      std::string text = c.file;
+      for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, Root());
+      WriteFile("SpatialAssignment.floors", text);
+    }
+    hsa::TheJournal().Clear();
+    CModelRef2Spatial assignment;
+    ASSERT_TRUE(assignment.Load(0));
+    EXPECT_TRUE(ztest::MessageCentre().empty());
+    EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), c.assigned);
+    EXPECT_EQ(assignment.HasUnreportedLoadProblems(), !c.warnings.empty());
+    assignment.ReportLoadProblems();
+    assignment.ReportLoadProblems();
+    std::vector<std::string> shown;
+    for (const auto& m : ztest::MessageCentre()) {
+      EXPECT_EQ(m.Number("priority"), 11);
+      shown.push_back(m.Get("brief"));
+    }
+    EXPECT_EQ(shown, c.warnings);
+    // Where nothing can change (no storeys), nothing is shown, and never afterwards.
+    hsa::TheJournal().Clear();
+    CModelRef2Spatial quiet;
+    quiet.Load(0);
+    quiet.ReportLoadProblems(false);
+    quiet.ReportLoadProblems();
+    EXPECT_TRUE(ztest::MessageCentre().empty());
+  }
 }
 
 TEST_F(ModelRef2SpatialTest, SaveIsRefusedWithoutCheckOut) {

@@ -92,7 +92,10 @@ class ClassWriter : public vtest::ExportContextFixture {
   // product shape of an export gives is left out.
   static std::vector<std::string> WriterMessages() {
     std::vector<std::string> messages = etest::Briefs();
-    std::erase_if(messages, [](const std::string& m) { return m.rfind("Geographic Coordinate System", 0) == 0; });
+    // Not the writer's: the design's georeference, and its storey assignment file, which it has none of.
+    std::erase_if(messages, [](const std::string& m) {
+      return m.rfind("Geographic Coordinate System", 0) == 0 || m.rfind("The spatial assignment file", 0) == 0;
+    });
     return messages;
   }
 };

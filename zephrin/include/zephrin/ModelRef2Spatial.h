@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct vnidlist;
@@ -31,8 +32,14 @@ class CModelRef2Spatial {
   CModelRef2Spatial& operator=(const CModelRef2Spatial&) = delete;
 
   // Adds the active design file's section; without one the default
-  // assignment. False only when a managed check-out failed.
+  // assignment. False only when a managed check-out failed. What it found wrong with the file (none,
+  // unreadable, no section of the design, a line not read) it keeps for ReportLoadProblems.
   bool Load(int checkOut);
+  // Shows, once, each problem Load found as a warning naming the file (and the line): an export,
+  // whose storeys the default assignment changes, calls it; an import writes the file anew. Not
+  // shown where they change nothing (`matter` false: no storey to be placed on); never afterwards.
+  void ReportLoadProblems(bool matter = true);
+  bool HasUnreportedLoadProblems() const;
   // Replaces the active design file's section (moving it to the end). False,
   // with a message, when the file could not be written or, in a managed
   // workspace, is not checked out to this user; nothing is written then.
@@ -73,11 +80,15 @@ class CModelRef2Spatial {
   // The active design file's path and base name and the active model's name.
   void ActiveNames(std::wstring& path, std::wstring& baseName, std::wstring& modelName) const;
   std::wstring SectionText() const;
+  // Notes a problem of the file Load reads (a line number of 0 names none).
+  void NoteLoadProblem(const std::wstring& file, std::size_t line, const std::wstring& what);
 
   bool m_managed = false;
   int m_checkOut = 0;
   int m_checkOutStatus = 0;
   std::map<Key, Record> m_assignments;
+  std::vector<std::pair<int, std::wstring>> m_loadProblems;  // message number and its argument
+  bool m_loadProblemsReported = false;
 };
 
 }  // namespace Corvane::IFC

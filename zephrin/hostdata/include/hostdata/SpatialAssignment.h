@@ -23,6 +23,8 @@ enum class OnUnknownAssignment : int { kKeepHow, kBestFitPerModel };
 // fits the model within range (null: the model's range), else itself; assigned best fit per element,
 // null (each element finds its storey); assigned as it stands, the element itself. The range is asked
 // for only when a storey is fitted (no function: the model's range): measuring a model is costly.
+// The first call shows what the assignments' file could not give (ReportLoadProblems) where the
+// design has storeys.
 using ModelRange = std::function<const DRange3d*()>;
 Corvane::IFC::CSpatialStructureElement* SpatialElementOfModel(Corvane::IFC::CModelRef2Spatial& assignments,
                                                               Corvane::IFC::CFloorServices& services,
