@@ -112,7 +112,7 @@
       "123": "The parts of %s could not be gathered in a group.",
       "124": "#%d %s is in no storey of the file: it is imported into the active design",
       "125": "#%d %s is imported into the active design: the work file of its storey could not be made",
-      "127": "The IFC export to %s finished with errors: elements are written without their bodies (see the log).",
+      "127": "The IFC export to %s finished with errors: the file lacks or bends what the log's errors name.",
       "128": "%d texts were cut to the length their field allows; the log %s names them."
     }
   },

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
     const bool ran =
         RunProgram({HSAHOST_PROGRAM, design, "--app", ORLUND_LIBRARY, "--cfg", "ORLUND_PREFS=" + folder.string() + "/",
                     "--cfg", "IFCDIR_SETTING=" HSA_SOURCE_DIR "/examples/settings/", "--cfg",
+                    "IFCDIR_PSD=" HSA_SOURCE_DIR "/examples/settings/psd/", "--cfg",
+                    "IFCDIR_PSD4=" HSA_SOURCE_DIR "/examples/settings/psd/", "--cfg",
                     "VNDIR_IFC=" + folder.string() + "/", "--keyin", "ifc export \"" + output + "\" M:" + view},
                    &seconds, &peakKb, &cpuSeconds);
     std::error_code ignored;

@@ -218,15 +218,17 @@ bool RunExport(bool managed) {
 
 void VNIfcExport_run(int fromKeyin) {
   const bool managed = VNIfcDms_isManagedWorkspace();
+  // An error of either engine (or of the log itself) is something the file lacks or holds bent: a
+  // file written with one is no finished export, as an import with one is none.
+  const LogMsgRun run;
   VNIfcExport_openLog(fromKeyin);
   const int previousCursor = hsaWindow_setSystemCursor(kWaitCursor);
   // The log is closed on every path: left open, every later message of the session would go into
   // this run's log instead of the message centre. A failed run says so there, as an error.
-  // A file written without the body of an element lacks it: the run says so as a failure.
-  const uint64_t lossesBefore = LogMsg_LossCount(), cutsBefore = LogMsg_CutCount();
+  const uint64_t cutsBefore = LogMsg_CutCount();
   const bool written = RunExport(managed);
   const uint64_t cuts = LogMsg_CutCount() - cutsBefore;
-  if (written && LogMsg_LossCount() == lossesBefore) {
+  if (written && !run.Failed()) {
     VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgExportFinished, 1023, VNIfcExport_timeString());
     LogMsg_Close(fromKeyin);
   } else {

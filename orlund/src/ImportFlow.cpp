@@ -179,12 +179,11 @@ int VNIfcImport_run(const wchar_t* path) {
   int result = HSA_ERROR;
   if (context) FillSettings(&context->settings, path);
   LogRunMessage(VNIfcPriority::Info, kVNIfcMsgImportStarted, path);
-  const uint64_t failuresBefore = LogMsg_FailureCount();
+  const LogMsgRun run;
   if (context) result = VNIfcImporter_importWithPartSymbology(&context->settings);
   if (VNIfcDms_isManagedWorkspace()) VNIfcDms_checkinImportedFile(path);
-  // Anything that failed, whether it changed the result or only told the user, fails the run; the
-  // end says so as an error, so that the run's caller sees it as the user does.
-  if (result == 0 && LogMsg_FailureCount() != failuresBefore) result = HSA_ERROR;
+  // The end says so as an error, so that the run's caller sees it as the user does.
+  if (result == 0 && run.Failed()) result = HSA_ERROR;
   if (result == 0)
     LogRunMessage(VNIfcPriority::Info, kVNIfcMsgImportFinished, path);
   else

@@ -38,6 +38,17 @@ std::string ScaledColumn(int id, double scale) {
          R"(, "type": 23, "base": [0, 0, 0], "top": [0, 0, 3000], "baseRadius": 500, "topRadius": 500}]})";
 }
 
+// A column cell labelled as a form at x, with the form (a JSON key and value, or nothing) and the
+// components given.
+std::string Column(int id, int x, const std::string& form, const std::string& components) {
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id) + R"(, "type": 2, "level": 1,
+    "origin": [)" +
+         std::to_string(x) +
+         R"(, 9000, 0], "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1],
+    "label": {"kind": "form", "family": "IFC", "part": "IfcColumn"}, )" +
+         (form.empty() ? "" : form + ", ") + R"("components": )" + components + "}";
+}
+
 const std::string kStoreyName(1500, 'G');
 
 // A building of two storeys (9004 at 0, 9005 at 3000 mm) and a wall on each.
@@ -215,6 +226,44 @@ TEST_F(BadDesign, WallsBeyondBoundsAreWrittenWithoutTheirBodies) {
     EXPECT_GT(Count(log, "ResID 193:"), 0);
     EXPECT_EQ(Count(log, "ResID 253:"), 4);
     EXPECT_EQ(Messages(10), std::vector<std::string>{Text(kVNIfcMsgExportWithErrors, W("out/bounds.ifc"))});
+  }
+}
+
+// An error of either engine, not only a body left out (253), fails the run, which writes its file all
+// the same: a form that gives no body (193: written of its components, the cone), a labelled form of
+// nothing, which the IFC2x3 export leaves out (25). Each is the log's error at the element; the last
+// word is message 127 as the one error in the message centre.
+TEST_F(BadDesign, AnErrorOfEitherEngineFailsTheRun) {
+  const std::string kFreeForm = R"("form": {"recipes": [{"kind": "free"}]})";
+  const std::string cone =
+      R"([{"id": 6, "type": 23, "base": [0, 9000, 0], "top": [0, 9000, 3000], "baseRadius": 500, "topRadius": 500}])";
+  const struct {
+    const char* what;
+    std::string element;
+    const wchar_t* view;
+    int error;    // the log's error message number
+    long bodies;  // the file's Body representations: the wall's and the column's where written
+  } cases[] = {
+      {"a form of no body, its cone", Column(5, 0, kFreeForm, cone), L"M:IFC4_RV", 193, 2},
+      {"a form of no body, its cone", Column(5, 0, kFreeForm, cone), L"M:IFC2x3_CV", 193, 2},
+      {"a labelled form of nothing", Column(5, 0, "", "[]"), L"M:IFC2x3_CV", kVNIfcMsgNoBody, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + pw::ToUtf8(c.view));
+    hsa::Session::Get().Reset();
+    Start("", Wall(1, 0, 4000, 0, 0, 200, 2800) + ", " + c.element);
+    if (HasFatalFailure()) return;
+    const std::string text = Export("error", c.view, false);
+    EXPECT_EQ(Matches(text, R"(IFCSHAPEREPRESENTATION\(#\d+,'Body')"), c.bodies);
+    EXPECT_EQ(Messages(10), std::vector<std::string>{Text(kVNIfcMsgExportWithErrors, W("out/error.ifc"))});
+    std::vector<std::pair<std::string, int>> errors;  // element, message number
+    for (const otest::LogRecord& r : otest::LogRecords(vtest::ReadExportLog(Path("out/error.ifc.log"))))
+      if (r.priority == 10 && r.number != kVNIfcMsgExportWithErrors) errors.emplace_back(r.element, r.number);
+    EXPECT_FALSE(errors.empty());
+    for (const auto& [element, number] : errors) {
+      EXPECT_EQ(element, "5");
+      EXPECT_EQ(number, c.error);
+    }
   }
 }
 

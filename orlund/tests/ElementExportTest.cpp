@@ -127,14 +127,15 @@ class ElementRun : public ElementExport {
   }
   // Exports the elements (on the model's displayed level 1) with the design's catalog; answers
   // the file's text.
-  // The variables of `defines` are defined for the run.
+  // The variables of `defines` are defined for the run. `whole` false: the run writes its file but
+  // fails, as one that logs an error does.
   std::string Export(const std::string& elements, const std::string& name = "run",
-                     std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> defines = {}) {
+                     std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> defines = {}, bool whole = true) {
     hsa::Session::Get().Reset();
     StartNormally("{}", kCatalog, elements + R"(, "levels": [{"id": 1, "name": "A", "displayed": true}])");
     if (HasFatalFailure()) return "";
     for (const auto& [variable, value] : defines) Define(variable, value);
-    EXPECT_TRUE(Keyin(L"ifc export " + W("out/" + name + ".ifc") + L" M:IFC2x3_CV"));
+    EXPECT_EQ(Keyin(L"ifc export " + W("out/" + name + ".ifc") + L" M:IFC2x3_CV"), whole);
     return otest::ReadFile(Path("out/" + name + ".ifc"));
   }
   // The GUID of the element's first identifier in the design, as the file's GlobalId; empty
@@ -197,13 +198,15 @@ TEST_F(ElementRun, FeatureSolidsAreFacettedTenTimesCoarser) {
   EXPECT_LT(feature, smart);
 }
 
+// Its form gives neither a body nor quantities (error 193): the run fails, having written the column
+// of its cone.
 TEST_F(ElementRun, AFormThatFailsIsExportedAsBreps) {
   const std::string text = Export(R"([{"id": 51, "pos": 1, "type": 2, "name": "f", "origin": [0, 0, 0],
       "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1], "label": {"kind": "form", "family": "IFC", "part": "IfcColumn"},
       "form": {"recipes": [{"kind": "free"}]},
       "components": [{"id": 52, "type": 23, "base": [0, 0, 0], "top": [0, 0, 3000], "baseRadius": 500,
                       "topRadius": 500}]}])",
-                                  "run", {{L"IFC_LOG_VERBOSE", L"1"}});
+                                  "run", {{L"IFC_LOG_VERBOSE", L"1"}}, false);
   hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
   EXPECT_EQ(Count(text, "IFCCOLUMN("), 1u);
   EXPECT_GT(Count(text, "IFCFACETEDBREP("), 0u);
@@ -224,7 +227,8 @@ TEST_F(ElementRun, ElementsThatCannotBeWrittenAreNamed) {
       {"id": 82, "pos": 2, "type": 6, "level": 1, "label": {"kind": "form", "family": "IFC", "part": "IfcSlab"},
        "vertices": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]},
       {"id": 83, "pos": 3, "type": 17, "level": 1, "text": "t", "origin": [0, 0, 0], "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1],
-       "size": {"width": 250, "height": 250}, "font": "Arial", "justification": 0}])");
+       "size": {"width": 250, "height": 250}, "font": "Arial", "justification": 0}])",
+                                  "run", {}, false);
   hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
   EXPECT_EQ(Count(text, "IFCSLAB("), 1u);
   EXPECT_EQ(Count(text, "IFCCOLUMN("), 0u);
@@ -294,8 +298,15 @@ namespace {
 
 // With the verbose log every element the walk leaves out is named with the reason; what is
 // exported is not (a plain cylinder, a proxy named after its element; a space of the design, which
-// has no storeys, under the site).
+// has no storeys, under the site). The example's settings with the filter that writes quantity
+// sets, which show the space's finish floor.
 TEST_F(ElementRun, ElementsLeftOutAreNamedWithTheReason) {
+  namespace fs = std::filesystem;
+  const fs::path settings = Scratch() / "settings";
+  fs::copy(fs::path(HSA_SOURCE_DIR) / "examples" / "settings", settings, fs::copy_options::recursive);
+  fs::copy_file(settings / "IFC_CV20-QTOFilter.set", settings / "IFC_CV20Filter.set",
+                fs::copy_options::overwrite_existing);
+  const std::wstring settingsFolder = pw::FromUtf8(settings.string() + "/");
   const std::string text = Export(R"([
       {"id": 61, "pos": 1, "type": 3, "level": 1, "vertices": [[0, 0, 0], [1000, 0, 0]]},
       {"id": 62, "pos": 2, "type": 27, "level": 1, "order": 2, "closed": false, "poles": [[0, 0, 0], [1000, 0, 0]]},
@@ -306,7 +317,7 @@ TEST_F(ElementRun, ElementsLeftOutAreNamedWithTheReason) {
       {"id": 65, "pos": 5, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
        "space": {"spaceType": 1, "height": 2800,
                  "footprint": [[0, 0, 500], [4000, 0, 500], [4000, 3000, 500], [0, 3000, 500]]}}])",
-                                  "run", {{L"IFC_LOG_VERBOSE", L"1"}});
+                                  "run", {{L"IFC_LOG_VERBOSE", L"1"}, {L"IFCDIR_SETTING", settingsFolder.c_str()}});
   hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
   ASSERT_EQ(Count(text, "IFCBUILDINGELEMENTPROXY("), 1u);
   const size_t proxy = text.find("IFCBUILDINGELEMENTPROXY(");

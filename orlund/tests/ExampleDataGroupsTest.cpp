@@ -76,8 +76,13 @@ class ExampleDataGroups : public ::testing::Test {
     s_dir = pattern;
     s_provider = fs::canonical(HSA_TEST_PROVIDER).string();
     s_output = (s_dir / "house-ifc2x3.ifc").string();
+    // The provider's set is named as a standard one, which has a definition: without it the run
+    // fails (error 129).
+    fs::create_directories(s_dir / "psd");
+    std::ofstream((s_dir / "psd" / "Pset_HsaTestProvider.xml").string(), std::ios::binary) << kProviderSet;
     s_status = otest::RunHost({"examples/house.plx", "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
                                "ORLUND_PREFS=" + s_dir.string() + "/", "--cfg",
+                               "IFCDIR_PSD=" + (s_dir / "psd").string() + "/;examples/settings/psd/", "--cfg",
                                "IFC_EXP_PropertiesProviders=" + s_provider, "--keyin",
                                "ifc export " + s_output + " M:IFC2x3_CV", "--journal", s_output + ".jsonl", "--quiet"});
   }
@@ -90,6 +95,21 @@ class ExampleDataGroups : public ::testing::Test {
     ASSERT_EQ(s_status, 0);
   }
 
+  static constexpr const char* kProviderSet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<PropertySetDef>
+  <Name>Pset_HsaTestProvider</Name>
+  <PropertyDefs>
+    <PropertyDef>
+      <Name>Supplier</Name>
+      <PropertyType><TypePropertySingleValue><DataType type="IfcText"/></TypePropertySingleValue></PropertyType>
+    </PropertyDef>
+    <PropertyDef>
+      <Name>Length</Name>
+      <PropertyType><TypePropertySingleValue><DataType type="IfcLengthMeasure"/></TypePropertySingleValue></PropertyType>
+    </PropertyDef>
+  </PropertyDefs>
+</PropertySetDef>
+)";
   static inline fs::path s_dir;
   static inline std::string s_provider, s_output;
   static inline int s_status = -1;

@@ -130,16 +130,25 @@ class PluginFixture : public ::testing::Test {
     fs::remove_all(m_scratch, ignored);
   }
 
-  // A design of one model named "house.plx" in the scratch folder; `top` adds top-level keys
-  // (each preceded by a comma), `elements` the model's elements.
+  // A design of one model named "house.plx" in the scratch folder, in metres of a million UORs
+  // (the host's default, which an IFC4 export will not assume); `top` adds top-level keys (each
+  // preceded by a comma), `elements` the model's elements.
   void LoadDesign(const std::string& session = "{}", const std::string& top = "", const std::string& elements = "[]") {
     const std::string text = R"({"format": "hsa-design/1", "session": )" + session + top +
-                             R"(, "models": [{"name": "Default", "elements": )" + elements + "}]}";
+                             R"(, "models": [{"name": "Default", "units": {"master": 2075, "storage": 2075,
+                             "uorPerStorage": 1000000}, "elements": )" +
+                             elements + "}]}";
     std::string error;
     ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, Path("house.plx"), &error)) << error;
   }
   // The variables of a normal start: IFC folder, application folder, preferences folder.
+  // The output folder, the plug-in, its preferences and the example's settings: without a view's
+  // filter, units and property-set definitions an export fails.
   void DefineFolders() {
+    const std::wstring settings = pw::FromUtf8(std::string(HSA_SOURCE_DIR) + "/examples/settings/");
+    Define(L"IFCDIR_SETTING", settings);
+    Define(L"IFCDIR_PSD", settings + L"psd/");
+    Define(L"IFCDIR_PSD4", settings + L"psd/");
     Define(L"VNDIR_IFC", W("out/"));
     Define(L"VNDIR_HSAAPPS", pw::FromUtf8(std::string(HSA_APPS_DIR) + "/libOrlund.so"));
     Define(L"ORLUND_PREFS", W("prefs/"));

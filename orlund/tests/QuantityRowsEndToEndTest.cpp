@@ -80,8 +80,9 @@ class QuantityRows : public PluginFixture {
     std::vector<std::string> messages;
     size_t measures = 0;  // bodies the host measured for quantities
   };
-  // The example exported with the settings folder; times masked.
-  Run Export(const fs::path& settings, bool skipAllowed) {
+  // The example exported with the settings folder; times masked. `whole` false: the run writes its
+  // file but fails, as one whose settings ask what it cannot do does.
+  Run Export(const fs::path& settings, bool skipAllowed, bool whole = true) {
     BaseQuantityReaders::AllowSkip(skipAllowed);
     Run run;
     hsa::Session::Get().Reset();
@@ -92,7 +93,7 @@ class QuantityRows : public PluginFixture {
     if (!Start()) return run;
     const std::string out = Path("out/house.ifc");
     const size_t measures = hsa::geom::TallyraBodyMeasures();
-    EXPECT_TRUE(Keyin(L"ifc export " + pw::FromUtf8(out) + L" M:IFC2x3_CV"));
+    EXPECT_EQ(Keyin(L"ifc export " + pw::FromUtf8(out) + L" M:IFC2x3_CV"), whole);
     run.measures = hsa::geom::TallyraBodyMeasures() - measures;
     BaseQuantityReaders::AllowSkip(true);
     const std::regex header("FILE_NAME[^;]*;"), history(R"(IFCOWNERHISTORY\(([^,]*,){7}[^)]*\))");
@@ -113,6 +114,7 @@ TEST_F(QuantityRows, SameFileAndMessagesWithTheRowsLeftOutWhereNothingReadsThem)
     std::function<bool(const fs::path&)> change;
     const char* seen;      // in the file where the reader found quantity rows ("": not checked)
     bool skipped = false;  // no body measured for quantities
+    bool whole = true;     // false: the run fails (an override it cannot apply, error 157)
   } cases[] = {
       {"the example's settings", [](const fs::path&) { return true; }, "", true},
       {"plain walls of parts",
@@ -132,7 +134,7 @@ TEST_F(QuantityRows, SameFileAndMessagesWithTheRowsLeftOutWhereNothingReadsThem)
       {"a table condition", TablesRead("PROPERTY_SET Example_Read IF HasDG(\"&NetSideArea\")\n    Read = EVALUATE 1"),
        "IFCPROPERTYSINGLEVALUE('Read'"},
       {"an override from a quantity",
-       FileAppends("IFC_ExportOverrides.set", "*IfcOpeningElement, Description, .Width\n"), ""},
+       FileAppends("IFC_ExportOverrides.set", "*IfcOpeningElement, Description, .Width\n"), "", false, false},
       {"a system path of a quantity",
        [](const fs::path& s) {
          return Replace(s / "IFC_CV20Filter.set", "SYSTEMS \"MEP_System/@Name\"", "SYSTEMS \"&Length\"");
@@ -154,8 +156,8 @@ TEST_F(QuantityRows, SameFileAndMessagesWithTheRowsLeftOutWhereNothingReadsThem)
     const fs::path settings = Scratch() / ("settings-" + std::to_string(n++));
     fs::copy(fs::path(HSA_SOURCE_DIR) / "examples" / "settings", settings, fs::copy_options::recursive);
     ASSERT_TRUE(c.change(settings));
-    const Run allowed = Export(settings, true);
-    const Run measured = Export(settings, false);
+    const Run allowed = Export(settings, true, c.whole);
+    const Run measured = Export(settings, false, c.whole);
     ASSERT_FALSE(measured.file.empty());
     EXPECT_NE(measured.log.find(settings.string()), std::string::npos) << "the settings of the case are read";
     EXPECT_TRUE(allowed.file == measured.file);

@@ -167,8 +167,9 @@ class UniqueNames {
     const bool reported = category != TYPES && !(category == ELEMENTS &&
                                                  object->RoseObject::Domain() == ifc2x3::IfcOpeningElement::Domain());
     if (!reported) return;
+    // The names are written as the design gives them, which the report mode asked for: a warning.
     const char* detail = element && element->isset_Tag() ? element->Tag() : object->Description();
-    CMessageOut::Show(Priority::Error, MSG_NAME_NOT_UNIQUE, wcs2ifc_Decode(name.c_str(), CP_UTF8),
+    CMessageOut::Show(Priority::Warning, MSG_NAME_NOT_UNIQUE, wcs2ifc_Decode(name.c_str(), CP_UTF8),
                       wcs2ifc_Decode(Text(detail).c_str(), CP_UTF8));
   }
 

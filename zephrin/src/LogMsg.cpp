@@ -29,7 +29,6 @@ constexpr const wchar_t* ADDIN_LOAD_KEYIN = L"hsa load Corvane.Building.Brightpr
 
 std::unique_ptr<pw::Utf8FileWriter> g_log;
 uint64_t g_failures = 0;
-uint64_t g_losses = 0;
 uint64_t g_cuts = 0;
 
 // Ids in list order, low 32 bits each, separated by one blank.
@@ -155,10 +154,6 @@ void LogMsg_Add(OutputMessagePriority priority, const wchar_t* category, long id
 }
 
 uint64_t LogMsg_FailureCount() { return g_failures; }
-
-void LogMsg_NoteLoss() { ++g_losses; }
-
-uint64_t LogMsg_LossCount() { return g_losses; }
 
 void LogMsg_NoteCut() { ++g_cuts; }
 

@@ -28,9 +28,6 @@ CString MissingText(int id) {
 void Deliver(OutputMessagePriority priority, const wchar_t* details, int id, const wchar_t* raw, const CString& brief) {
   CString category = raw ? CString(raw) : MissingText(id);
   if (id == MSG_LOAD_SETTING_FILE) category = L"!!!!" + category;
-  // An element written without its body: the run's file lacks it.
-  if (id == MSG_NO_BODY && (priority == OutputMessagePriority::Error || priority == OutputMessagePriority::Alert))
-    LogMsg_NoteLoss();
   LogMsg_Add(priority, category, id, brief, details, CMessageOut::GetCurrentElement());
 }
 

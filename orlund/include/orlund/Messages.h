@@ -116,7 +116,7 @@ inline constexpr int kVNIfcMsgWholeNotGrouped = 123;
 // of the file, or its storey's work file could not be made.
 inline constexpr int kVNIfcMsgInNoStorey = 124;
 inline constexpr int kVNIfcMsgNoWorkFile = 125;
-// An export run that wrote its file without the bodies of some elements.
+// An export run that wrote its file with errors: something of the design is missing from it or bent.
 inline constexpr int kVNIfcMsgExportWithErrors = 127;
 // Texts an export run cut to the lengths of their fields, which its log lists.
 inline constexpr int kVNIfcMsgTextsCut = 128;

@@ -81,7 +81,7 @@ TEST_F(SavePasses, UniqueNamesByCategory) {
         {"IfcFurnishingElement", "Chair", nullptr, "Chair"}, {"IfcOpeningElement", "Hole", nullptr, "Hole"},
         {"IfcOpeningElement", "Hole", nullptr, "Hole"}, {"IfcWallType", "T", nullptr, "T"},
         {"IfcWindowStyle", "S", nullptr, "S"}, {"IfcWindowStyle", "S", nullptr, "S"}},
-       {"10: Element name 'Chair' is not unique C-2", "10: Element name 'Chair' is not unique "}},
+       {"11: Element name 'Chair' is not unique C-2", "11: Element name 'Chair' is not unique "}},
       {"storeys, and a taken candidate is skipped", L"1",
        {{"IfcBuildingStorey", "Level 1-2", nullptr, "Level 1-2"}, {"IfcBuildingStorey", "Level 1", nullptr, "Level 1"},
         {"IfcBuildingStorey", "Level 1", nullptr, "Level 1-3"}, {"IfcSpace", "Level 1", nullptr, "Level 1"}}, {}},

@@ -18,12 +18,19 @@ void LogMsg_Add(Corvane::PlxPlatform::OutputMessagePriority priority, const wcha
 void LogMsg_Add(Corvane::PlxPlatform::OutputMessagePriority priority, const wchar_t* category, long id,
                 const wchar_t* brief, const wchar_t* details, uint64_t elementId, PlxModelRef* model);
 // The number of errors and alerts added since the process started, into a log or the message
-// centre: a run that compares it before and after tells whether anything in it failed.
+// centre.
 uint64_t LogMsg_FailureCount();
-// Notes an element written without part of itself (its body), and the number of such notes since
-// the process started: an export that wrote its file compares it before and after.
-void LogMsg_NoteLoss();
-uint64_t LogMsg_LossCount();
+// One run of an import or export, from its making: it failed when an error or alert was added
+// since, whether that changed the run's result or only told the user. An error is what lost or
+// changed something the run was to make; what loses nothing is a warning.
+class LogMsgRun {
+ public:
+  LogMsgRun() : m_failuresBefore(LogMsg_FailureCount()) {}
+  bool Failed() const { return LogMsg_FailureCount() != m_failuresBefore; }
+
+ private:
+  uint64_t m_failuresBefore;
+};
 // Notes a text cut to the length its field allows, and the number of such notes since the process
 // started: a run tells the user of its cuts, which its log lists.
 void LogMsg_NoteCut();
