@@ -121,7 +121,7 @@ std::wstring ClassName(const wchar_t* classText) {
 
 // An element that cannot be written is named with the reason, verbose log or not.
 void LogFailure(VNIfcExportSettings* settings, KCElementDescr* element, const vnidlist* ids, int number) {
-  VNIfcExporter_logElementFailure(settings, element, ids, number);
+  VNIfcExporter_logElementError(settings, element, ids, number);
 }
 
 // Plain text of the element-export calls (the engine's texts are not const).
@@ -349,8 +349,8 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
     result = VNIfcExporter_exportElementByKind(settings, refModel, descr, label, collector, sharedCellName.list,
                                                rows.list, level, nullptr, nullptr, areaRows.list);
   } else {
-    // The name and the identity are made for an element that has something to export: many
-    // unlabelled elements give no body.
+    // An unlabelled element is a proxy of its body, found as a cell's is (its nested bodies first,
+    // then the element's own: a form's recipes); the name and the identity are made once it has one.
     ElementTexts t;
     t.catalogItem.list = VNIfcExporter_catalogItemList(nullptr, nullptr, rows.list);
     const int type = (*descr)->el.type;
@@ -359,8 +359,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       t.firstText.value = L"Line";
       result = ExportLines(settings, descr, t, rows.list, areaRows.list, false);
     } else if (hsaVNElmdscr_isSmartElement(*descr)) {
-      Breps breps;
-      vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, *descr, (*descr)->modelRef);
+      Breps breps{VNIfcExporter_buildBrepList(*descr)};
       if (!breps.list) {
         LogFailure(settings, *descr, nullptr, kVNIfcMsgNoBody);
       } else {
@@ -375,8 +374,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       Descr copy;
       hsaElmdscr_duplicate(&copy.chain, *descr);
       if (copy.chain) hsaVNElmdscr_sharedCellToNormalCell(copy.chain);
-      Breps breps;
-      if (copy.chain) vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, copy.chain, (*descr)->modelRef);
+      Breps breps{copy.chain ? VNIfcExporter_buildBrepList(copy.chain) : nullptr};
       if (!breps.list) {
         LogFailure(settings, *descr, nullptr, kVNIfcMsgNoBody);
       } else {

@@ -10,7 +10,6 @@
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
 #include <hsa/framework/ids.h>
-#include <hsa/framework/labels.h>
 #include <hsa/port/crt.h>
 #include <hostdata/Failure.h>
 #include <orlund/Messages.h>
@@ -54,22 +53,11 @@ void LogElementMessage(VNIfcExportSettings* settings, KCElementDescr* descr, con
   LogTagged(priority, number, WithHostReason(VNIfcApp_formatMessage(number, 1023, subject)), descr);
 }
 
-// A building element (labelled or with a data group) that fails is an error; plain graphics without
-// a body are a warning.
-VNIfcPriority FailurePriority(const KCElementDescr* descr) {
-  if (!descr) return VNIfcPriority::Error;
-  vnlabel* label = nullptr;
-  const bool labelled = hsaVNLabel_getFromElement(&label, descr) == HSA_SUCCESS && label;
-  hsaVNLabel_free(&label);
-  return labelled || hsaVNElement_hasDGData(descr, L"DataGroupInstances") ? VNIfcPriority::Error
-                                                                          : VNIfcPriority::Warning;
-}
-
 }  // namespace
 
 void VNIfcExporter_logFailedElement(VNIfcExportSettings* settings, KCElementDescr* descr) {
   if (settings && settings->logProblemElements && descr) VNIfcExporter_logProblemElement(settings, descr);
-  LogTagged(FailurePriority(descr), kVNIfcMsgElementNotExported,
+  LogTagged(VNIfcPriority::Error, kVNIfcMsgElementNotExported,
             WithHostReason(VNIfcApp_formatMessage(kVNIfcMsgElementNotExported, 1023,
                                                   descr ? static_cast<int>(descr->el.type) : -1, ElementIdText(descr))),
             descr);
@@ -78,11 +66,6 @@ void VNIfcExporter_logFailedElement(VNIfcExportSettings* settings, KCElementDesc
 void VNIfcExporter_logElementError(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
                                    int messageNumber) {
   LogElementMessage(settings, descr, ids, messageNumber, VNIfcPriority::Error);
-}
-
-void VNIfcExporter_logElementFailure(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
-                                     int messageNumber) {
-  LogElementMessage(settings, descr, ids, messageNumber, FailurePriority(descr));
 }
 
 void VNIfcExporter_logElementWarning(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
@@ -100,7 +83,7 @@ void VNIfcExporter_logLeftOut(const KCElementDescr* descr, int number, const std
 }
 
 void VNIfcExporter_logNotWritten(const KCElementDescr* descr, int number, const std::wstring& detail) {
-  VNIfcExporter_logElementText(descr, FailurePriority(descr), number, detail);
+  VNIfcExporter_logElementText(descr, VNIfcPriority::Error, number, detail);
 }
 
 int VNIfcExporter_logProblemElement(VNIfcExportSettings* settings, KCElementDescr* descr) {

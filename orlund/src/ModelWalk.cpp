@@ -296,7 +296,7 @@ int VNIfcExporter_whyLeftOut(const KCElementDescr* element) {
   const int type = element->el.type;
   if (hostdata::IsRefusedType(type)) return kVNIfcMsgLeftOutType;
   if (hostdata::IsHandlerType(type)) return VNIfcExport_isExportableHandler(element) ? 0 : kVNIfcMsgLeftOutByHandler;
-  if (!hostdata::IsCurveType(type)) return 0;
+  if (!hostdata::IsMappedOnlyType(type)) return 0;
   vnlabel* label = nullptr;
   const bool labelled = hsaVNLabel_getFromElement2(&label, element) == HSA_SUCCESS;
   hsaVNLabel_free(&label);

@@ -216,10 +216,11 @@ TEST_F(ElementRun, AFormThatFailsIsExportedAsBreps) {
   }
 }
 
-// What cannot be written is named with the reason whether the log is verbose or not: an error for
-// a labelled form that gives neither recipes nor a body, a warning for a text, plain graphics
-// without a body. A sheet labelled as a form, which has no recipes (a terrain, say), is written
-// with the sheet as its body. The walk counts what it wrote.
+// What cannot be written is named with the reason whether the log is verbose or not, as an error
+// that fails the run: a labelled form that gives neither recipes nor a body. A text, plain graphics
+// of which no body can be made, is left out by the walk (named when verbose). A sheet labelled as a
+// form, which has no recipes (a terrain, say), is written with the sheet as its body. The walk
+// counts what it wrote.
 TEST_F(ElementRun, ElementsThatCannotBeWrittenAreNamed) {
   const std::string text = Export(R"([
       {"id": 81, "pos": 1, "type": 2, "level": 1, "name": "c", "origin": [0, 0, 0], "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1],
@@ -239,7 +240,7 @@ TEST_F(ElementRun, ElementsThatCannotBeWrittenAreNamed) {
       named.emplace_back(r.priority, r.element, r.number);  // an element not written
     if (r.number == 44) exported = r.text;
   }
-  EXPECT_EQ(named, (std::vector<std::tuple<int, std::string, int>>{{10, "81", 25}, {11, "83", 25}}));
+  EXPECT_EQ(named, (std::vector<std::tuple<int, std::string, int>>{{10, "81", 25}}));
   EXPECT_EQ(exported.rfind("1 elements of ", 0), 0u) << exported;
 }
 
@@ -298,7 +299,8 @@ namespace {
 
 // With the verbose log every element the walk leaves out is named with the reason; what is
 // exported is not (a plain cylinder, a proxy named after its element; a space of the design, which
-// has no storeys, under the site). The example's settings with the filter that writes quantity
+// has no storeys, under the site). A space whose footprint makes no form is named whether verbose
+// or not, an error that fails the run. The example's settings with the filter that writes quantity
 // sets, which show the space's finish floor.
 TEST_F(ElementRun, ElementsLeftOutAreNamedWithTheReason) {
   namespace fs = std::filesystem;
@@ -307,7 +309,8 @@ TEST_F(ElementRun, ElementsLeftOutAreNamedWithTheReason) {
   fs::copy_file(settings / "IFC_CV20-QTOFilter.set", settings / "IFC_CV20Filter.set",
                 fs::copy_options::overwrite_existing);
   const std::wstring settingsFolder = pw::FromUtf8(settings.string() + "/");
-  const std::string text = Export(R"([
+  const std::string text =
+      Export(R"([
       {"id": 61, "pos": 1, "type": 3, "level": 1, "vertices": [[0, 0, 0], [1000, 0, 0]]},
       {"id": 62, "pos": 2, "type": 27, "level": 1, "order": 2, "closed": false, "poles": [[0, 0, 0], [1000, 0, 0]]},
       {"id": 63, "pos": 3, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
@@ -317,7 +320,7 @@ TEST_F(ElementRun, ElementsLeftOutAreNamedWithTheReason) {
       {"id": 65, "pos": 5, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
        "space": {"spaceType": 1, "height": 2800,
                  "footprint": [[0, 0, 500], [4000, 0, 500], [4000, 3000, 500], [0, 3000, 500]]}}])",
-                                  "run", {{L"IFC_LOG_VERBOSE", L"1"}, {L"IFCDIR_SETTING", settingsFolder.c_str()}});
+             "run", {{L"IFC_LOG_VERBOSE", L"1"}, {L"IFCDIR_SETTING", settingsFolder.c_str()}}, false);
   hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
   ASSERT_EQ(Count(text, "IFCBUILDINGELEMENTPROXY("), 1u);
   const size_t proxy = text.find("IFCBUILDINGELEMENTPROXY(");
@@ -347,6 +350,37 @@ TEST_F(ElementRun, ElementsLeftOutAreNamedWithTheReason) {
         << e.text;
   }
   EXPECT_EQ(log.find(L"Element 64 is left out"), std::wstring::npos);
+}
+
+// A form that carries no label is a proxy of its body, which its recipes make as a cell's would (the
+// nested bodies come first, and a form cell has none), as in the IFC4 views: its bounding box is its
+// form's, in metres.
+TEST_F(ElementRun, AnUnlabelledFormIsAProxyOfItsBody) {
+  const std::string slab = R"("form": {"recipes": [{"kind": "slab", "base": {"outline": [[0, 0, 0], [4000000, 0, 0],
+      [4000000, 3000000, 0], [0, 3000000, 0]]}, "thickness": 200000, "sweepDirection": [0, 0, -1]}]})";
+  const std::string wall = R"("form": {"recipes": [{"kind": "linear", "floorType": 50, "base": {"start": [0, 0, 0],
+      "end": [5000000, 0, 0]}, "thickness": 200000, "height": 2800000, "offsetType": 2}]})";
+  const struct {
+    const char* what;
+    std::string element;
+    double box[3];  // the bounding box's dimensions
+  } cases[] = {
+      {"a slab", R"({"id": 21, "pos": 1, "type": 2, "level": 1, )" + slab + "}", {4, 3, 0.2}},
+      {"a wall", R"({"id": 21, "pos": 1, "type": 2, "level": 1, )" + wall + "}", {5, 0.2, 2.8}},
+      {"a smart slab", R"({"id": 21, "pos": 1, "type": 2, "level": 1, "flags": ["smart"], )" + slab + "}", {4, 3, 0.2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Export("[" + c.element + "]");
+    hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
+    EXPECT_EQ(Count(text, "=IFCBUILDINGELEMENTPROXY("), 1u);
+    EXPECT_EQ(Count(text, "IFCSHAPEREPRESENTATION(#"), 2u) << "its body and its box";
+    std::smatch box;
+    ASSERT_TRUE(std::regex_search(text, box, std::regex(R"(IFCBOUNDINGBOX\(#\d+,([^,]+),([^,]+),([^)]+)\))")));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(std::stod(box[k + 1].str()), c.box[k], 1e-6) << k;
+    for (const otest::LogRecord& r : otest::LogRecords(vtest::ReadExportLog(Path("out/run.ifc.log"))))
+      EXPECT_NE(r.number, kVNIfcMsgNoBody);
+  }
 }
 
 // A space without a data group of the space's type (as the import makes them) is swept by its own

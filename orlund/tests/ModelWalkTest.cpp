@@ -127,7 +127,7 @@ TEST_F(ModelWalk, ElementsByKind) {
                {2, false, kVNIfcMsgLeftOutType, "type 37, even labelled"},
                {3, false, kVNIfcMsgLeftOutPlainGraphics, "shape without label or data group"},
                {4, true, 0, "labelled shape"},
-               {5, true, 0, "text"},
+               {5, false, kVNIfcMsgLeftOutPlainGraphics, "text without label or data group"},
                {6, false, kVNIfcMsgLeftOutByHandler, "cell of a framework handler"},
                {7, true, 0, "plain cell"},
                {8, true, 0, "other types"}};

@@ -9,18 +9,15 @@
 struct KCElementDescr;
 struct vnidlist;
 
+// An element that could not be written is an error, named whether the log is verbose or not: with
+// its type (message 37), or with the reason (message `number` with the identifier list's text, else
+// the element's identifier). Plain graphics that make no body are left out by the walk before.
 void VNIfcExporter_logFailedElement(VNIfcExportSettings* settings, KCElementDescr* descr);
 void VNIfcExporter_logElementError(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
                                    int messageNumber);
 void VNIfcExporter_logElementWarning(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
                                      int messageNumber);
 int VNIfcExporter_logProblemElement(VNIfcExportSettings* settings, KCElementDescr* descr);
-// An element that could not be written, named with the reason (message `number` with the identifier
-// list's text, else the element's identifier) whether the log is verbose or not: an error for an
-// element that carries a framework label or a data group, a warning for plain graphics, which the
-// walk exports only where they make a body.
-void VNIfcExporter_logElementFailure(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
-                                     int messageNumber);
 // An element the walk leaves out without a failure of its own, named with the reason (message
 // `number`, formatted with its identifier and `detail`) when the log is verbose.
 void VNIfcExporter_logLeftOut(const KCElementDescr* descr, int number, const std::wstring& detail = std::wstring());
@@ -28,7 +25,7 @@ void VNIfcExporter_logLeftOut(const KCElementDescr* descr, int number, const std
 void VNIfcExporter_logElementText(const KCElementDescr* descr, VNIfcPriority priority, int number,
                                   const std::wstring& detail = std::wstring());
 // An element that could not be written for a reason of its own (message `number` as above), named
-// whether the log is verbose or not, with the priority of a failure.
+// whether the log is verbose or not, as an error.
 void VNIfcExporter_logNotWritten(const KCElementDescr* descr, int number, const std::wstring& detail = std::wstring());
 // IFC_LOG_VERBOSE greater than 0, read once per process.
 bool VNIfcExporter_isVerboseLog();

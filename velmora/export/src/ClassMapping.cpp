@@ -124,9 +124,10 @@ ClassText& Parsed(const wchar_t* text) {
   return at->second;
 }
 
-// A curve is never a proxy; other elements are unless proxies are switched off.
+// Plain graphics (a curve, a text) are never a proxy; other elements are unless proxies are switched
+// off.
 bool AllowsProxy(const KCElementDescr* descr) {
-  if (descr && hostdata::IsCurveType(hsaElement_getType(&descr->el))) return false;
+  if (descr && hostdata::IsMappedOnlyType(hsaElement_getType(&descr->el))) return false;
   return CExportOptions::NoProxies() == 0;
 }
 

@@ -73,9 +73,9 @@ const std::map<std::string, std::map<uint64_t, Decided>> kDecisions = {
          {1601, {"IfcStair", "IfcStairType", ""}},
          {1701, {"IfcRoof", "IfcRoofType", ""}},
          {1801, {"IfcCurtainWall", "IfcCurtainWallType", ""}},
-         {1901, kNone},   // a line, an arc: curves without mapping
+         {1901, kNone},   // a line, an arc, a text: plain graphics without mapping
          {1902, kNone},   //
-         {1903, kProxy},  // a text
+         {1903, kNone},   //
          {1904, kNone},   // a construction line string
          {1905, kNone},   // the named group's element
          {1906, kNone},   // a B-spline curve

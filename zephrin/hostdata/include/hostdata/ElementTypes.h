@@ -11,7 +11,7 @@ constexpr bool IsRefusedType(int type) { return type == HSA_BSPLINE_CURVE_ELM ||
 // Cells and extended elements: exported only where their handler is one the export knows.
 constexpr bool IsHandlerType(int type) { return type == HSA_CELL_HEADER_ELM || type == HSA_EXTENDED_ELM; }
 
-// Curves and planar shapes: exported only where mapped (labelled or with data groups), never as proxies.
+// Curves and planar shapes.
 constexpr bool IsCurveType(int type) {
   switch (type) {
     case HSA_LINE_ELM:
@@ -27,6 +27,13 @@ constexpr bool IsCurveType(int type) {
       return false;
   }
 }
+
+// Texts: no body can be made of them in any view.
+constexpr bool IsTextType(int type) { return type == HSA_TEXT_ELM || type == HSA_TEXT_NODE_ELM; }
+
+// Plain graphics, exported only where mapped (labelled or with data groups), never as proxies:
+// curves and planar shapes, and texts, of which a proxy would have no body.
+constexpr bool IsMappedOnlyType(int type) { return IsCurveType(type) || IsTextType(type); }
 
 // How an element reads as curves: by its components, its vertices (hsaLinear_extract), its arc
 // (hsaArc_extract) or as a B-spline; kNone gives no curve.
