@@ -9,6 +9,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hsa/core/model.h>
+#include <hsa/core/owned.h>
+#include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 
@@ -121,6 +126,70 @@ TEST_F(ImportExport, EachOpeningVoidsItsLayeredElementOnce) {
     EXPECT_EQ(OpeningsByHost(text),
               (std::map<std::string, int>{
                   {"0fxSlab000000000000001", 3}, {"0fxLeavesStandard00001", 1}, {"0fxLeavesPlain00000001", 1}}));
+  }
+}
+
+// A wall cut in two by an opening as high and as thick as itself, swept along the wall by its own
+// width (as one authoring tool draws a gap), beside a door through it and a niche 60 deep in it: each
+// cut takes what the file's opening takes, the wall keeps every opening, and the export writes each.
+TEST_F(ImportExport, AWallCutInTwoKeepsEachOpeningAsDeepAsTheFileHasIt) {
+  FixtureFile f;
+  const int axis =
+      f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+            FixtureFile::Ref(f.Add("IFCPOLYLINE((" + FixtureFile::Refs({f.Point2(0, 62), f.Point2(5000, 62)}) + "))")) +
+            "))");
+  const int body = f.Add("IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(" +
+                         FixtureFile::Ref(f.Extrusion(f.Rectangle(5000, 124), 3500)) + "))");
+  const int wall = f.Product("IFCWALLSTANDARDCASE", "0fxCutInTwo00000000001", "wall", f.Placement({0, 0, 0}),
+                             f.Add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + FixtureFile::Refs({axis, body}) + "))"));
+  int openings = 0;
+  const auto opening = [&](int solid, const Point& at) {
+    const std::string n = std::to_string(++openings);
+    const int made = f.Add("IFCOPENINGELEMENT('0fxCut" + std::string(22 - 6 - n.size(), '0') + n +
+                           "',#20,'Opening',$,'Opening'," + FixtureFile::Ref(f.Placement(at)) + "," +
+                           FixtureFile::Ref(f.Shape({solid}, "SweptSolid", false)) + ",$)");
+    f.Add("IFCRELVOIDSELEMENT('0fxCutVoids" + std::string(22 - 11 - n.size(), '0') + n + "',#20,$,$," +
+          FixtureFile::Ref(wall) + "," + FixtureFile::Ref(made) + ")");
+  };
+  // The wall's section (124 across, 3500 up) swept 124 along it from x = 2000.
+  const int along = f.Add("IFCAXIS2PLACEMENT3D(" + FixtureFile::Ref(f.Point3({0, 0, 0})) + "," +
+                          FixtureFile::Ref(f.Add("IFCDIRECTION((1.,0.,0.))")) + "," +
+                          FixtureFile::Ref(f.Add("IFCDIRECTION((0.,1.,0.))")) + ")");
+  opening(f.Add("IFCEXTRUDEDAREASOLID(" + FixtureFile::Ref(f.Rectangle(124, 3500)) + "," + FixtureFile::Ref(along) +
+                ",#" + std::to_string(f.Up()) + ",124.)"),
+          {2000, 0, 0});
+  opening(f.Extrusion(f.Rectangle(900, 124), 2100), {3000, 0, 0});   // a door, flush with both faces
+  opening(f.Extrusion(f.Rectangle(600, 60), 1000), {500, 0, 1000});  // a niche from the face y = 0
+
+  const std::map<std::wstring, std::string> written = ImportAndExport(f);
+  ASSERT_FALSE(HasFailure());
+  // One wall, its cuts as deep as the file's openings.
+  double volume = 0;
+  int forms = 0;
+  HsaModelRefIterator* it = nullptr;
+  ASSERT_EQ(hsaModelRefIterator_create(&it, hsaModelRef_getActive(), HSA_MODELREF_ITERATE_REFERENCES, 0), HSA_SUCCESS);
+  while (PlxModelRef* model = hsaModelRefIterator_getNext(it))
+    for (uint32_t position = 0; position < hsaModelRef_getEof(model); ++position) {
+      hsa::Owned<hsaElmdscr_freeAll> element;
+      hsa::Owned<hsaVNFormRecipeList_free> recipes;
+      hsa::Owned<hsaVNBrepList_free> breps;
+      double own = 0;
+      if (hsaElmdscr_read(element.Out(), position, model) != HSA_SUCCESS ||
+          hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element) != HSA_SUCCESS || !recipes ||
+          hsaVNFormRecipeList_getBrepList(recipes, breps.Out()) != HSA_SUCCESS ||
+          hsaVNBrepList_getMassProperties(breps, &own, nullptr, nullptr) != HSA_SUCCESS)
+        continue;
+      ++forms;
+      volume += own;
+    }
+  hsaModelRefIterator_free(&it);
+  EXPECT_EQ(forms, 1);
+  EXPECT_NEAR(volume, 5000.0 * 124 * 3500 - 124.0 * 124 * 3500 - 900.0 * 124 * 2100 - 600.0 * 60 * 1000, 1e3);
+  for (const std::string& message : Messages())
+    EXPECT_EQ(message.find("were suppressed"), std::string::npos) << message;
+  for (const auto& [view, text] : written) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    EXPECT_EQ(OpeningsByHost(text), (std::map<std::string, int>{{"0fxCutInTwo00000000001", 3}}));
   }
 }
 

@@ -246,7 +246,9 @@ VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengt
     for (vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0); recipe;
          recipe = hsaVNFormRecipeList_getNext(recipes, recipe))
       if (const StatusInt status = AppendFeatureCopies(recipe, openingFeatures); status != 0) return status;
-    hsaVNFormRecipe_adjustCutSweeps(hsaVNFormRecipeList_getFormRecipe(recipes, 0));
+    // An opening reaching through the body stands clear of its faces; one that stops inside it (a
+    // recess, a slice across a wall cut along its length) takes what the file's takes.
+    hsaVNFormRecipe_adjustCutSweeps(hsaVNFormRecipeList_getFormRecipe(recipes, 0), true);
   }
   RecipeList_setFirstSymbology(recipes, symbology);
   *out = recipes.Release();

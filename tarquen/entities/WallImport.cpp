@@ -337,7 +337,8 @@ VNTarquenResult IfcWallStandardCase::GetBodyFormRecipe(vnformrecipelist** out, d
     if (const StatusInt status = AppendFeatures(recipe, cut); status != 0) return status;
   }
   hsaVNFormRecipe_setOffsetType(recipe, 3);
-  hsaVNFormRecipe_adjustCutSweeps(recipe);
+  // Openings that stop inside the wall (recesses, a slice cut along it) keep their depth.
+  hsaVNFormRecipe_adjustCutSweeps(recipe, true);
   hsaVNFormRecipe_setPartNameCharString(recipe, RoseObject::Domain()->Name());
   if (vnidlist* ids = GetHostIdList()) hsaVNFormRecipe_setIdList(recipe, ids);
   RecipeList_setFirstSymbology(recipes, symbology);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -240,6 +241,36 @@ bool SweepThrough(ojson& f, const DRange3d& r) {
   f["sweep"] = 3;
   f["direction"] = ojson::array({d.x, d.y, d.z});
   return true;
+}
+
+// Whether a profile feature's own sweep passes through the solids along its direction, within a
+// thousandth of their depth along it: a cut that stops inside them (a recess, a slice across a wall
+// cut along its length) is no cut through them.
+bool ReachesThrough(const ojson& f, const occt::Polyhedra& solids) {
+  const ojson* t = ToolOf(f);
+  Face prof;
+  if (!t || !ToolProfile(*t, prof)) return false;
+  const DVec3d m = FaceNormal(prof);
+  DPoint3d dp{0, 0, 0};
+  if (f.contains("direction")) hsa::core::ReadPoint(f["direction"], dp);
+  DVec3d u{dp.x, dp.y, dp.z};
+  const double length = u.Magnitude();
+  // Without a direction of its own the tool goes along its normal as far as it takes.
+  if (u.Normalize() == 0) return true;
+  const double um = Dot(u, m);
+  if (m.Magnitude() == 0 || std::fabs(um) < 1e-9) return false;
+  double low = std::numeric_limits<double>::max(), high = -low;
+  for (const auto& faces : solids)
+    for (const Face& face : faces)
+      for (const DPoint3d& p : face.outer) {
+        const double along = Dot(m, Sub(p, prof.outer.front())) / um;
+        low = std::min(low, along);
+        high = std::max(high, along);
+      }
+  if (low > high) return false;
+  const double tolerance = 1e-3 * (high - low);
+  const double from = f.value("sweep", 2) == 3 ? -length : 0.0;
+  return from <= low + tolerance && length >= high - tolerance;
 }
 
 // The tool seen along `n` on the plane (o, n): a profile carried along its direction, a box or
@@ -692,7 +723,7 @@ StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeI
   return 0;
 }
 
-StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r) {
+StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r, bool reachingOnly) {
   if (!r) return HSA_ERROR;
   if (!r->Record().contains("features") || !r->Record()["features"].is_array()) return 0;
   auto gross = BodyOf(*r, false, true, true);
@@ -702,7 +733,7 @@ StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r) {
   for (auto& f : r->Edit()["features"]) {
     // Openings and recesses only: clips and the base trim keep their one-sided sweeps.
     if (!f.is_object() || FeatureOp(f) != 2 || IsCutType(f.value("typeId", 0)) || f.value("clipPlane", false) ||
-        f.value("infinite", false))
+        f.value("infinite", false) || (reachingOnly && !ReachesThrough(f, gross->solids)))
       continue;
     changed = SweepThrough(f, range) || changed;
   }

@@ -450,9 +450,17 @@ TEST_F(Features, SweepsStretchThroughTheBody) {
   vnbreplist* body = nullptr;
   ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &body), 0);
   EXPECT_NEAR(Measure(body), kWall - 900.0 * 2100 * 50, 1);
+  // Asked for the cuts that reach through the body alone, the recess keeps its depth.
+  ASSERT_EQ(hsaVNFormRecipe_adjustCutSweeps(r, true), 0);
+  ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &body), 0);
+  EXPECT_NEAR(Measure(body), kWall - 900.0 * 2100 * 50, 1);
   const uint64_t generation = hsa::framework::ParameterGeneration(r);
   ASSERT_EQ(hsaVNFormRecipe_adjustCutSweeps(r), 0);
   EXPECT_GT(hsa::framework::ParameterGeneration(r), generation);
+  ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &body), 0);
+  EXPECT_NEAR(Measure(body), kWall - kDoorVoid, 1);
+  // A cut through the body stays one.
+  ASSERT_EQ(hsaVNFormRecipe_adjustCutSweeps(r, true), 0);
   ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &body), 0);
   EXPECT_NEAR(Measure(body), kWall - kDoorVoid, 1);
 }

@@ -33,8 +33,10 @@ HSA_HOST_API StatusInt hsaVNFeatureList_apply(const vnfeaturelist* features, con
                                               vnbreplist** out);
 // In place: profile features of that type swept both ways far enough to pass through the range.
 HSA_HOST_API StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeId, const DRange3d* range);
-// The recipe's cutting profile features swept both ways through the recipe's body.
-HSA_HOST_API StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r);
+// The recipe's cutting profile features swept both ways through the recipe's body, clear of its
+// faces; with `reachingOnly`, only those whose own sweep reaches through it: a cut that stops inside
+// the body (a recess, a slice across a wall cut along its length) keeps its sweep.
+HSA_HOST_API StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r, bool reachingOnly = false);
 // In place: slab and extrusion outlines, and linear base lines, trimmed to the tools of the
 // features of that type (-100016).
 HSA_HOST_API StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typeId);
