@@ -69,15 +69,32 @@ long Instances(const std::string& text, std::string entity) {
 }
 
 // The items of a product's "Body" representation, read without the schema's classes.
-size_t BodyItems(const RoseObject* product) {
+const RoseAggregate* BodyItemList(const RoseObject* product) {
   const RoseObject* shape = product ? product->GetObject("Representation") : nullptr;
   const RoseAggregate* representations = shape ? shape->GetAggregate("Representations") : nullptr;
   for (size_t i = 0; representations && i < representations->Size(); ++i) {
     const RoseObject* representation = representations->GetObject(i);
     const char* id = representation->GetString("RepresentationIdentifier");
-    if (id && std::string(id) == "Body") return representation->GetAggregate("Items")->Size();
+    if (id && std::string(id) == "Body") return representation->GetAggregate("Items");
   }
-  return 0;
+  return nullptr;
+}
+
+size_t BodyItems(const RoseObject* product) {
+  const RoseAggregate* items = BodyItemList(product);
+  return items ? items->Size() : 0;
+}
+
+// The classes of the profiles a product's body items sweep ("" for an item that sweeps none).
+std::vector<std::string> BodyProfiles(const RoseObject* product) {
+  std::vector<std::string> profiles;
+  const RoseAggregate* items = BodyItemList(product);
+  for (size_t i = 0; items && i < items->Size(); ++i) {
+    const RoseObject* item = items->GetObject(i);
+    const RoseObject* area = item->FindAttribute("SweptArea") ? item->GetObject("SweptArea") : nullptr;
+    profiles.push_back(area ? area->Domain()->UpperName() : "");
+  }
+  return profiles;
 }
 
 // The export key-in on the example design, for the IFC4 view definitions.
@@ -529,6 +546,7 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   size_t curtainWallItems = 0, stairItems = 0;
   const RoseObject* site = nullptr;
   std::string shaftVoids, shaftKind, nicheVoids, nicheKind;
+  const RoseObject* shaftHost = nullptr;
   std::map<std::string, std::set<std::string>> bounds;  // room -> the elements that bound it
   const auto attribute = [](const RoseObject* o, const char* name) {
     const char* value = o ? o->GetString(name) : nullptr;
@@ -552,7 +570,8 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
     if (type == "IFCRELVOIDSELEMENT") {
       const RoseObject* opening = object->GetObject("RelatedOpeningElement");
       if (attribute(opening, "Description").ends_with(":1303")) {
-        shaftVoids = attribute(object->GetObject("RelatingBuildingElement"), "Description");
+        shaftHost = object->GetObject("RelatingBuildingElement");
+        shaftVoids = attribute(shaftHost, "Description");
         shaftKind = attribute(opening, "ObjectType");
       }
       if (attribute(opening, "Name") == "Niche") {
@@ -564,6 +583,9 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   // The shaft, an element mapped to IfcOpeningElement, voids the upper slab it lies in.
   EXPECT_EQ(shaftVoids, "0, house.plx, Building:1302");
   EXPECT_EQ(shaftKind, "Opening");
+  // The slab, drawn with the shaft's hole, is written with its outline alone: the receiver cuts the
+  // shaft from it once.
+  EXPECT_EQ(BodyProfiles(shaftHost), std::vector<std::string>{"IFCARBITRARYCLOSEDPROFILEDEF"});
   // The niche is a recess of the compound wall, which the receiver cuts from its inner leaf.
   EXPECT_EQ(nicheVoids, "0, house.plx, Building:1103");
   EXPECT_EQ(nicheKind, "Recess");

@@ -192,6 +192,8 @@ VNTarquenResult InferOpenings_relateElements(VNTarquenModel* model) {
       ElementExport_discardProduct(model, opening);
       continue;
     }
+    // An element drawn with the opening's hole keeps its outline alone: the receiver cuts it once.
+    hosts[*host]->CloseHolesOfOpening(&range, model->uorScale);
     // Placed relative to the element it voids, as the openings of features are.
     Transform world;
     if (opening->GetPlacementTransform(&world, model->uorScale) == VNTarquen_SUCCESS)

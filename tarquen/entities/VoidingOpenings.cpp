@@ -1,15 +1,27 @@
 // The openings that void a building element, and what an opening gives back
 // on import: its tool as host features or breps, the elements it voids, the
 // thickness of its wall and its size, to which door and window parts are fitted.
+#include <cstring>
+#include <vector>
+
+#include <hostdata/Openings.h>
 #include <hsa/core/cvx.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 #include <zephrin/VnHelper.h>
 
 #include "entities/HostHandle.h"
+#include "ifc2x3/IfcArbitraryClosedProfileDef.h"
+#include "ifc2x3/IfcArbitraryProfileDefWithVoids.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcBuildingElement.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCurve.h"
+#include "ifc2x3/IfcDirection.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcPolyline.h"
+#include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentation.h"
@@ -26,6 +38,58 @@ constexpr int kSweepOneWay = 2;
 constexpr int kNoSweep = 1;
 constexpr double kFlat = 1e-7;
 constexpr wchar_t kFeatureName[] = L"IfcOpeningElement";
+
+constexpr double kPointTolerance = 0.0001;  // host units
+
+// The points of a hole's curve in the profile's plane (host units, z 0); none for a curve other
+// than a polyline.
+std::vector<DPoint3d> HolePoints(ifc2x3::IfcCurve* curve, double scale) {
+  std::vector<DPoint3d> points;
+  auto* polyline = rose_cast<ifc2x3::IfcPolyline>(curve);
+  if (!polyline) return points;
+  const auto corners = polyline->Points();
+  for (size_t i = 0; i < corners.size(); ++i)
+    if (const ifc2x3::IfcCartesianPoint* p = corners[i]; p && p->Coordinates().size() >= 2)
+      points.push_back({p->Coordinates()[0] * scale, p->Coordinates()[1] * scale, 0});
+  return points;
+}
+
+// The outline alone in the place of a profile whose holes are all closed.
+void ReplaceByOutline(ifc2x3::IfcExtrudedAreaSolid* solid, ifc2x3::IfcArbitraryProfileDefWithVoids* profile) {
+  auto* outline = ifc2x3::IfcArbitraryClosedProfileDef::Create(profile->Design());
+  outline->ProfileType(profile->ProfileType());
+  if (profile->isset_ProfileName()) outline->ProfileName(profile->ProfileName());
+  outline->OuterCurve(profile->OuterCurve());
+  solid->SweptArea(outline);
+  profile->MoveToTrash();
+}
+
+bool CloseHolesOfSolid(ifc2x3::IfcExtrudedAreaSolid* solid, const Transform& world, const DRange3d& opening,
+                       double scale) {
+  auto* profile = rose_cast<ifc2x3::IfcArbitraryProfileDefWithVoids>(solid->SweptArea());
+  const ifc2x3::IfcDirection* direction = solid->ExtrudedDirection();
+  if (!profile || !direction) return false;
+  Transform position = Transform::Identity();
+  if (solid->Position() && solid->Position()->GetTransform(&position, scale) != VNTarquen_SUCCESS) return false;
+  const auto ratios = direction->DirectionRatios();
+  DVec3d sweep{ratios.size() > 0 ? ratios[0] : 0.0, ratios.size() > 1 ? ratios[1] : 0.0,
+               ratios.size() > 2 ? ratios[2] : 0.0};
+  if (sweep.Normalize() == 0.0) return false;
+  const double depth = solid->Depth() * scale;
+  sweep = DVec3d{sweep.x * depth, sweep.y * depth, sweep.z * depth};
+  const Transform toWorld = world * position;
+  auto inner = profile->InnerCurves();
+  bool closed = false;
+  for (size_t i = inner.size(); i-- > 0;) {
+    if (!hostdata::IsHoleOfOpening(HolePoints(inner[i], scale), toWorld, sweep, opening, kPointTolerance)) continue;
+    ifc2x3::IfcCurve* hole = inner[i];
+    inner.get()->Remove(i);
+    hole->MoveToTrash();
+    closed = true;
+  }
+  if (closed && inner.empty()) ReplaceByOutline(solid, profile);
+  return closed;
+}
 
 }  // namespace
 
@@ -49,6 +113,24 @@ VNTarquenResult IfcBuildingElement::AddOpening(IfcOpeningElement* opening, std::
   relation->RelatedOpeningElement(opening);
   if (created) created->push_back(relation);
   return VNTarquen_SUCCESS;
+}
+
+bool IfcBuildingElement::CloseHolesOfOpening(const DRange3d* opening, double scale) {
+  Transform world;
+  IfcProductRepresentation* shape = Representation();
+  if (!opening || !shape || GetPlacementTransform(&world, scale) != VNTarquen_SUCCESS) return false;
+  bool closed = false;
+  const auto representations = shape->Representations();
+  for (size_t r = 0; r < representations.size(); ++r) {
+    IfcRepresentation* body = representations[r];
+    if (!body || !body->isset_RepresentationIdentifier() || std::strcmp(body->RepresentationIdentifier(), "Body") != 0)
+      continue;
+    const auto items = body->Items();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (auto* solid = rose_cast<IfcExtrudedAreaSolid>(items[i]))
+        closed = CloseHolesOfSolid(solid, world, *opening, scale) || closed;
+  }
+  return closed;
 }
 
 VNTarquenResult IfcOpeningElement::GetToolBreps(vnbreplist** out, double lengthScale, double angleScale) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include <hostdata/Openings.h>
 #include <ifc4/IfcArbitraryProfileDefWithVoids.h>
 #include <ifc4/IfcAxis2Placement3D.h>
 #include <ifc4/IfcCartesianPoint.h>
@@ -40,12 +41,6 @@ std::vector<DPoint3d> ProfileCurvePoints(ifc4::IfcCurve* curve) {
         points.push_back({p->Coordinates()[0], p->Coordinates()[1], 0});
   }
   return points;
-}
-
-bool SameRange(const DRange3d& a, const DRange3d& b, double tolerance) {
-  return std::abs(a.low.x - b.low.x) <= tolerance && std::abs(a.low.y - b.low.y) <= tolerance &&
-         std::abs(a.low.z - b.low.z) <= tolerance && std::abs(a.high.x - b.high.x) <= tolerance &&
-         std::abs(a.high.y - b.high.y) <= tolerance && std::abs(a.high.z - b.high.z) <= tolerance;
 }
 
 // A removed hole's curve goes with its point list, which no other curve shares.
@@ -112,13 +107,9 @@ bool CloseHolesOfSolid(ifc4::IfcExtrudedAreaSolid* solid, const ::Transform& hos
   auto inner = profile->InnerCurves();
   bool closed = false;
   for (size_t i = inner.size(); i-- > 0;) {
-    DRange3d prism = DRange3d::Empty();
-    for (const DPoint3d& p : ProfileCurvePoints(inner[i])) {
-      const DPoint3d base{p.x / scale, p.y / scale, 0};
-      prism.Extend(toWorld.Multiply(base));
-      prism.Extend(toWorld.Multiply(DPoint3d{base.x + sweep.x, base.y + sweep.y, base.z + sweep.z}));
-    }
-    if (prism.IsEmpty() || !SameRange(prism, opening, CExpKemEntity::PointTolerance())) continue;
+    std::vector<DPoint3d> points;
+    for (const DPoint3d& p : ProfileCurvePoints(inner[i])) points.push_back({p.x / scale, p.y / scale, 0});
+    if (!hostdata::IsHoleOfOpening(points, toWorld, sweep, opening, CExpKemEntity::PointTolerance())) continue;
     ifc4::IfcCurve* hole = inner[i];
     inner.get()->Remove(i);
     Discard(hole);
