@@ -24,7 +24,7 @@ Shown& ShownSoFar() {
 
 void ReadNotices_forget() { ShownSoFar() = Shown{}; }
 
-void ItemLeftOut_show(RoseObject* item, int message) {
+void ItemLeftOut_show(RoseObject* item, int message, RoseObject* part) {
   if (!item) return;
   Shown& shown = ShownSoFar();
   // Another design is another file; the same address may come back for a later file, which is why
@@ -34,6 +34,10 @@ void ItemLeftOut_show(RoseObject* item, int message) {
     shown.items.clear();
   }
   if (!shown.items.emplace(message, static_cast<unsigned long>(item->EntityId())).second) return;
-  const std::wstring name = L"#" + std::to_wstring(item->EntityId()) + L" " + pw::FromUtf8(item->Domain()->Name());
+  const auto named = [](RoseObject* object) {
+    return L"#" + std::to_wstring(object->EntityId()) + L" " + pw::FromUtf8(object->Domain()->Name());
+  };
+  std::wstring name = named(item);
+  if (part && part != item) name += L" of " + named(part);
   Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Warning, message, name.c_str());
 }

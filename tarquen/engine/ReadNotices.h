@@ -4,8 +4,8 @@
 
 class RoseObject;
 
-// Shows `message`, a warning naming the item ("#<entity number> <class>"), once per item of the
-// file being read.
-void ItemLeftOut_show(RoseObject* item, int message);
+// Shows `message`, a warning naming the item ("#<entity number> <class>", and " of " the part of it
+// that cannot be read where that is another), once per item of the file being read.
+void ItemLeftOut_show(RoseObject* item, int message, RoseObject* part = nullptr);
 // A file is opened for reading: nothing of it was shown yet.
 void ReadNotices_forget();

@@ -22,18 +22,32 @@
 #include "entities/ItemReading.h"
 #include "ifc2x3/IfcMappedItem.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcArbitraryOpenProfileDef.h"
+#include "ifc2x3/IfcCraneRailAShapeProfileDef.h"
+#include "ifc2x3/IfcCraneRailFShapeProfileDef.h"
+#include "ifc2x3/IfcDerivedProfileDef.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRepresentationItem.h"
 #include "ifc2x3/IfcRevolvedAreaSolid.h"
+#include "ifc2x3/IfcTrapeziumProfileDef.h"
 #include "ifc2x3/IfcSurfaceCurveSweptAreaSolid.h"
 #include "ifc2x3/IfcSweptDiskSolid.h"
 
 // Swept solids the import has no reading of: revolutions, sweeps along a curve on a surface and
-// disks swept along a curve.
-bool RepresentationItem_isUnreadSweep(ifc2x3::IfcRepresentationItem* item) {
-  return rose_cast<ifc2x3::IfcRevolvedAreaSolid>(item) || rose_cast<ifc2x3::IfcSurfaceCurveSweptAreaSolid>(item) ||
-         rose_cast<ifc2x3::IfcSweptDiskSolid>(item);
+// disks swept along a curve; and extrusions of the profiles that yield no sheet.
+RoseObject* RepresentationItem_unreadPart(ifc2x3::IfcRepresentationItem* item) {
+  if (rose_cast<ifc2x3::IfcRevolvedAreaSolid>(item) || rose_cast<ifc2x3::IfcSurfaceCurveSweptAreaSolid>(item) ||
+      rose_cast<ifc2x3::IfcSweptDiskSolid>(item))
+    return item;
+  const auto* extrusion = rose_cast<ifc2x3::IfcExtrudedAreaSolid>(item);
+  ifc2x3::IfcProfileDef* profile = extrusion ? extrusion->SweptArea() : nullptr;
+  if (rose_cast<ifc2x3::IfcArbitraryOpenProfileDef>(profile) || rose_cast<ifc2x3::IfcDerivedProfileDef>(profile) ||
+      rose_cast<ifc2x3::IfcTrapeziumProfileDef>(profile) || rose_cast<ifc2x3::IfcCraneRailAShapeProfileDef>(profile) ||
+      rose_cast<ifc2x3::IfcCraneRailFShapeProfileDef>(profile))
+    return profile;
+  return nullptr;
 }
 
 namespace ifc2x3 {
@@ -129,8 +143,8 @@ VNTarquenResult IfcRepresentation::GetBrepList(vnbreplist** out, double lengthSc
   const auto items = Items();
   for (size_t i = 0; i < items.size(); ++i) {
     if (!items[i]) continue;
-    if (RepresentationItem_isUnreadSweep(items[i])) {
-      ItemLeftOut_show(items[i], MSG_SOLID_NOT_READ);
+    if (RoseObject* unread = RepresentationItem_unreadPart(items[i])) {
+      ItemLeftOut_show(items[i], MSG_SOLID_NOT_READ, unread);
       continue;
     }
     BrepList breps;

@@ -49,6 +49,7 @@ constexpr int kBooleanDifference = 2;
 enum class SolidKind { kNone, kExtrusion, kBoolean, kMapped };
 
 SolidKind KindOf(IfcRepresentationItem* item) {
+  if (RepresentationItem_unreadPart(item)) return SolidKind::kNone;
   if (rose_cast<IfcExtrudedAreaSolid>(item)) return SolidKind::kExtrusion;
   if (rose_cast<IfcBooleanResult>(item)) return SolidKind::kBoolean;
   if (rose_cast<IfcMappedItem>(item)) return SolidKind::kMapped;
@@ -114,7 +115,7 @@ VNTarquenResult IfcProductRepresentation::GetBodySolid(double* depth, Transform*
     }
     const SolidKind kind = KindOf(item);
     if (kind == SolidKind::kNone) {
-      if (RepresentationItem_isUnreadSweep(item)) ItemLeftOut_show(item, MSG_SOLID_NOT_READ);
+      if (RoseObject* unread = RepresentationItem_unreadPart(item)) ItemLeftOut_show(item, MSG_SOLID_NOT_READ, unread);
       continue;
     }
     // A mapped item counts its representation's solids; one without any still fails its turn.

@@ -49,9 +49,10 @@ bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, 
 bool SlabPolygons_areSweepable(vnpolylist* polygons, const DVec3d* sweep);
 
 // Body readers (BodyReaders.cpp).
-// Swept solids the import has no reading of (a revolution, a sweep along a curve on a surface, a
-// swept disk).
-bool RepresentationItem_isUnreadSweep(ifc2x3::IfcRepresentationItem* item);
+// What of a solid the import has no reading of: the solid itself (a revolution, a sweep along a
+// curve on a surface, a swept disk), or an extrusion's profile that draws no area (open, centre-line,
+// derived, trapezium and crane-rail profiles); null for any other item.
+RoseObject* RepresentationItem_unreadPart(ifc2x3::IfcRepresentationItem* item);
 
 // Representations (Representations.cpp).
 vnbrep* PickStyleBrep(vnbreplist* breps);

@@ -483,7 +483,8 @@ namespace {
 
 // A plate whose body holds a revolution of a 10 x 30 rectangle about an axis far off (as one writer
 // draws a bent plate), beside an extrusion of the same rectangle when asked.
-std::string RevolvedPlate(bool withExtrusion) {
+// A plate of the unread solid #31 (whose lines `unread` gives), alone or beside an extrusion 2 high.
+std::string PlateWith(const std::string& unread, bool withExtrusion) {
   return std::string(
              "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n"
              "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCLOCALPLACEMENT($,#3);\n"
@@ -491,43 +492,66 @@ std::string RevolvedPlate(bool withExtrusion) {
              "#7=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6,0.01,0.03);\n#8=IFCDIRECTION((0.,1.,0.));\n"
              "#9=IFCCARTESIANPOINT((1350.,0.,0.));\n#10=IFCAXIS1PLACEMENT(#9,#8);\n"
              "#12=IFCDIRECTION((0.,0.,1.));\n#13=IFCEXTRUDEDAREASOLID(#7,#3,#12,2.);\n") +
-         (withExtrusion ? "#31=IFCREVOLVEDAREASOLID(#7,#3,#10,0.0089);\n"
-                          "#14=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#31,#13));\n"
-                        : "#11=IFCREVOLVEDAREASOLID(#7,#3,#10,0.0089);\n"
-                          "#14=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#11));\n") +
+         unread +
+         (withExtrusion ? "#14=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#31,#13));\n"
+                        : "#14=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#31));\n") +
          "#15=IFCPRODUCTDEFINITIONSHAPE($,$,(#14));\n"
          "#16=IFCDISCRETEACCESSORY('16vctVUKr0kugbFTf53O9L',$,'Plate',$,$,#4,#15,$);\n";
 }
 
-// A swept solid the import has no reading of (a revolution) is left out of its body, and the log
-// names it; what is beside it comes in, and a body of nothing else gives the product nothing.
-TEST_F(ImportBodies, ARevolutionIsNamedAndLeftOut) {
-  // The same file read again is named again: what was shown belongs to the file that was read.
-  for (const bool withExtrusion : {false, true, true}) {
-    SCOPED_TRACE(withExtrusion ? "beside an extrusion" : "alone");
-    Open(RevolvedPlate(withExtrusion));
-    MoveTo("IfcDiscreteAccessory");
-    Owned<hsaVNFormRecipeList_free> recipes;
-    Owned<hsaVNWStringList_free> name;
-    const VNTarquenResult read = VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out());
-    if (withExtrusion) {
-      ASSERT_EQ(read, 0);
-      ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
-      Owned<hsaVNBrepList_free> body;
-      ASSERT_EQ(hsaVNFormRecipeList_getBrepList(recipes, body.Out()), 0);
-      EXPECT_NEAR(RangeOf(body).high.z, 2 * kScale, 1e-6 * kScale);
-    } else {
-      EXPECT_EQ(recipes.get(), nullptr);
-      Owned<hsaVNBrepList_free> breps;
-      vnidlist* ids = nullptr;  // the product's own
-      bool shared = false;
-      Transform mapping;
-      EXPECT_EQ(VNTarquenModel_getBrep(m_model, breps.Out(), &ids, &m_iterator, &shared, &mapping, nullptr), 32768);
+struct UnreadSolidCase {
+  const char* what;
+  const char* lines;  // #31 and what it needs
+  const char* named;  // as message 293 names it
+};
+
+// Swept solids the import has no reading of, and extrusions of profiles that draw no area.
+const UnreadSolidCase kUnreadSolids[] = {
+    {"revolution", "#31=IFCREVOLVEDAREASOLID(#7,#3,#10,0.0089);\n", "#31 IfcRevolvedAreaSolid"},
+    {"trapezium profile",
+     "#32=IFCTRAPEZIUMPROFILEDEF(.AREA.,$,#6,0.01,0.005,0.03,0.);\n#31=IFCEXTRUDEDAREASOLID(#32,#3,#12,2.);\n",
+     "#31 IfcExtrudedAreaSolid of #32 IfcTrapeziumProfileDef"},
+    {"derived profile",
+     "#33=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,#5,$);\n#32=IFCDERIVEDPROFILEDEF(.AREA.,$,#7,#33,$);\n"
+     "#31=IFCEXTRUDEDAREASOLID(#32,#3,#12,2.);\n",
+     "#31 IfcExtrudedAreaSolid of #32 IfcDerivedProfileDef"},
+    {"centre-line profile",
+     "#35=IFCCARTESIANPOINT((0.01,0.));\n#34=IFCPOLYLINE((#5,#35));\n"
+     "#32=IFCCENTERLINEPROFILEDEF(.CURVE.,$,#34,0.001);\n#31=IFCEXTRUDEDAREASOLID(#32,#3,#12,2.);\n",
+     "#31 IfcExtrudedAreaSolid of #32 IfcCenterLineProfileDef"},
+};
+
+// A solid the import has no reading of is left out of its body, and the log names it (and the
+// profile that draws no area); what is beside it comes in, and a body of nothing else gives the
+// product nothing.
+TEST_F(ImportBodies, AnUnreadSolidIsNamedAndLeftOut) {
+  for (const UnreadSolidCase& unread : kUnreadSolids) {
+    // The same file read again is named again: what was shown belongs to the file that was read.
+    for (const bool withExtrusion : {false, true, true}) {
+      SCOPED_TRACE(std::string(unread.what) + (withExtrusion ? " beside an extrusion" : " alone"));
+      Open(PlateWith(unread.lines, withExtrusion));
+      MoveTo("IfcDiscreteAccessory");
+      Owned<hsaVNFormRecipeList_free> recipes;
+      Owned<hsaVNWStringList_free> name;
+      const VNTarquenResult read = VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out());
+      if (withExtrusion) {
+        ASSERT_EQ(read, 0);
+        ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
+        Owned<hsaVNBrepList_free> body;
+        ASSERT_EQ(hsaVNFormRecipeList_getBrepList(recipes, body.Out()), 0);
+        EXPECT_NEAR(RangeOf(body).high.z, 2 * kScale, 1e-6 * kScale);
+      } else {
+        EXPECT_EQ(recipes.get(), nullptr);
+        Owned<hsaVNBrepList_free> breps;
+        vnidlist* ids = nullptr;  // the product's own
+        bool shared = false;
+        Transform mapping;
+        EXPECT_EQ(VNTarquenModel_getBrep(m_model, breps.Out(), &ids, &m_iterator, &shared, &mapping, nullptr), 32768);
+      }
+      EXPECT_EQ(tarquen::testing::Problems(),
+                std::vector<std::string>{std::string("11: Solid ") + unread.named +
+                                         " cannot be read and was left out; the items beside it are kept"});
     }
-    EXPECT_EQ(tarquen::testing::Problems(),
-              std::vector<std::string>{std::string("11: Solid #").append(withExtrusion ? "31" : "11") +
-                                       " IfcRevolvedAreaSolid cannot be read and was left out; the items beside it "
-                                       "are kept"});
   }
 }
 
