@@ -2,6 +2,7 @@
 // key-ins and a script, echoes the journal, saves when asked.
 #include <hsa/core/cfg.h>
 #include <hsa/core/dialog.h>
+#include <hsa/core/model.h>
 #include <hsa/core/output.h>
 #include <hsa/port/files.h>
 #include <hsa/port/text.h>
@@ -256,6 +257,7 @@ int main(int argc, char** argv) {
   s.Reset();
   return rc;
 #else
+  hsaSystem_releaseDesignFile();
   // The system takes the memory back at once; freeing the design and its caches piece by piece
   // first would cost more than some commands. Written files are closed; streams are flushed here.
   std::fflush(nullptr);

@@ -182,6 +182,7 @@ void DrainKeyinQueue() {
 void ActivateDesign(std::unique_ptr<DesignFile> file) {
   auto& h = H();
   const std::wstring path = file->path;
+  ReleaseDesignLock();  // of the design this one replaces
   h.active = std::move(file);
   h.referencedFiles.clear();
   TheJournal().Add(JournalRecord("design").Text("action", "open").Text("path", Utf8(path)));

@@ -506,7 +506,7 @@ StatusInt hsaWorkPlx_closeFile(PlxModelRef* model) {
 
 StatusInt hsaSystem_saveDesignFile() {
   auto& h = H();
-  if (!h.active) return HSA_ERROR;
+  if (!h.active || !LockDesign(*h.active)) return HSA_ERROR;
   StatusInt rc = SaveFile(*h.active);
   for (auto& w : h.workFiles)
     if (SaveFile(*w) != HSA_SUCCESS) rc = HSA_ERROR;

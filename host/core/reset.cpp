@@ -33,6 +33,7 @@ void ResetHost() {
   h.workFiles.clear();
   h.referencedFiles.clear();
   h.active.reset();
+  ReleaseDesignLock();
   h.keyinQueue.clear();
   h.commandDepth = 0;
   h.keyinFailed = false;

@@ -1010,9 +1010,13 @@ KCElementDescr* ElementFromJson(const ojson& element, std::string& error) {
 }
 
 std::unique_ptr<DesignFile> LoadDesignFile(const std::string& path, std::string& error) {
+  // Taken before the read: a save elsewhere while it reads shows as a change, never the other way.
+  const DiskStamp stamp = StampOf(path);
   pw::FileBytes text;
   if (!pw::ReadFileBytes(path, &text, &error)) return nullptr;
-  return ParseText(text.View(), path, error);
+  std::unique_ptr<DesignFile> f = ParseText(text.View(), path, error);
+  if (f) f->stamp = stamp;
+  return f;
 }
 
 // The core opens references and work files, keeps shared-cell definitions and reads resource

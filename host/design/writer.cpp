@@ -522,6 +522,7 @@ bool SaveDesignFile(DesignFile& f, std::string& error) {
   if (!written) return false;
   f.dirty = false;
   f.saved = true;
+  f.stamp = StampOf(Utf8(f.path));
   return true;
 }
 

@@ -103,6 +103,11 @@ bool Session::SaveDesign(const std::string& path, std::string* error) {
   }
   const std::wstring previous = a->path;
   if (!path.empty()) a->path = Wide(AbsolutePath(path));
+  // The design's own file is saved under its lock; a copy elsewhere needs none.
+  if (a->path == previous && !LockDesign(*a)) {
+    if (error) *error = Utf8(a->path) + " is being changed by another process, or was since it was opened here";
+    return false;
+  }
   std::string e;
   if (!SaveDesignFile(*a, e)) {
     a->path = previous;

@@ -689,9 +689,12 @@ TEST_F(DesignTest, SaveGoesThroughATemporaryFileAndKeepsTheOldOneOnFailure) {
   EXPECT_FALSE(S().SaveDesign(dir.File("missing/d.plx"), &error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(ReadAll(dir.File("d.plx")), before);
-  int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
-  EXPECT_EQ(files, 1);
+  // Beside the design only the lock its first save took.
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    if (e.is_regular_file()) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"d.plx", "d.plx.lock"}));
   // The saved design keeps the mode of the file it replaces: a private design stays private.
   ASSERT_EQ(::chmod(dir.File("d.plx").c_str(), 0600), 0);
   ASSERT_TRUE(S().SaveDesign(dir.File("d.plx"), &error)) << error;

@@ -155,6 +155,9 @@ int VNIfcImporter_importWithPartSymbology(VNIfcImportSettings* settings) {
 
 int VNIfcImporter_importModel(VNIfcImportSettings* settings) {
   if (!settings) return HSA_ERROR;
+  // Another process importing into or saving the design would lose this run's work or its own
+  // (the host names the design and the process).
+  if (hsaSystem_lockDesignFile() != HSA_SUCCESS) return HSA_ERROR;
   const std::wstring path = vnhelper_FirstText(settings->fileName);
   const int openResult = VNIfcImporter_openFile(settings, path.c_str());
   int result = 0;

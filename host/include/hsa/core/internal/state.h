@@ -145,8 +145,19 @@ struct Attachment final : PlxAttachment {
 // writes and a design file holds below 2^63.
 inline constexpr uint64_t kMaxElementId = (uint64_t{1} << 63) - 2;
 
+// What a design file on disk was when this process last read or wrote it: a save elsewhere (a new
+// file renamed over it) changes it.
+struct DiskStamp {
+  bool known = false;
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, modifiedNs = 0;
+  bool operator==(const DiskStamp&) const = default;
+};
+DiskStamp StampOf(const std::string& path);
+
 struct DesignFile {
   std::wstring path;  // full path
+  DiskStamp stamp;    // of the file as read or last saved here
   std::string format = "hsa-design/1";
   uint64_t nextElementId = 1;
   ojson session = ojson::object();
@@ -231,6 +242,12 @@ struct Host {
 };
 
 Host& H();
+// This process's lock of the design (beside it, "<design>.lock"): taken once and held until the
+// design is closed or the process ends. Refused, with a message naming the design, while another
+// process holds it or when the file changed on disk since it was read or saved here. A folder that
+// takes no lock file is no refusal (the design's save says what is wrong there).
+bool LockDesign(DesignFile& f);
+void ReleaseDesignLock();
 // Empties every registry, journal and model.
 void ResetHost();
 // Modules with process-wide state of their own clear it when the host is reset.
