@@ -1,0 +1,46 @@
+// Writes an IFC2x3 file of a chosen shape for the import benchmarks (generate_ifc.h):
+//   bench_orlund_generate chain DEPTH FILE   a decomposition chain DEPTH assemblies deep
+//   bench_orlund_generate walls COUNT FILE   COUNT walls over ten storeys
+//   bench_orlund_generate frame COUNT FILE   COUNT hollow-section beams with rounded corners
+// Time the import of the file with bench_orlund_import_export FILE.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "generate_ifc.h"
+
+int main(int argc, char** argv) {
+  const int count = argc == 4 ? std::atoi(argv[2]) : 0;
+  if (argc != 4 || count < 1 ||
+      (std::strcmp(argv[1], "chain") != 0 && std::strcmp(argv[1], "walls") != 0 &&
+       std::strcmp(argv[1], "frame") != 0)) {
+    std::fprintf(stderr, "usage: bench_orlund_generate chain|walls|frame COUNT FILE\n");
+    return 2;
+  }
+  const std::string file = argv[3];
+  const std::string part = file + ".part";
+  std::FILE* out = std::fopen(part.c_str(), "wb");
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", part.c_str());
+    return 1;
+  }
+  generate_ifc::WriteHeader(out, std::filesystem::path(file).filename().c_str());
+  generate_ifc::Writer w(out);
+  if (std::strcmp(argv[1], "chain") == 0)
+    generate_ifc::Chain(w, count);
+  else if (std::strcmp(argv[1], "walls") == 0)
+    generate_ifc::Walls(w, count);
+  else
+    generate_ifc::SteelFrame(w, count);
+  generate_ifc::WriteFooter(out);
+  const bool written = std::fclose(out) == 0;
+  std::error_code ec;
+  if (!written || (std::filesystem::rename(part, file, ec), ec)) {
+    std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    std::filesystem::remove(part, ec);
+    return 1;
+  }
+  std::printf("%s: %ju bytes\n", file.c_str(), static_cast<uintmax_t>(std::filesystem::file_size(file)));
+  return 0;
+}

@@ -1,0 +1,285 @@
+// Writes IFC2x3 files of a chosen shape and size for the end-to-end benchmarks of the import, where
+// no sample has that shape: a decomposition chain of any depth, a building of many plain walls, and a
+// steel frame of hollow sections whose rounded corners are trimmed circles.
+//   chain: one storey holding an assembly; each assembly aggregates a beam and the next assembly,
+//     `count` levels deep, each level placed relative to the one above it.
+//   walls: `count` walls with a property set each, spread over ten storeys.
+//   frame: `count` beams of a hollow section (IfcArbitraryProfileDefWithVoids of composite curves
+//     whose corners are trimmed circles, trimmed by parameter or by point) with a round bolt hole
+//     cut out of each (a boolean difference by an extruded circle).
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "repeat_storeys.h"
+
+namespace generate_ifc {
+
+class Writer {
+ public:
+  explicit Writer(std::FILE* out) : out_(out) {}
+  // Writes "#n=TEXT;" and answers n.
+  long Add(const std::string& text) {
+    ++last_;
+    std::fprintf(out_, "#%ld=%s;\n", last_, text.c_str());
+    return last_;
+  }
+  std::string Guid() { return std::string("'") + repeat_storeys::CounterGuid(++guids_) + "'"; }
+  static std::string Ref(long id) { return std::string("#") + std::to_string(id); }
+  static std::string Num(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", v);
+    std::string s = buffer;
+    if (s.find_first_of(".eE") == std::string::npos) s += ".";
+    return s;
+  }
+
+ private:
+  std::FILE* out_;
+  long last_ = 0;
+  unsigned long long guids_ = 0;
+};
+
+// What every file shares: units, contexts, project, site, building.
+struct Frame {
+  long owner = 0, origin = 0, origin2d = 0, zAxis = 0, xAxis = 0, body = 0, building = 0, buildingPlacement = 0;
+};
+
+inline Frame WriteFrame(Writer& w) {
+  Frame f;
+  const long person = w.Add("IFCPERSON($,$,'bench',$,$,$,$,$)");
+  const long organization = w.Add("IFCORGANIZATION($,'bench',$,$,$)");
+  const long both = w.Add(std::string("IFCPERSONANDORGANIZATION(#") + std::to_string(person) + std::string(",#") +
+                          std::to_string(organization) + ",$)");
+  const long application =
+      w.Add(std::string("IFCAPPLICATION(#") + std::to_string(organization) + ",'1','bench','bench')");
+  f.owner = w.Add(std::string("IFCOWNERHISTORY(") + Writer::Ref(both) + std::string(",") + Writer::Ref(application) +
+                  ",$,.ADDED.,$,$,$,0)");
+  const long length = w.Add("IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)");
+  const long angle = w.Add("IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.)");
+  const long units =
+      w.Add(std::string("IFCUNITASSIGNMENT((") + Writer::Ref(length) + std::string(",") + Writer::Ref(angle) + "))");
+  const long point = w.Add("IFCCARTESIANPOINT((0.,0.,0.))");
+  f.zAxis = w.Add("IFCDIRECTION((0.,0.,1.))");
+  f.xAxis = w.Add("IFCDIRECTION((1.,0.,0.))");
+  f.origin = w.Add(std::string("IFCAXIS2PLACEMENT3D(") + Writer::Ref(point) + ",$,$)");
+  const long point2d = w.Add("IFCCARTESIANPOINT((0.,0.))");
+  f.origin2d = w.Add(std::string("IFCAXIS2PLACEMENT2D(") + Writer::Ref(point2d) + ",$)");
+  const long context =
+      w.Add(std::string("IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,") + Writer::Ref(f.origin) + ",$)");
+  f.body = w.Add(std::string("IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,") + Writer::Ref(context) +
+                 ",$,.MODEL_VIEW.,$)");
+  const std::string o = Writer::Ref(f.owner);
+  const long project =
+      w.Add(std::string("IFCPROJECT(") + w.Guid() + std::string(",") + o + std::string(",'Project',$,$,$,$,(") +
+            Writer::Ref(context) + std::string("),") + Writer::Ref(units) + ")");
+  const long sitePlacement = w.Add(std::string("IFCLOCALPLACEMENT($,") + Writer::Ref(f.origin) + ")");
+  const long site = w.Add(std::string("IFCSITE(") + w.Guid() + std::string(",") + o + std::string(",'Site',$,$,") +
+                          Writer::Ref(sitePlacement) + ",$,$,.ELEMENT.,$,$,$,$,$)");
+  f.buildingPlacement = w.Add(std::string("IFCLOCALPLACEMENT(") + Writer::Ref(sitePlacement) + std::string(",") +
+                              Writer::Ref(f.origin) + ")");
+  f.building = w.Add(std::string("IFCBUILDING(") + w.Guid() + std::string(",") + o + std::string(",'Building',$,$,") +
+                     Writer::Ref(f.buildingPlacement) + ",$,$,.ELEMENT.,$,$,$)");
+  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+        Writer::Ref(project) + std::string(",(") + Writer::Ref(site) + "))");
+  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") + Writer::Ref(site) +
+        std::string(",(") + Writer::Ref(f.building) + "))");
+  return f;
+}
+
+// A storey of the building at the elevation, answered with its placement.
+inline long Storey(Writer& w, const Frame& f, int number, double elevation, long* placement) {
+  const long point = w.Add(std::string("IFCCARTESIANPOINT((0.,0.,") + Writer::Num(elevation) + "))");
+  const long axes = w.Add(std::string("IFCAXIS2PLACEMENT3D(") + Writer::Ref(point) + ",$,$)");
+  *placement = w.Add(std::string("IFCLOCALPLACEMENT(") + Writer::Ref(f.buildingPlacement) + std::string(",") +
+                     Writer::Ref(axes) + ")");
+  return w.Add(std::string("IFCBUILDINGSTOREY(") + w.Guid() + std::string(",") + Writer::Ref(f.owner) +
+               std::string(",'Level ") + std::to_string(number) + std::string("',$,$,") + Writer::Ref(*placement) +
+               std::string(",$,$,.ELEMENT.,") + Writer::Num(elevation) + ")");
+}
+
+// A placement at (x, y, z) relative to `parent`.
+inline long PlacementAt(Writer& w, long parent, double x, double y, double z) {
+  const long point = w.Add(std::string("IFCCARTESIANPOINT((") + Writer::Num(x) + std::string(",") + Writer::Num(y) +
+                           std::string(",") + Writer::Num(z) + "))");
+  const long axes = w.Add(std::string("IFCAXIS2PLACEMENT3D(") + Writer::Ref(point) + ",$,$)");
+  return w.Add(std::string("IFCLOCALPLACEMENT(") + Writer::Ref(parent) + std::string(",") + Writer::Ref(axes) + ")");
+}
+
+// The body representation of one solid.
+inline long BodyOf(Writer& w, const Frame& f, long solid) {
+  const long representation = w.Add(std::string("IFCSHAPEREPRESENTATION(") + Writer::Ref(f.body) +
+                                    std::string(",'Body','SweptSolid',(") + Writer::Ref(solid) + "))");
+  return w.Add(std::string("IFCPRODUCTDEFINITIONSHAPE($,$,(") + Writer::Ref(representation) + "))");
+}
+
+inline long Extrusion(Writer& w, const Frame& f, long profile, double depth) {
+  return w.Add(std::string("IFCEXTRUDEDAREASOLID(") + Writer::Ref(profile) + std::string(",") + Writer::Ref(f.origin) +
+               std::string(",") + Writer::Ref(f.zAxis) + std::string(",") + Writer::Num(depth) + ")");
+}
+
+inline void WriteHeader(std::FILE* out, const char* name) {
+  std::fprintf(out,
+               "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
+               "FILE_NAME('%s','2024-01-01T00:00:00',('bench'),('bench'),'bench','bench','');\n"
+               "FILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n",
+               name);
+}
+
+inline void WriteFooter(std::FILE* out) { std::fputs("ENDSEC;\nEND-ISO-10303-21;\n", out); }
+
+inline void Chain(Writer& w, int depth) {
+  const Frame f = WriteFrame(w);
+  const std::string o = Writer::Ref(f.owner);
+  long storeyPlacement = 0;
+  const long storey = Storey(w, f, 1, 0.0, &storeyPlacement);
+  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+        Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+  const long rectangle =
+      w.Add(std::string("IFCRECTANGLEPROFILEDEF(.AREA.,'PL200*10',") + Writer::Ref(f.origin2d) + ",200.,10.)");
+  long above = 0, aboveBeam = 0, abovePlacement = storeyPlacement;
+  for (int level = 0; level < depth; ++level) {
+    const long placement = PlacementAt(w, abovePlacement, 0.0, 0.0, 10.0);
+    const long assembly =
+        w.Add(std::string("IFCELEMENTASSEMBLY(") + w.Guid() + std::string(",") + o + std::string(",'Assembly ") +
+              std::to_string(level) + std::string("',$,$,") + Writer::Ref(placement) + ",$,$,.FACTORY.,.NOTDEFINED.)");
+    const long beamPlacement = PlacementAt(w, placement, 1000.0 * (level % 100), 1000.0 * (level / 100 % 100), 0.0);
+    const long body = BodyOf(w, f, Extrusion(w, f, rectangle, 500.0));
+    const long beam = w.Add(std::string("IFCBEAM(") + w.Guid() + std::string(",") + o + std::string(",'Beam ") +
+                            std::to_string(level) + std::string("',$,$,") + Writer::Ref(beamPlacement) +
+                            std::string(",") + Writer::Ref(body) + ",$)");
+    // The assembly above holds its beam and this assembly.
+    if (level == 0)
+      w.Add(std::string("IFCRELCONTAINEDINSPATIALSTRUCTURE(") + w.Guid() + std::string(",") + o +
+            std::string(",$,$,(") + Writer::Ref(assembly) + std::string("),") + Writer::Ref(storey) + ")");
+    else
+      w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+            Writer::Ref(above) + std::string(",(") + Writer::Ref(aboveBeam) + std::string(",") + Writer::Ref(assembly) +
+            "))");
+    above = assembly;
+    aboveBeam = beam;
+    abovePlacement = placement;
+  }
+  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") + Writer::Ref(above) +
+        std::string(",(") + Writer::Ref(aboveBeam) + "))");
+}
+
+inline void Walls(Writer& w, int count) {
+  const Frame f = WriteFrame(w);
+  const std::string o = Writer::Ref(f.owner);
+  const long rectangle =
+      w.Add(std::string("IFCRECTANGLEPROFILEDEF(.AREA.,'Wall',") + Writer::Ref(f.origin2d) + ",4000.,200.)");
+  constexpr int kStoreys = 10;
+  const int perStorey = (count + kStoreys - 1) / kStoreys;
+  for (int s = 0; s < kStoreys; ++s) {
+    long storeyPlacement = 0;
+    const long storey = Storey(w, f, s + 1, 3000.0 * s, &storeyPlacement);
+    w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+          Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+    std::string members;
+    for (int k = 0; k < perStorey && s * perStorey + k < count; ++k) {
+      // Rows of walls 4.5 m apart, 200 a row.
+      const long placement = PlacementAt(w, storeyPlacement, 4500.0 * (k % 200), 2000.0 * (k / 200), 0.0);
+      const long wall = w.Add(std::string("IFCWALL(") + w.Guid() + std::string(",") + o + std::string(",'Wall ") +
+                              std::to_string(s * perStorey + k) + std::string("',$,$,") + Writer::Ref(placement) +
+                              std::string(",") + Writer::Ref(BodyOf(w, f, Extrusion(w, f, rectangle, 2800.0))) + ",$)");
+      const long value = w.Add("IFCPROPERTYSINGLEVALUE('IsExternal',$,IFCBOOLEAN(.F.),$)");
+      const long set = w.Add(std::string("IFCPROPERTYSET(") + w.Guid() + std::string(",") + o +
+                             std::string(",'Pset_WallCommon',$,(") + Writer::Ref(value) + "))");
+      w.Add(std::string("IFCRELDEFINESBYPROPERTIES(") + w.Guid() + std::string(",") + o + std::string(",$,$,(") +
+            Writer::Ref(wall) + std::string("),") + Writer::Ref(set) + ")");
+      members.append(members.empty() ? "" : ",").append(Writer::Ref(wall));
+    }
+    if (!members.empty())
+      w.Add(std::string("IFCRELCONTAINEDINSPATIALSTRUCTURE(") + w.Guid() + std::string(",") + o +
+            std::string(",$,$,(") + members + std::string("),") + Writer::Ref(storey) + ")");
+  }
+}
+
+// A closed composite curve around a rectangle of `width` by `height` centred at the origin whose
+// corners are quarter circles of `radius`: the corners trimmed by parameter (radians) or by their
+// end points.
+inline long RoundedRectangle(Writer& w, double width, double height, double radius, bool byPoint) {
+  const double x = width / 2 - radius, y = height / 2 - radius;
+  // Corner centres counter-clockwise from the upper right, each arc's start angle.
+  const double cx[4] = {x, -x, -x, x}, cy[4] = {y, y, -y, -y};
+  const double pi = 3.14159265358979;
+  std::string segments;
+  for (int k = 0; k < 4; ++k) {
+    const double a0 = k * pi / 2, a1 = a0 + pi / 2;
+    const long centre =
+        w.Add(std::string("IFCCARTESIANPOINT((") + Writer::Num(cx[k]) + std::string(",") + Writer::Num(cy[k]) + "))");
+    const long axes = w.Add(std::string("IFCAXIS2PLACEMENT2D(") + Writer::Ref(centre) + ",$)");
+    const long circle =
+        w.Add(std::string("IFCCIRCLE(") + Writer::Ref(axes) + std::string(",") + Writer::Num(radius) + ")");
+    std::string trims;
+    if (byPoint) {
+      const long p0 = w.Add(std::string("IFCCARTESIANPOINT((") + Writer::Num(cx[k] + radius * std::cos(a0)) +
+                            std::string(",") + Writer::Num(cy[k] + radius * std::sin(a0)) + "))");
+      const long p1 = w.Add(std::string("IFCCARTESIANPOINT((") + Writer::Num(cx[k] + radius * std::cos(a1)) +
+                            std::string(",") + Writer::Num(cy[k] + radius * std::sin(a1)) + "))");
+      trims = std::string("(") + Writer::Ref(p0) + std::string("),(") + Writer::Ref(p1) + "),.T.,.CARTESIAN.";
+    } else {
+      trims = std::string("(IFCPARAMETERVALUE(") + Writer::Num(a0) + std::string(")),(IFCPARAMETERVALUE(") +
+              Writer::Num(a1) + ")),.T.,.PARAMETER.";
+    }
+    const long arc = w.Add(std::string("IFCTRIMMEDCURVE(") + Writer::Ref(circle) + std::string(",") + trims + ")");
+    segments.append(segments.empty() ? "" : ",")
+        .append(Writer::Ref(w.Add(std::string("IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,") + Writer::Ref(arc) + ")")));
+    // The straight side to the next corner.
+    const int n = (k + 1) % 4;
+    const long from = w.Add(std::string("IFCCARTESIANPOINT((") + Writer::Num(cx[k] + radius * std::cos(a1)) +
+                            std::string(",") + Writer::Num(cy[k] + radius * std::sin(a1)) + "))");
+    const long to = w.Add(std::string("IFCCARTESIANPOINT((") + Writer::Num(cx[n] + radius * std::cos(a1)) +
+                          std::string(",") + Writer::Num(cy[n] + radius * std::sin(a1)) + "))");
+    const long side =
+        w.Add(std::string("IFCPOLYLINE((") + Writer::Ref(from) + std::string(",") + Writer::Ref(to) + "))");
+    segments.append(",").append(
+        Writer::Ref(w.Add(std::string("IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,") + Writer::Ref(side) + ")")));
+  }
+  return w.Add(std::string("IFCCOMPOSITECURVE((") + segments + "),.F.)");
+}
+
+inline void SteelFrame(Writer& w, int count) {
+  const Frame f = WriteFrame(w);
+  const std::string o = Writer::Ref(f.owner);
+  long storeyPlacement = 0;
+  const long storey = Storey(w, f, 1, 0.0, &storeyPlacement);
+  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+        Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+  const long holeCentre = w.Add("IFCCARTESIANPOINT((0.,0.))");
+  const long holeAxes = w.Add(std::string("IFCAXIS2PLACEMENT2D(") + Writer::Ref(holeCentre) + ",$)");
+  std::string members;
+  for (int k = 0; k < count; ++k) {
+    // Each beam a profile of its own, as a writer of hollow sections does: corners of 6 to 12 mm.
+    const double radius = 6.0 + k % 7;
+    const long outer = RoundedRectangle(w, 200.0, 100.0, 2 * radius, k % 2 == 1);
+    const long inner = RoundedRectangle(w, 180.0, 80.0, radius, k % 2 == 1);
+    const long profile = w.Add(std::string("IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,'RHS200*100*10',") +
+                               Writer::Ref(outer) + std::string(",(") + Writer::Ref(inner) + "))");
+    const long beamBody = Extrusion(w, f, profile, 6000.0);
+    const long hole = w.Add(std::string("IFCCIRCLEPROFILEDEF(.AREA.,'Bolt hole',") + Writer::Ref(holeAxes) + ",11.)");
+    const long toolPoint = w.Add("IFCCARTESIANPOINT((0.,-60.,3000.))");
+    const long yAxis = w.Add("IFCDIRECTION((0.,1.,0.))");
+    const long toolAxes = w.Add(std::string("IFCAXIS2PLACEMENT3D(") + Writer::Ref(toolPoint) + std::string(",") +
+                                Writer::Ref(yAxis) + std::string(",") + Writer::Ref(f.xAxis) + ")");
+    const long tool = w.Add(std::string("IFCEXTRUDEDAREASOLID(") + Writer::Ref(hole) + std::string(",") +
+                            Writer::Ref(toolAxes) + std::string(",") + Writer::Ref(f.zAxis) + ",120.)");
+    const long cut = w.Add(std::string("IFCBOOLEANRESULT(.DIFFERENCE.,") + Writer::Ref(beamBody) + std::string(",") +
+                           Writer::Ref(tool) + ")");
+    const long representation = w.Add(std::string("IFCSHAPEREPRESENTATION(") + Writer::Ref(f.body) +
+                                      std::string(",'Body','CSG',(") + Writer::Ref(cut) + "))");
+    const long shape = w.Add(std::string("IFCPRODUCTDEFINITIONSHAPE($,$,(") + Writer::Ref(representation) + "))");
+    const long placement = PlacementAt(w, storeyPlacement, 1000.0 * (k % 50), 1000.0 * (k / 50), 0.0);
+    const long beam =
+        w.Add(std::string("IFCBEAM(") + w.Guid() + std::string(",") + o + std::string(",'Beam ") + std::to_string(k) +
+              std::string("',$,$,") + Writer::Ref(placement) + std::string(",") + Writer::Ref(shape) + ",$)");
+    members.append(members.empty() ? "" : ",").append(Writer::Ref(beam));
+  }
+  w.Add(std::string("IFCRELCONTAINEDINSPATIALSTRUCTURE(") + w.Guid() + std::string(",") + o + std::string(",$,$,(") +
+        members + std::string("),") + Writer::Ref(storey) + ")");
+}
+
+}  // namespace generate_ifc
