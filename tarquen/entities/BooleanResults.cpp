@@ -18,6 +18,7 @@
 #include "engine/ClipFeatures.h"
 #include "engine/ImportRefusals.h"
 #include "engine/SweepDescriptor.h"
+#include "entities/ChordTolerance.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "entities/ItemReading.h"
@@ -57,7 +58,6 @@ constexpr double kReachMargin = 1e-3;
 // A clip's sheet this close to lying along the sweep (sine) keeps its full reach.
 constexpr double kSheetAlongSweep = 1e-6;
 constexpr double kClosedTolerance = 1.0;
-constexpr double kFacetTolerance = 1000.0;
 
 // The readers below follow operands: each holds the result it reads, so that a
 // reference cycle or a chain deeper than any wall's ends the reading with a
@@ -633,7 +633,8 @@ VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out
     result = boundary->GetBrepList(curve.Out(), lengthScale, 1.0);
     if (result != VNTarquen_SUCCESS || !curve) return result == VNTarquen_SUCCESS ? VNTarquen_FAILURE : result;
     bool faceted = true;
-    if (hsaVNBrepList_isFacetted(curve, &faceted) == 0 && !faceted) hsaVNBrepList_degrade(curve, kFacetTolerance, 0.0);
+    if (hsaVNBrepList_isFacetted(curve, &faceted) == 0 && !faceted)
+      hsaVNBrepList_degrade(curve, kCurveChordTolerance, 0.0);
     PolyList polygons;
     if (const StatusInt status = hsaVNBrepList_getPolyList(curve, polygons.Out(), 0); status != 0) return status;
     if (const StatusInt status = ProjectedSheet(polygons.Address(), &plane, sheet.Out()); status != 0) return status;

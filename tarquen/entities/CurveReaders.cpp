@@ -19,6 +19,7 @@
 
 #include "engine/ReadNotices.h"
 #include "engine/Rounding.h"
+#include "entities/ChordTolerance.h"
 #include "entities/HostHandle.h"
 #include "entities/ItemReading.h"
 #include "ifc2x3/IfcAxis2Placement.h"
@@ -147,7 +148,7 @@ VNTarquenResult TrimmedConic(vnbreplist** out, Transform placement, double r1, d
     }
     sweep = kTwoPi - sweep;
   }
-  hsaVNBrepList_constructFromArcParameters(out, &placement, r1, r2, start, start + sweep);
+  hsaVNBrepList_constructFromArcParameters(out, &placement, r1, r2, start, start + sweep, kCurveChordTolerance);
   if (!sense && *out) hsaVNBrepList_reverseOrientation(*out);
   return VNTarquen_SUCCESS;
 }
@@ -188,7 +189,7 @@ VNTarquenResult IfcCircle::GetBrepList(vnbreplist** out, double lengthScale, dou
   if (const VNTarquenResult result = GetPlacementAndRadius(&placement, &radius, lengthScale);
       result != VNTarquen_SUCCESS)
     return result;
-  if (hsaVNBrepList_constructCircle(out, radius) != 0) return VNTarquen_FAILURE;
+  if (hsaVNBrepList_constructCircle(out, radius, kCurveChordTolerance) != 0) return VNTarquen_FAILURE;
   hsaVNBrepList_transform(*out, &placement);
   return VNTarquen_SUCCESS;
 }
@@ -202,7 +203,8 @@ VNTarquenResult IfcEllipse::GetBrepList(vnbreplist** out, double lengthScale, do
   if (const VNTarquenResult result = GetPlacementAndSemiAxes(&placement, &r1, &r2, lengthScale);
       result != VNTarquen_SUCCESS)
     return result;
-  if (hsaVNBrepList_constructFromArcParameters(out, &placement, r1, r2, 0.0, kTwoPi) != 0) return VNTarquen_FAILURE;
+  if (hsaVNBrepList_constructFromArcParameters(out, &placement, r1, r2, 0.0, kTwoPi, kCurveChordTolerance) != 0)
+    return VNTarquen_FAILURE;
   return VNTarquen_SUCCESS;
 }
 

@@ -15,6 +15,7 @@
 #include <hsa/geom/projections.h>
 #include <zephrin/VnHelper.h>
 
+#include "entities/ChordTolerance.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcDoorLiningProperties.h"
@@ -283,7 +284,9 @@ int IfcDoor::SetSwingArcProjection(vnframe* frame, int operationType, const DRan
   }
   BrepList leaf;
   const Transform atHinge = Translation(hinge);
-  if (hsaVNBrepList_constructFromArcParameters(leaf.Out(), &atHinge, radius, radius, start, end) != 0) return 0;
+  if (hsaVNBrepList_constructFromArcParameters(leaf.Out(), &atHinge, radius, radius, start, end,
+                                               kCurveChordTolerance) != 0)
+    return 0;
   const DPoint3d line[] = {{hinge.x, hinge.y - (bothSides ? radius : 0.0), 0}, {hinge.x, hinge.y + radius, 0}};
   BrepList edge;
   if (hsaVNBrepList_constructFromLineStringList(edge.Out(), line, 2) == 0)

@@ -9,6 +9,7 @@
 #include <hsa/geom/brep.h>
 
 #include "engine/Rounding.h"
+#include "entities/ChordTolerance.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcAxis2Placement2D.h"
@@ -182,7 +183,8 @@ VNTarquenResult IfcCircleProfileDef::GetBrepList(vnbreplist** out, double length
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   BrepList sheet;
-  if (const StatusInt status = hsaVNBrepList_constructCircle(sheet.Out(), Radius() * lengthScale); status != 0)
+  if (const StatusInt status = hsaVNBrepList_constructCircle(sheet.Out(), Radius() * lengthScale, kCurveChordTolerance);
+      status != 0)
     return status;
   if (const VNTarquenResult result = Place(this, lengthScale, sheet); result != VNTarquen_SUCCESS) return result;
   *out = sheet.Release();
@@ -193,11 +195,12 @@ VNTarquenResult IfcCircleHollowProfileDef::GetBrepList(vnbreplist** out, double 
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   BrepList sheet;
-  if (const StatusInt status = hsaVNBrepList_constructCircle(sheet.Out(), Radius() * lengthScale); status != 0)
+  if (const StatusInt status = hsaVNBrepList_constructCircle(sheet.Out(), Radius() * lengthScale, kCurveChordTolerance);
+      status != 0)
     return status;
   BrepList inner;
   StatusInt result = VNTarquen_FAILURE;
-  if (hsaVNBrepList_constructCircle(inner.Out(), (Radius() - WallThickness()) * lengthScale) == 0)
+  if (hsaVNBrepList_constructCircle(inner.Out(), (Radius() - WallThickness()) * lengthScale, kCurveChordTolerance) == 0)
     result = Subtract(sheet.Address(), inner);
   if (const VNTarquenResult placed = Place(this, lengthScale, sheet); placed != VNTarquen_SUCCESS) return placed;
   *out = sheet.Release();
@@ -212,8 +215,9 @@ VNTarquenResult IfcEllipseProfileDef::GetBrepList(vnbreplist** out, double lengt
   Transform frame;
   if (const VNTarquenResult result = PositionOf(this, lengthScale, &frame); result != VNTarquen_SUCCESS) return result;
   BrepList wire;
-  if (const StatusInt status = hsaVNBrepList_constructFromArcParameters(
-          wire.Out(), &frame, SemiAxis1() * lengthScale, SemiAxis2() * lengthScale, 0.0, 2.0 * std::numbers::pi);
+  if (const StatusInt status = hsaVNBrepList_constructFromArcParameters(wire.Out(), &frame, SemiAxis1() * lengthScale,
+                                                                        SemiAxis2() * lengthScale, 0.0,
+                                                                        2.0 * std::numbers::pi, kCurveChordTolerance);
       status != 0)
     return status;
   // The host gives the ellipse as its boundary wire; a profile is its area.

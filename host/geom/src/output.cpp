@@ -24,13 +24,13 @@ DPoint3d ArcPoint(const ArcCurve& a, double t) {
 
 bool IsFull(const ArcCurve& a) { return std::fabs(a.end - a.start) >= kTwoPi - 1e-12; }
 
-// Chords within the arc's own point tolerance; a full arc is closed by repeating its first point.
-// Empty when the arc needs more chords than a full turn.
-Loop Stroke(const ArcCurve& a) {
+// Chords within `chord` of the arc (its own point tolerance when 0); a full arc is closed by
+// repeating its first point. Empty when the arc needs more chords than a full turn.
+Loop Stroke(const ArcCurve& a, double chord) {
   const double sweep = IsFull(a) ? (a.end >= a.start ? kTwoPi : -kTwoPi) : a.end - a.start;
   const double r = std::max(a.r1 * a.frame.MultiplyVector(DVec3d{1, 0, 0}).Magnitude(),
                             a.r2 * a.frame.MultiplyVector(DVec3d{0, 1, 0}).Magnitude());
-  const int n = ArcChords(r, sweep, ArcTolerance(r, sweep));
+  const int n = ArcChords(r, sweep, chord > 0 ? chord : ArcTolerance(r, sweep));
   Loop pts;
   if (n == 0) return pts;
   for (int k = 0; k <= n; ++k) pts.push_back(ArcPoint(a, a.start + sweep * k / n));
@@ -291,27 +291,27 @@ const ArcCurve* ExactArc(const vnbrep& b) {
 }  // namespace hsa::geom
 
 StatusInt hsaVNBrepList_constructFromArcParameters(vnbreplist** out, const Transform* frame, double r1, double r2,
-                                                   double start, double end) {
-  if (!out || !ValidArc(frame, r1, r2, start, end)) return HSA_ERROR;
+                                                   double start, double end, double chordTolerance) {
+  if (!out || !ValidArc(frame, r1, r2, start, end) || !(chordTolerance >= 0)) return HSA_ERROR;
   auto b = std::make_unique<vnbrep>();
   b->type = 3;
   b->hasArc = true;
   b->arc = ArcCurve{*frame, r1, r2, start, end};
-  b->wires.push_back(Stroke(b->arc));
+  b->wires.push_back(Stroke(b->arc, chordTolerance));
   if (b->wires[0].empty()) return HSA_ERROR;  // more than a full turn
   *out = NewList();
   (*out)->breps.push_back(std::move(b));
   return 0;
 }
 
-StatusInt hsaVNBrepList_constructCircle(vnbreplist** out, double radius) {
+StatusInt hsaVNBrepList_constructCircle(vnbreplist** out, double radius, double chordTolerance) {
   const Transform identity = Transform::Identity();
-  if (!out || !ValidArc(&identity, radius, radius, 0, kTwoPi)) return HSA_ERROR;
+  if (!out || !ValidArc(&identity, radius, radius, 0, kTwoPi) || !(chordTolerance >= 0)) return HSA_ERROR;
   auto b = std::make_unique<vnbrep>();
   b->type = 2;
   b->hasArc = true;
   b->arc = ArcCurve{identity, radius, radius, 0, kTwoPi};
-  Loop l = Stroke(b->arc);
+  Loop l = Stroke(b->arc, chordTolerance);
   l.pop_back();
   b->faces.push_back(Face{std::move(l), {}, 0});
   *out = NewList();

@@ -256,6 +256,62 @@ TEST(ArcOutput, ArcsMeasureExactlyAndStrokeWithinTheirTolerance) {
   }
 }
 
+// A chord tolerance given to an arc or circle sets its stroke: chords within it of the curve and 5
+// degrees at most each (0: the arc's own point tolerance, hundreds of chords for a small arc).
+TEST(ArcOutput, ArcsAndCirclesAreStrokedWithinTheChordToleranceGiven) {
+  const struct {
+    const char* name;
+    double radius, sweep, chord;
+    size_t points;  // of the arc wire, its end included; a circle sheet has one fewer
+  } cases[] = {
+      {"a 10 mm corner", 10000, M_PI / 2, 1000, 19},  // 5 degrees a chord
+      {"a 6 mm corner", 6000, M_PI / 2, 1000, 19},
+      {"a 2 m quarter", 2e6, M_PI / 2, 1000, 26},  // the chord height decides
+      {"a 2 m quarter, finer", 2e6, M_PI / 2, 10, 250},
+      {"a bolt hole", 11000, 2 * M_PI, 1000, 73},
+      {"a huge circle", 1e9, 2 * M_PI, 1000, 2223},
+      {"a chord beyond the radius", 5e4, M_PI, 1e5, 37},
+      {"a 10 mm corner at its own tolerance", 10000, M_PI / 2, 0, 469},
+      {"a bolt hole at its own tolerance", 11000, 2 * M_PI, 0, 1572},
+  };
+  const Transform at = At(100, 200, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vnbreplist* raw = nullptr;
+    ASSERT_EQ(hsaVNBrepList_constructFromArcParameters(&raw, &at, c.radius, c.radius, 0.3, 0.3 + c.sweep, c.chord), 0);
+    List arc(raw);
+    vnlinestringlist* strings = nullptr;
+    ASSERT_EQ(hsaVNBrepList_getLineStringList(arc.get(), &strings), 0);
+    Strings held(strings);
+    const std::vector<DPoint3d> stroke = PointsOf(hsaVNLineStringList_getNext(strings, nullptr));
+    EXPECT_EQ(stroke.size(), c.points);
+    const double height = c.chord > 0 ? c.chord : 1e-6 * 2 * c.radius * std::sin(std::min(c.sweep, M_PI) / 2);
+    const DPoint3d centre{100, 200, 0};
+    for (size_t i = 0; i + 1 < stroke.size(); ++i) {
+      const DPoint3d mid{(stroke[i].x + stroke[i + 1].x) / 2, (stroke[i].y + stroke[i + 1].y) / 2, 0};
+      ASSERT_LE(c.radius - mid.Distance(centre), height * (1 + 1e-9)) << i;
+    }
+    // The exact arc is kept beside its stroke.
+    double r1 = 0, start = 0, end = 0;
+    ASSERT_EQ(hsaVNBrep_getArcParameters(hsaVNBrepList_getBrep(arc.get(), 0), nullptr, &r1, nullptr, &start, &end), 0);
+    EXPECT_EQ(r1, c.radius);
+    EXPECT_NEAR(end - start, c.sweep, 1e-12);
+    if (c.sweep < 2 * M_PI) continue;
+    ASSERT_EQ(hsaVNBrepList_constructCircle(&raw, c.radius, c.chord), 0);
+    List circle(raw);
+    ASSERT_EQ(hsaVNBrepList_getLineStringList(circle.get(), &strings), 0);
+    Strings circleStrings(strings);
+    EXPECT_EQ(PointsOf(hsaVNLineStringList_getNext(strings, nullptr)).size(), c.points);  // closed: first again
+    EXPECT_TRUE(hsaVNBrepList_isFullCircle(circle.get(), 1e-6));
+  }
+  vnbreplist* out = nullptr;
+  const Transform id = Transform::Identity();
+  EXPECT_EQ(hsaVNBrepList_constructFromArcParameters(&out, &id, 1000, 1000, 0, 1, -1), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrepList_constructCircle(&out, 1000, -1), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrepList_constructFromArcParameters(&out, &id, 1000, 1000, 0, 1, NAN), HSA_ERROR);
+  EXPECT_EQ(out, nullptr);
+}
+
 TEST(ArcOutput, CircleSheetIsAFullCircleButNotAnArcWire) {
   vnbreplist* raw = nullptr;
   ASSERT_EQ(hsaVNBrepList_constructCircle(&raw, 1000), 0);

@@ -3,6 +3,7 @@
 // curve sets of element chains, and readers that meet a reference cycle.
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <numbers>
@@ -16,15 +17,19 @@
 #include <hsa/testing/owned.h>
 
 #include "engine/ViewDefinitionOptions.h"
+#include "entities/ChordTolerance.h"
 #include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcArbitraryProfileDefWithVoids.h"
 #include "ifc2x3/IfcAxis2Placement2D.h"
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcBezierCurve.h"
 #include "ifc2x3/IfcCircle.h"
+#include "ifc2x3/IfcCircleHollowProfileDef.h"
 #include "ifc2x3/IfcCompositeCurve.h"
 #include "ifc2x3/IfcCompositeCurveSegment.h"
 #include "ifc2x3/IfcEllipse.h"
+#include "ifc2x3/IfcEllipseProfileDef.h"
 #include "ifc2x3/IfcGeometricCurveSet.h"
 #include "ifc2x3/IfcGeometricSetSelect.h"
 #include "ifc2x3/IfcLine.h"
@@ -67,9 +72,11 @@ Transform Frame(double x, double y, double angle, bool down = false) {
   return t;
 }
 
-List Arc(const Transform& frame, double r1, double r2, double start, double end) {
+// An arc stroked at its own point tolerance, or at the one given (the import's to compare with
+// what the import reads).
+List Arc(const Transform& frame, double r1, double r2, double start, double end, double chord = 0.0) {
   vnbreplist* arc = nullptr;
-  EXPECT_EQ(hsaVNBrepList_constructFromArcParameters(&arc, &frame, r1, r2, start, end), 0);
+  EXPECT_EQ(hsaVNBrepList_constructFromArcParameters(&arc, &frame, r1, r2, start, end, chord), 0);
   return List(arc);
 }
 
@@ -275,8 +282,9 @@ TEST_F(Curves, CurvesAndLoopsComeBackAsTheyWereWritten) {
     EXPECT_EQ(TypeOf(curve), c.type) << c.label;
     written.push_back(curve);
   }
-  // Composite curves of several wires: read back, the sheet the wires bound.
-  List halfDisc = Arc(level, 15000, 15000, 0, std::numbers::pi);
+  // Composite curves of several wires: read back, the sheet the wires bound (stroked as the
+  // import strokes).
+  List halfDisc = Arc(level, 15000, 15000, 0, std::numbers::pi, kCurveChordTolerance);
   List diameter = Wire({level.Multiply(DPoint3d{-15000, 0, 0}), level.Multiply(DPoint3d{15000, 0, 0})});
   Append(halfDisc, diameter.get());
   List square = Wire({{0, 0, 0}, {20000, 0, 0}});
@@ -371,6 +379,169 @@ TEST_F(Curves, TrimmedAndCompositeCurvesOfSampleFilesEndAtTheirTrims) {
 
 // ---------------------------------------------------------------------------
 // Trims and senses.
+
+// The curves the import reads come in stroked as its chord tolerance needs (1 mm here, at 1,000
+// host units a millimetre), 5 degrees a chord at most, whatever the writer's parameterisation:
+// trims by parameter in degrees or radians or by point, either sense, whole conics, composite
+// curves, and the profiles of circles, ellipses and rounded outlines. The points of each loop.
+TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
+  constexpr double kPerMetre = 1e6;
+  const auto point = [&](double x, double y) {
+    auto* p = IfcCartesianPoint::Create(Design());
+    auto list = p->init_Coordinates();
+    list.push_back(x);
+    list.push_back(y);
+    return p;
+  };
+  const auto axes = [&](double x, double y) {
+    auto* a = IfcAxis2Placement2D::Create(Design());
+    a->Location(point(x, y));
+    return a;
+  };
+  const auto circle = [&](double x, double y, double r) {
+    auto* c = IfcCircle::Create(Design());
+    IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
+    position._IfcAxis2Placement2D(axes(x, y));
+    c->Position(position);
+    c->Radius(r);
+    return c;
+  };
+  // The circle trimmed between two parameters or two points (metres).
+  const auto trimmed = [&](IfcCurve* basis, std::vector<double> t1, std::vector<double> t2, bool sense) {
+    auto* curve = IfcTrimmedCurve::Create(Design());
+    curve->BasisCurve(basis);
+    for (auto [trims, value] : {std::pair{curve->init_Trim1(), t1}, std::pair{curve->init_Trim2(), t2}}) {
+      IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+      if (value.size() == 1)
+        trim._IfcParameterValue(value[0]);
+      else
+        trim._IfcCartesianPoint(point(value[0], value[1]));
+      trims.push_back(trim);
+    }
+    curve->SenseAgreement(sense ? ROSE_TRUE : ROSE_FALSE);
+    curve->MasterRepresentation(t1.size() == 1 ? IfcTrimmingPreference_PARAMETER : IfcTrimmingPreference_CARTESIAN);
+    return curve;
+  };
+  // A closed outline of width by height about the origin, its corners quarter circles of radius r
+  // trimmed in degrees.
+  const auto rounded = [&](double width, double height, double r) {
+    auto* composite = IfcCompositeCurve::Create(Design());
+    auto segments = composite->init_Segments();
+    const double x = width / 2 - r, y = height / 2 - r;
+    const double cx[4] = {x, -x, -x, x}, cy[4] = {y, y, -y, -y};
+    const auto add = [&](IfcCurve* parent) {
+      auto* segment = IfcCompositeCurveSegment::Create(Design());
+      segment->Transition(IfcTransitionCode_CONTINUOUS);
+      segment->SameSense(ROSE_TRUE);
+      segment->ParentCurve(parent);
+      segments.push_back(segment);
+    };
+    for (int k = 0; k < 4; ++k) {
+      const double a = k * 90.0, b = a + 90.0;
+      add(trimmed(circle(cx[k], cy[k], r), {a}, {b}, true));
+      auto* side = IfcPolyline::Create(Design());
+      auto sidePoints = side->init_Points();
+      const int n = (k + 1) % 4;
+      sidePoints.push_back(point(cx[k] + r * std::cos(b * kDegree), cy[k] + r * std::sin(b * kDegree)));
+      sidePoints.push_back(point(cx[n] + r * std::cos(b * kDegree), cy[n] + r * std::sin(b * kDegree)));
+      add(side);
+    }
+    composite->SelfIntersect(ROSE_FALSE);
+    return composite;
+  };
+  const auto read = [&](IfcRepresentationItem* item, double angleScale) {
+    vnbreplist* out = nullptr;
+    EXPECT_EQ(item->GetBrepList(&out, kPerMetre, angleScale), 0);
+    return List(out);
+  };
+  const auto readProfile = [&](IfcProfileDef* profile) {
+    vnbreplist* out = nullptr;
+    EXPECT_EQ(profile->GetBrepList(&out, kPerMetre, kDegree), 0);
+    return List(out);
+  };
+  const double halfPi = std::numbers::pi / 2;
+  const struct {
+    const char* name;
+    std::function<List()> make;
+    std::vector<size_t> loops;  // points of each loop, a closed one's first point again at its end
+  } cases[] = {
+      {"a 10 mm quarter in degrees", [&] { return read(trimmed(circle(0, 0, 0.01), {0}, {90}, true), kDegree); }, {19}},
+      {"a 10 mm quarter in radians", [&] { return read(trimmed(circle(0, 0, 0.01), {0}, {halfPi}, true), 1.0); }, {19}},
+      {"a 10 mm quarter by its points",
+       [&] {
+         return read(trimmed(circle(0, 0, 0.01), {0.01, 0}, {0, 0.01}, true), kDegree);
+       },
+       {19}},
+      {"a 10 mm quarter clockwise", [&] { return read(trimmed(circle(0, 0, 0.01), {90}, {0}, false), kDegree); }, {19}},
+      {"a 6 mm three-quarter turn",
+       [&] { return read(trimmed(circle(0, 0, 0.006), {0}, {270}, true), kDegree); },
+       {55}},
+      {"a 2 m quarter", [&] { return read(trimmed(circle(0, 0, 2.0), {0}, {90}, true), kDegree); }, {26}},
+      {"an 11 mm circle", [&] { return read(circle(0.5, 0.5, 0.011), kDegree); }, {73}},
+      {"an ellipse",
+       [&] {
+         auto* e = IfcEllipse::Create(Design());
+         IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
+         position._IfcAxis2Placement2D(axes(0, 0));
+         e->Position(position);
+         e->SemiAxis1(0.02);
+         e->SemiAxis2(0.01);
+         return read(e, kDegree);
+       },
+       {73}},
+      {"a composite curve of rounded corners", [&] { return read(rounded(0.2, 0.1, 0.01), kDegree); }, {77}},
+      {"a circle profile",
+       [&] {
+         auto* profile = IfcCircleProfileDef::Create(Design());
+         profile->ProfileType(IfcProfileTypeEnum_AREA);
+         profile->Position(axes(0, 0));
+         profile->Radius(0.011);
+         return readProfile(profile);
+       },
+       {73}},
+      {"a hollow circle profile",
+       [&] {
+         auto* profile = IfcCircleHollowProfileDef::Create(Design());
+         profile->ProfileType(IfcProfileTypeEnum_AREA);
+         profile->Position(axes(0, 0));
+         profile->Radius(0.05);
+         profile->WallThickness(0.005);
+         return readProfile(profile);
+       },
+       {73, 73}},
+      {"an ellipse profile",
+       [&] {
+         auto* profile = IfcEllipseProfileDef::Create(Design());
+         profile->ProfileType(IfcProfileTypeEnum_AREA);
+         profile->Position(axes(0, 0));
+         profile->SemiAxis1(0.3);
+         profile->SemiAxis2(0.1);
+         return readProfile(profile);
+       },
+       {73}},
+      {"a hollow section of rounded corners",
+       [&] {
+         auto* profile = IfcArbitraryProfileDefWithVoids::Create(Design());
+         profile->ProfileType(IfcProfileTypeEnum_AREA);
+         profile->OuterCurve(rounded(0.2, 0.1, 0.02));
+         profile->init_InnerCurves().push_back(rounded(0.18, 0.08, 0.01));
+         return readProfile(profile);
+       },
+       {77, 77}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const List breps = c.make();
+    ASSERT_NE(breps, nullptr);
+    Owned<hsaVNLineStringList_free> strings;
+    ASSERT_EQ(hsaVNBrepList_getLineStringList(breps.get(), strings.Out()), 0);
+    std::vector<size_t> loops;
+    for (vnlinestring* s = hsaVNLineStringList_getNext(strings, nullptr); s;
+         s = hsaVNLineStringList_getNext(strings, s))
+      loops.push_back(static_cast<size_t>(hsaVNLineString_getPointCount(s)));
+    EXPECT_EQ(loops, c.loops);
+  }
+}
 
 TEST_F(Curves, ACircleTrimmedFrom270To90RunsThroughZeroOrThroughAHalfTurn) {
   const struct {

@@ -14,6 +14,7 @@
 #include <hsa/testing/owned.h>
 
 #include "engine/SweepDescriptor.h"
+#include "entities/ChordTolerance.h"
 #include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcArbitraryClosedProfileDef.h"
 #include "ifc2x3/IfcArbitraryProfileDefWithVoids.h"
@@ -590,7 +591,8 @@ TEST_F(ProfileDefs, ExtrusionsOfEveryChosenProfileReadBackAsTheHostSweep) {
   Sheet(square, kSquare, {});
   Sheet(ring, kSquare, {{{5000, 5000, 0}, {5000, 15000, 0}, {15000, 15000, 0}, {15000, 5000, 0}}});
   Sheet(ell, {{0, 0, 0}, {20000, 0, 0}, {20000, 5000, 0}, {5000, 5000, 0}, {5000, 20000, 0}, {0, 20000, 0}}, {});
-  ASSERT_EQ(hsaVNBrepList_constructCircle(circle.Out(), 5000.0), 0);
+  // Stroked as the import strokes the circle it reads back.
+  ASSERT_EQ(hsaVNBrepList_constructCircle(circle.Out(), 5000.0, kCurveChordTolerance), 0);
   ASSERT_EQ(hsaVNBrepList_duplicate(two.Out(), ell), 0);
   BrepList aside;
   ASSERT_EQ(hsaVNBrepList_duplicate(aside.Out(), circle), 0);

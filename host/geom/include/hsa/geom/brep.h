@@ -197,12 +197,14 @@ HSA_HOST_API StatusInt hsaVNBrepList_setSymbology(vnbreplist* list, int colour, 
                                                   uint32_t level = HSA_VN_KEEP_LEVEL);
 HSA_HOST_API StatusInt hsaVNBrepList_setUserData2(vnbreplist* list, uint64_t data);
 
-// Arcs and circles: the exact arc is kept beside its stroke (5 degrees at most per chord).
-// Rectangle and circle sheets lie in XY at the origin.
-HSA_HOST_API StatusInt hsaVNBrepList_constructCircle(vnbreplist** out, double radius);
+// Arcs and circles: the exact arc is kept beside its stroke, whose chords lie within
+// `chordTolerance` of the arc (0: the arc's own point tolerance; negative: HSA_ERROR) and span 5
+// degrees at most. Rectangle and circle sheets lie in XY at the origin.
+HSA_HOST_API StatusInt hsaVNBrepList_constructCircle(vnbreplist** out, double radius, double chordTolerance = 0.0);
 // Wire frame * (r1 cos t, r2 sin t, 0) for t from start to end; full when end - start >= 2 pi.
 HSA_HOST_API StatusInt hsaVNBrepList_constructFromArcParameters(vnbreplist** out, const Transform* frame, double r1,
-                                                                double r2, double start, double end);
+                                                                double r2, double start, double end,
+                                                                double chordTolerance = 0.0);
 // Exact arc wires only; HSA_ERROR for any other B-rep.
 HSA_HOST_API StatusInt hsaVNBrep_getArcParameters(const vnbrep* b, Transform* frame, double* r1, double* r2,
                                                   double* start, double* end);
