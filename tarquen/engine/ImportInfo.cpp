@@ -61,14 +61,14 @@ VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel* model, 
     object->GetPropertySetNames(propertySets);
   if (className) *className = NewList(static_cast<RoseObject*>(current)->Domain()->Name());
   if (auto* product = rose_cast<ifc2x3::IfcProduct>(current))
-    return ProductStoreyAndBuildingNames(product, storey, building);
+    return ProductStoreyAndBuildingNames(product, storey, building, &model->productStoreys);
   return VNTarquen_SUCCESS;
 }
 
 VNTarquenResult VNTarquenModel_getStoreyElevation(VNTarquenModel* model, void** iterator, double* elevation) {
   if (elevation) *elevation = 0.0;
   ifc2x3::IfcProduct* product = ImportCurrentProduct(model, iterator);
-  ifc2x3::IfcBuildingStorey* storey = product ? ProductStorey(product) : nullptr;
+  ifc2x3::IfcBuildingStorey* storey = product ? ProductStorey(product, &model->productStoreys) : nullptr;
   if (!storey || !elevation) return VNTarquen_FAILURE;
   *elevation = storey->GetElevation() * model->uorScale;
   return VNTarquen_SUCCESS;
@@ -77,7 +77,7 @@ VNTarquenResult VNTarquenModel_getStoreyElevation(VNTarquenModel* model, void** 
 VNTarquenResult VNTarquenModel_getStoreyNumber(VNTarquenModel* model, void** iterator, int* number) {
   if (number) *number = 0;
   ifc2x3::IfcProduct* product = ImportCurrentProduct(model, iterator);
-  ifc2x3::IfcBuildingStorey* storey = product ? ProductStorey(product) : nullptr;
+  ifc2x3::IfcBuildingStorey* storey = product ? ProductStorey(product, &model->productStoreys) : nullptr;
   if (!storey || !number) return VNTarquen_FAILURE;
   *number = static_cast<int>(storey->EntityId());
   return VNTarquen_SUCCESS;

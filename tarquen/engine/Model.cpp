@@ -117,6 +117,7 @@ VNTarquenResult VNTarquenModel_open(VNTarquenModel* model, const wchar_t* path, 
   CopyPathText(model->fileName, parts.fileName);
   model->forWrite = forWrite;
   model->lastRecordName = 0;
+  model->productStoreys.clear();
   if (forWrite) {
     // The toolkit refuses designs while the schema folder's dictionary is
     // damaged: that is reported, not hidden behind an open model without data.
@@ -205,6 +206,7 @@ VNTarquenResult VNTarquenModel_close(VNTarquenModel* model, wchar_t* spreadsheet
   RoseInterface::EmptyTrash();
   model->design = nullptr;
   model->materialKeys.clear();
+  model->productStoreys.clear();
   model->ownerHistory = nullptr;
   model->open = 0;
   model->placementContext->Release();

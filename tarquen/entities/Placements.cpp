@@ -37,6 +37,13 @@
 
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
+struct PlacementWorld {
+  Transform world;
+  double scale = 0.0;
+};
+
+void PlacementWorld_release(PlacementWorld* kept) { delete kept; }
+
 namespace {
 
 // The toolkit's unset REAL is the smallest normal double; ten times it is
@@ -127,6 +134,25 @@ void ReportPlacementCycle(const RoseObject* placement) {
   text.append(std::to_wstring(placement->EntityId()))
       .append(L" is placed relative to itself through its PlacementRelTo chain: it cannot be read");
   LogMsg_Add(Priority::Error, L"IFC placements", 0, text.c_str(), nullptr, nullptr);
+}
+
+// A placement's world transform is kept while its design is as it was read (an import reads a
+// file and changes nothing in it); any change to the design (an export builds its placements)
+// marks it changed for good, and what was kept is no longer used.
+bool KeepsWorlds(const RoseObject* placement) {
+  const RoseDesign* design = placement->Design();
+  return design && !design->Modified();
+}
+
+const Transform* KeptWorld(ifc2x3::IfcLocalPlacement* placement, double scale) {
+  const PlacementWorld* kept = placement->m_world;
+  return kept && kept->scale == scale ? &kept->world : nullptr;
+}
+
+void KeepWorld(ifc2x3::IfcLocalPlacement* placement, const Transform& world, double scale) {
+  if (!placement->m_world) placement->m_world = new PlacementWorld;
+  placement->m_world->world = world;
+  placement->m_world->scale = scale;
 }
 
 }  // namespace
@@ -377,28 +403,41 @@ VNTarquenResult IfcLocalPlacement::GetTransform(Transform* out, double scale) {
   *out = Transform::Identity();
   // Asked per product: the chain's room is kept (nothing below reads a local placement's transform).
   thread_local std::vector<IfcLocalPlacement*> chain;
-  if (!Chain(chain)) return VNTarquen_FAILURE;
-  Transform world = Transform::Identity();
+  const Transform* kept = nullptr;
+  if (!Chain(chain, scale, &kept)) return VNTarquen_FAILURE;
+  Transform world = kept ? *kept : Transform::Identity();
+  const bool keep = KeepsWorlds(this);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const Transform own = OwnTransform(*it, scale);
     Transform product;
     cvxTransform_multiplyTransformTransform(&product, &world, &own);
     world = product;
+    // Only the parents: a product's own placement is mostly placed by nothing else.
+    if (keep && *it != this) KeepWorld(*it, world, scale);
   }
   *out = world;
   return VNTarquen_SUCCESS;
 }
 
-bool IfcLocalPlacement::Chain(std::vector<IfcLocalPlacement*>& chain) {
+bool IfcLocalPlacement::Chain(std::vector<IfcLocalPlacement*>& chain, double scale, const Transform** kept) {
   chain.clear();
+  if (kept) *kept = nullptr;
   // The chain up to the first parent that is no local placement; a file
   // whose placements refer to each other in a cycle cannot be read. A chain
   // is searched for a repeat while it is short, and kept in a set once long.
+  // A parent whose world is kept ends it: the chain above it was read without a repeat.
   constexpr size_t kShortChain = 16;
   static const RoseAttribute* const relTo = IfcLocalPlacement::Domain()->FindAttribute("PlacementRelTo");
   // Filled only for a long chain (and only then touched); its room is kept for the next one.
   thread_local std::unordered_set<const IfcLocalPlacement*> seen;
+  const bool keeps = kept && KeepsWorlds(this);
   for (IfcLocalPlacement* p = this; p;) {
+    if (keeps && p != this) {
+      if (const Transform* world = KeptWorld(p, scale)) {
+        *kept = world;
+        return true;
+      }
+    }
     bool again = false;
     if (chain.size() < kShortChain) {
       again = std::find(chain.begin(), chain.end(), p) != chain.end();

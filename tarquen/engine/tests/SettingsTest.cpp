@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -422,20 +423,34 @@ TEST_F(Settings, StoreyAndBuildingNames) {
       {10, nullptr, nullptr},  // a building is no storey's part
       {1000, L"Roof", L"B"},   // at the bottom of a hundred wholes
   };
-  for (const Case& c : cases) {
+  // Each product asked on its own, then through one memo in the table's order and in reverse: a
+  // memo answers each product as a walk of its own does, whatever was asked before it.
+  const auto ask = [&](const Case& c, ProductStoreys* memo, const char* how) {
     auto* product = rose_cast<ifc2x3::IfcProduct>(m_model->design->FindById(c.product));
     ASSERT_NE(product, nullptr) << c.product;
     vnwstringlist* storey = reinterpret_cast<vnwstringlist*>(1);
     vnwstringlist* building = reinterpret_cast<vnwstringlist*>(1);
-    EXPECT_EQ(ProductStoreyAndBuildingNames(product, &storey, &building), 0);
+    EXPECT_EQ(ProductStoreyAndBuildingNames(product, &storey, &building, memo), 0);
     const wchar_t* storeyName = storey ? hsaVNWStringList_getFirst(storey) : nullptr;
     const wchar_t* buildingName = building ? hsaVNWStringList_getFirst(building) : nullptr;
     EXPECT_EQ(pw::ToUtf8(storeyName ? storeyName : L"(null)"), pw::ToUtf8(c.storey ? c.storey : L"(null)"))
-        << c.product;
+        << c.product << " " << how;
     EXPECT_EQ(pw::ToUtf8(buildingName ? buildingName : L"(null)"), pw::ToUtf8(c.building ? c.building : L"(null)"))
-        << c.product;
+        << c.product << " " << how;
     hsaVNWStringList_free(&storey);
     hsaVNWStringList_free(&building);
+  };
+  for (const Case& c : cases) ask(c, nullptr, "alone");
+  ProductStoreys forward, backward;
+  for (const Case& c : cases) ask(c, &forward, "after the ones above it");
+  for (auto c = std::rbegin(cases); c != std::rend(cases); ++c) ask(*c, &backward, "after the ones below it");
+  // The wholes above the bottom slab were found on its way: each is answered as it is asked.
+  ProductStoreys deepFirst;
+  ask(cases[std::size(cases) - 1], &deepFirst, "first");
+  for (int i = 1; i < 100; ++i) {
+    auto* whole = rose_cast<ifc2x3::IfcProduct>(m_model->design->FindById(1000 + i));
+    ASSERT_NE(deepFirst.find(whole), deepFirst.end()) << 1000 + i;
+    EXPECT_EQ(ProductStorey(whole, &deepFirst), ProductStorey(whole)) << 1000 + i;
   }
   // The building is looked for only when asked.
   vnwstringlist* storey = nullptr;

@@ -164,6 +164,29 @@ TEST_F(PlacementItems, PlacementsReferringToEachOtherInACycleAreAnError) {
   }
 }
 
+// In a design as it was read, a placement others are placed by keeps its world transform: a
+// product deep in a chain is placed as though the chain were walked again, at any scale, in any
+// order of asking; once the design changes, what was kept is not used.
+TEST_F(PlacementItems, AKeptWorldTransformIsThatOfTheChainUntilTheDesignChanges) {
+  std::vector<ifc2x3::IfcLocalPlacement*> chain{NewPlacement({1, 0, 0}, nullptr)};
+  for (int i = 1; i < 40; ++i) chain.push_back(NewPlacement({1, 0.5, 0}, chain.back()));
+  m_model->design->SetModified(false);  // as a file read leaves it
+  const auto expectAt = [&](size_t level, double scale, double x, const char* when) {
+    Transform t;
+    ASSERT_EQ(chain[level]->GetTransform(&t, scale), 0) << when;
+    EXPECT_EQ(Origin(t), (DPoint3d{x * scale, 0.5 * level * scale, 0})) << level << " at " << scale << " " << when;
+  };
+  const struct {
+    size_t level;
+    double scale;
+  } asks[] = {{39, 1.0}, {20, 1.0}, {39, kScale}, {5, kScale}, {39, 1.0}, {0, 1.0}, {38, kScale}};
+  for (const auto& ask : asks) expectAt(ask.level, ask.scale, ask.level + 1.0, "as read");
+  // The chain's top moves 2 along x: every level below it moves with it.
+  chain[0]->RelativePlacement()._IfcAxis2Placement3D()->Location(NewPoint({3, 0, 0}));
+  ASSERT_TRUE(m_model->design->Modified());
+  for (const auto& ask : asks) expectAt(ask.level, ask.scale, ask.level + 3.0, "after a change");
+}
+
 // A product's placement can be read (HasPlacementTransform) exactly where its transform can be worked
 // out, and a cycle is reported alike: no placement, a chain, a cycle of two, one placed by itself.
 TEST_F(PlacementItems, APlacementIsReadableWhereItsTransformIs) {

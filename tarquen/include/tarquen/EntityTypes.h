@@ -51,6 +51,9 @@ class ClipFeatureIterator;
 struct FrameParameter;
 struct DoorSwingArc;
 struct DoorGeometry;
+// The world transform kept on a local placement that others are placed by (Placements.cpp).
+struct PlacementWorld;
+void PlacementWorld_release(PlacementWorld* kept);
 
 // Key of the geometry classes' duplicate test; all zero: no key.
 struct IfcHashKey {
