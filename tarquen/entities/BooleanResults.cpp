@@ -634,7 +634,7 @@ VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out
     if (result != VNTarquen_SUCCESS || !curve) return result == VNTarquen_SUCCESS ? VNTarquen_FAILURE : result;
     bool faceted = true;
     if (hsaVNBrepList_isFacetted(curve, &faceted) == 0 && !faceted)
-      hsaVNBrepList_degrade(curve, kCurveChordTolerance, 0.0);
+      hsaVNBrepList_degrade(curve, CurveChordTolerance(), 0.0);
     PolyList polygons;
     if (const StatusInt status = hsaVNBrepList_getPolyList(curve, polygons.Out(), 0); status != 0) return status;
     if (const StatusInt status = ProjectedSheet(polygons.Address(), &plane, sheet.Out()); status != 0) return status;

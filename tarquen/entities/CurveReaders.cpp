@@ -148,7 +148,7 @@ VNTarquenResult TrimmedConic(vnbreplist** out, Transform placement, double r1, d
     }
     sweep = kTwoPi - sweep;
   }
-  hsaVNBrepList_constructFromArcParameters(out, &placement, r1, r2, start, start + sweep, kCurveChordTolerance);
+  hsaVNBrepList_constructFromArcParameters(out, &placement, r1, r2, start, start + sweep, CurveChordTolerance());
   if (!sense && *out) hsaVNBrepList_reverseOrientation(*out);
   return VNTarquen_SUCCESS;
 }
@@ -189,7 +189,7 @@ VNTarquenResult IfcCircle::GetBrepList(vnbreplist** out, double lengthScale, dou
   if (const VNTarquenResult result = GetPlacementAndRadius(&placement, &radius, lengthScale);
       result != VNTarquen_SUCCESS)
     return result;
-  if (hsaVNBrepList_constructCircle(out, radius, kCurveChordTolerance) != 0) return VNTarquen_FAILURE;
+  if (hsaVNBrepList_constructCircle(out, radius, CurveChordTolerance()) != 0) return VNTarquen_FAILURE;
   hsaVNBrepList_transform(*out, &placement);
   return VNTarquen_SUCCESS;
 }
@@ -203,7 +203,7 @@ VNTarquenResult IfcEllipse::GetBrepList(vnbreplist** out, double lengthScale, do
   if (const VNTarquenResult result = GetPlacementAndSemiAxes(&placement, &r1, &r2, lengthScale);
       result != VNTarquen_SUCCESS)
     return result;
-  if (hsaVNBrepList_constructFromArcParameters(out, &placement, r1, r2, 0.0, kTwoPi, kCurveChordTolerance) != 0)
+  if (hsaVNBrepList_constructFromArcParameters(out, &placement, r1, r2, 0.0, kTwoPi, CurveChordTolerance()) != 0)
     return VNTarquen_FAILURE;
   return VNTarquen_SUCCESS;
 }

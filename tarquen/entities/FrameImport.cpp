@@ -285,7 +285,7 @@ int IfcDoor::SetSwingArcProjection(vnframe* frame, int operationType, const DRan
   BrepList leaf;
   const Transform atHinge = Translation(hinge);
   if (hsaVNBrepList_constructFromArcParameters(leaf.Out(), &atHinge, radius, radius, start, end,
-                                               kCurveChordTolerance) != 0)
+                                               CurveChordTolerance()) != 0)
     return 0;
   const DPoint3d line[] = {{hinge.x, hinge.y - (bothSides ? radius : 0.0), 0}, {hinge.x, hinge.y + radius, 0}};
   BrepList edge;

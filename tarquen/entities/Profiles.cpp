@@ -183,7 +183,8 @@ VNTarquenResult IfcCircleProfileDef::GetBrepList(vnbreplist** out, double length
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   BrepList sheet;
-  if (const StatusInt status = hsaVNBrepList_constructCircle(sheet.Out(), Radius() * lengthScale, kCurveChordTolerance);
+  if (const StatusInt status =
+          hsaVNBrepList_constructCircle(sheet.Out(), Radius() * lengthScale, CurveChordTolerance());
       status != 0)
     return status;
   if (const VNTarquenResult result = Place(this, lengthScale, sheet); result != VNTarquen_SUCCESS) return result;
@@ -195,12 +196,14 @@ VNTarquenResult IfcCircleHollowProfileDef::GetBrepList(vnbreplist** out, double 
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   BrepList sheet;
-  if (const StatusInt status = hsaVNBrepList_constructCircle(sheet.Out(), Radius() * lengthScale, kCurveChordTolerance);
+  if (const StatusInt status =
+          hsaVNBrepList_constructCircle(sheet.Out(), Radius() * lengthScale, CurveChordTolerance());
       status != 0)
     return status;
   BrepList inner;
   StatusInt result = VNTarquen_FAILURE;
-  if (hsaVNBrepList_constructCircle(inner.Out(), (Radius() - WallThickness()) * lengthScale, kCurveChordTolerance) == 0)
+  if (hsaVNBrepList_constructCircle(inner.Out(), (Radius() - WallThickness()) * lengthScale, CurveChordTolerance()) ==
+      0)
     result = Subtract(sheet.Address(), inner);
   if (const VNTarquenResult placed = Place(this, lengthScale, sheet); placed != VNTarquen_SUCCESS) return placed;
   *out = sheet.Release();
@@ -217,7 +220,7 @@ VNTarquenResult IfcEllipseProfileDef::GetBrepList(vnbreplist** out, double lengt
   BrepList wire;
   if (const StatusInt status = hsaVNBrepList_constructFromArcParameters(wire.Out(), &frame, SemiAxis1() * lengthScale,
                                                                         SemiAxis2() * lengthScale, 0.0,
-                                                                        2.0 * std::numbers::pi, kCurveChordTolerance);
+                                                                        2.0 * std::numbers::pi, CurveChordTolerance());
       status != 0)
     return status;
   // The host gives the ellipse as its boundary wire; a profile is its area.

@@ -10,10 +10,10 @@ namespace {
 constexpr double kTwoPi = 2 * 3.14159265358979323846;
 }
 
-int ArcChords(double radius, double sweep, double chordHeight) {
+int ArcChords(double radius, double sweep, double chordHeight, double maxStep) {
   const double s = std::fabs(sweep);
   if (!(radius > 0) || !std::isfinite(radius) || !(s > 0) || !(s <= kTwoPi * (1 + 1e-12))) return 0;
-  double step = kMaxArcStep;
+  double step = maxStep;
   if (chordHeight > 0 && chordHeight < radius) step = std::min(step, 2 * std::acos(1 - chordHeight / radius));
   step = std::max(step, kTwoPi / kMaxArcChords);
   const double n = std::ceil(s / step * (1 - 1e-12));

@@ -10,12 +10,15 @@ namespace hsa::geom {
 inline constexpr int kMaxArcChords = 4096;
 // The longest step of a stroke (5 degrees), whatever the chord height allows.
 inline constexpr double kMaxArcStep = 5 * 3.14159265358979323846 / 180;
+// The longest step of a stroke whose chord height the caller chose (15 degrees): the height
+// decides above a few millimetres of radius, and a small arc still keeps its turn.
+inline constexpr double kMaxArcStepAtChordHeight = 15 * 3.14159265358979323846 / 180;
 
 // Chords of an arc of (largest) radius `radius` swept by `sweep` radians: each within
-// `chordHeight` of the arc and at most kMaxArcStep long, at least 2, at most kMaxArcChords for a
+// `chordHeight` of the arc and at most `maxStep` long, at least 2, at most kMaxArcChords for a
 // full turn; 0 (refused) for a radius that is not positive, a sweep that is 0, not finite or beyond
 // a full turn.
-int ArcChords(double radius, double sweep, double chordHeight);
+int ArcChords(double radius, double sweep, double chordHeight, double maxStep = kMaxArcStep);
 // The point tolerance of an arc on its own: 1e-6 of the chord spanning it (the diameter past a
 // half turn), at least 1e-9.
 double ArcTolerance(double radius, double sweep);

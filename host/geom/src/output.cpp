@@ -25,12 +25,16 @@ DPoint3d ArcPoint(const ArcCurve& a, double t) {
 bool IsFull(const ArcCurve& a) { return std::fabs(a.end - a.start) >= kTwoPi - 1e-12; }
 
 // Chords within `chord` of the arc (its own point tolerance when 0); a full arc is closed by
-// repeating its first point. Empty when the arc needs more chords than a full turn.
+// repeating its first point, and stroked at a chord height given into a multiple of 4 chords, so
+// that its quadrant points, an ellipse's ends, stay on the stroke. Empty when the arc needs more
+// chords than a full turn.
 Loop Stroke(const ArcCurve& a, double chord) {
   const double sweep = IsFull(a) ? (a.end >= a.start ? kTwoPi : -kTwoPi) : a.end - a.start;
   const double r = std::max(a.r1 * a.frame.MultiplyVector(DVec3d{1, 0, 0}).Magnitude(),
                             a.r2 * a.frame.MultiplyVector(DVec3d{0, 1, 0}).Magnitude());
-  const int n = ArcChords(r, sweep, chord > 0 ? chord : ArcTolerance(r, sweep));
+  int n =
+      chord > 0 ? ArcChords(r, sweep, chord, kMaxArcStepAtChordHeight) : ArcChords(r, sweep, ArcTolerance(r, sweep));
+  if (chord > 0 && IsFull(a) && n > 0) n = std::min((n + 3) / 4 * 4, kMaxArcChords);
   Loop pts;
   if (n == 0) return pts;
   for (int k = 0; k <= n; ++k) pts.push_back(ArcPoint(a, a.start + sweep * k / n));

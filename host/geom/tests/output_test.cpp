@@ -256,21 +256,23 @@ TEST(ArcOutput, ArcsMeasureExactlyAndStrokeWithinTheirTolerance) {
   }
 }
 
-// A chord tolerance given to an arc or circle sets its stroke: chords within it of the curve and 5
-// degrees at most each (0: the arc's own point tolerance, hundreds of chords for a small arc).
+// A chord tolerance given to an arc or circle sets its stroke: chords within it of the curve and 15
+// degrees at most each (0: the arc's own point tolerance, 5 degrees at most, hundreds of chords for
+// a small arc).
 TEST(ArcOutput, ArcsAndCirclesAreStrokedWithinTheChordToleranceGiven) {
   const struct {
     const char* name;
     double radius, sweep, chord;
     size_t points;  // of the arc wire, its end included; a circle sheet has one fewer
   } cases[] = {
-      {"a 10 mm corner", 10000, M_PI / 2, 1000, 19},  // 5 degrees a chord
-      {"a 6 mm corner", 6000, M_PI / 2, 1000, 19},
+      {"a 10 mm corner", 10000, M_PI / 2, 1000, 7},  // 15 degrees a chord
+      {"a 6 mm corner", 6000, M_PI / 2, 1000, 7},
       {"a 2 m quarter", 2e6, M_PI / 2, 1000, 26},  // the chord height decides
       {"a 2 m quarter, finer", 2e6, M_PI / 2, 10, 250},
-      {"a bolt hole", 11000, 2 * M_PI, 1000, 73},
-      {"a huge circle", 1e9, 2 * M_PI, 1000, 2223},
-      {"a chord beyond the radius", 5e4, M_PI, 1e5, 37},
+      {"a 300 mm circle", 3e5, 2 * M_PI, 1000, 41},  // chords a multiple of 4
+      {"a bolt hole", 11000, 2 * M_PI, 1000, 25},
+      {"a huge circle", 1e9, 2 * M_PI, 1000, 2225},
+      {"a chord beyond the radius", 5e4, M_PI, 1e5, 13},
       {"a 10 mm corner at its own tolerance", 10000, M_PI / 2, 0, 469},
       {"a bolt hole at its own tolerance", 11000, 2 * M_PI, 0, 1572},
   };

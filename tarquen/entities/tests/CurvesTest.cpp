@@ -284,7 +284,7 @@ TEST_F(Curves, CurvesAndLoopsComeBackAsTheyWereWritten) {
   }
   // Composite curves of several wires: read back, the sheet the wires bound (stroked as the
   // import strokes).
-  List halfDisc = Arc(level, 15000, 15000, 0, std::numbers::pi, kCurveChordTolerance);
+  List halfDisc = Arc(level, 15000, 15000, 0, std::numbers::pi, CurveChordTolerance());
   List diameter = Wire({level.Multiply(DPoint3d{-15000, 0, 0}), level.Multiply(DPoint3d{15000, 0, 0})});
   Append(halfDisc, diameter.get());
   List square = Wire({{0, 0, 0}, {20000, 0, 0}});
@@ -380,12 +380,13 @@ TEST_F(Curves, TrimmedAndCompositeCurvesOfSampleFilesEndAtTheirTrims) {
 // ---------------------------------------------------------------------------
 // Trims and senses.
 
-// The curves the import reads come in stroked as its chord tolerance needs (1 mm here, at 1,000
-// host units a millimetre), 5 degrees a chord at most, whatever the writer's parameterisation:
-// trims by parameter in degrees or radians or by point, either sense, whole conics, composite
-// curves, and the profiles of circles, ellipses and rounded outlines. The points of each loop.
+// The curves the import reads come in stroked as its chord tolerance needs (a millimetre, in host
+// units of the model, whatever they are), 15 degrees a chord at most, whatever the writer's
+// parameterisation: trims by parameter in degrees or radians or by point, either sense, whole
+// conics, composite curves, and the profiles of circles, ellipses and rounded outlines. The points
+// of each loop, alike at 10 and at 1,000 host units a millimetre.
 TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
-  constexpr double kPerMetre = 1e6;
+  double lengthScale = kUor;  // host units a metre of the model read
   const auto point = [&](double x, double y) {
     auto* p = IfcCartesianPoint::Create(Design());
     auto list = p->init_Coordinates();
@@ -451,12 +452,12 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
   };
   const auto read = [&](IfcRepresentationItem* item, double angleScale) {
     vnbreplist* out = nullptr;
-    EXPECT_EQ(item->GetBrepList(&out, kPerMetre, angleScale), 0);
+    EXPECT_EQ(item->GetBrepList(&out, lengthScale, angleScale), 0);
     return List(out);
   };
   const auto readProfile = [&](IfcProfileDef* profile) {
     vnbreplist* out = nullptr;
-    EXPECT_EQ(profile->GetBrepList(&out, kPerMetre, kDegree), 0);
+    EXPECT_EQ(profile->GetBrepList(&out, lengthScale, kDegree), 0);
     return List(out);
   };
   const double halfPi = std::numbers::pi / 2;
@@ -465,19 +466,19 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
     std::function<List()> make;
     std::vector<size_t> loops;  // points of each loop, a closed one's first point again at its end
   } cases[] = {
-      {"a 10 mm quarter in degrees", [&] { return read(trimmed(circle(0, 0, 0.01), {0}, {90}, true), kDegree); }, {19}},
-      {"a 10 mm quarter in radians", [&] { return read(trimmed(circle(0, 0, 0.01), {0}, {halfPi}, true), 1.0); }, {19}},
+      {"a 10 mm quarter in degrees", [&] { return read(trimmed(circle(0, 0, 0.01), {0}, {90}, true), kDegree); }, {7}},
+      {"a 10 mm quarter in radians", [&] { return read(trimmed(circle(0, 0, 0.01), {0}, {halfPi}, true), 1.0); }, {7}},
       {"a 10 mm quarter by its points",
        [&] {
          return read(trimmed(circle(0, 0, 0.01), {0.01, 0}, {0, 0.01}, true), kDegree);
        },
-       {19}},
-      {"a 10 mm quarter clockwise", [&] { return read(trimmed(circle(0, 0, 0.01), {90}, {0}, false), kDegree); }, {19}},
+       {7}},
+      {"a 10 mm quarter clockwise", [&] { return read(trimmed(circle(0, 0, 0.01), {90}, {0}, false), kDegree); }, {7}},
       {"a 6 mm three-quarter turn",
        [&] { return read(trimmed(circle(0, 0, 0.006), {0}, {270}, true), kDegree); },
-       {55}},
+       {19}},
       {"a 2 m quarter", [&] { return read(trimmed(circle(0, 0, 2.0), {0}, {90}, true), kDegree); }, {26}},
-      {"an 11 mm circle", [&] { return read(circle(0.5, 0.5, 0.011), kDegree); }, {73}},
+      {"an 11 mm circle", [&] { return read(circle(0.5, 0.5, 0.011), kDegree); }, {25}},
       {"an ellipse",
        [&] {
          auto* e = IfcEllipse::Create(Design());
@@ -488,8 +489,8 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
          e->SemiAxis2(0.01);
          return read(e, kDegree);
        },
-       {73}},
-      {"a composite curve of rounded corners", [&] { return read(rounded(0.2, 0.1, 0.01), kDegree); }, {77}},
+       {25}},
+      {"a composite curve of rounded corners", [&] { return read(rounded(0.2, 0.1, 0.01), kDegree); }, {29}},
       {"a circle profile",
        [&] {
          auto* profile = IfcCircleProfileDef::Create(Design());
@@ -498,7 +499,7 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
          profile->Radius(0.011);
          return readProfile(profile);
        },
-       {73}},
+       {25}},
       {"a hollow circle profile",
        [&] {
          auto* profile = IfcCircleHollowProfileDef::Create(Design());
@@ -508,7 +509,7 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
          profile->WallThickness(0.005);
          return readProfile(profile);
        },
-       {73, 73}},
+       {25, 25}},
       {"an ellipse profile",
        [&] {
          auto* profile = IfcEllipseProfileDef::Create(Design());
@@ -518,7 +519,7 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
          profile->SemiAxis2(0.1);
          return readProfile(profile);
        },
-       {73}},
+       {41}},
       {"a hollow section of rounded corners",
        [&] {
          auto* profile = IfcArbitraryProfileDefWithVoids::Create(Design());
@@ -527,20 +528,25 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
          profile->init_InnerCurves().push_back(rounded(0.18, 0.08, 0.01));
          return readProfile(profile);
        },
-       {77, 77}},
+       {29, 29}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const List breps = c.make();
-    ASSERT_NE(breps, nullptr);
-    Owned<hsaVNLineStringList_free> strings;
-    ASSERT_EQ(hsaVNBrepList_getLineStringList(breps.get(), strings.Out()), 0);
-    std::vector<size_t> loops;
-    for (vnlinestring* s = hsaVNLineStringList_getNext(strings, nullptr); s;
-         s = hsaVNLineStringList_getNext(strings, s))
-      loops.push_back(static_cast<size_t>(hsaVNLineString_getPointCount(s)));
-    EXPECT_EQ(loops, c.loops);
+  for (const double perMetre : {kUor, 1e6}) {
+    lengthScale = perMetre;
+    ASSERT_EQ(VNTarquenModel_setScaleUORsToMeters(m_model, perMetre), 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(perMetre) + " a metre");
+      const List breps = c.make();
+      ASSERT_NE(breps, nullptr);
+      Owned<hsaVNLineStringList_free> strings;
+      ASSERT_EQ(hsaVNBrepList_getLineStringList(breps.get(), strings.Out()), 0);
+      std::vector<size_t> loops;
+      for (vnlinestring* s = hsaVNLineStringList_getNext(strings, nullptr); s;
+           s = hsaVNLineStringList_getNext(strings, s))
+        loops.push_back(static_cast<size_t>(hsaVNLineString_getPointCount(s)));
+      EXPECT_EQ(loops, c.loops);
+    }
   }
+  VNTarquenModel_setScaleUORsToMeters(m_model, kUor);
 }
 
 TEST_F(Curves, ACircleTrimmedFrom270To90RunsThroughZeroOrThroughAHalfTurn) {

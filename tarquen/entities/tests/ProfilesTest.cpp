@@ -220,7 +220,7 @@ TEST_F(ProfileDefs, EveryProfileClassGivesItsArea) {
          p->SemiAxis1(0.5), p->SemiAxis2(0.2), p->Position(Placement(2, 1, 45));
          return p;
        },
-       pi * 0.1, 2e-3},
+       pi * 0.1, 3e-3},  // stroked within a millimetre
       {"T",
        [&] {
          auto* p = IfcTShapeProfileDef::Create(Design());
@@ -592,7 +592,7 @@ TEST_F(ProfileDefs, ExtrusionsOfEveryChosenProfileReadBackAsTheHostSweep) {
   Sheet(ring, kSquare, {{{5000, 5000, 0}, {5000, 15000, 0}, {15000, 15000, 0}, {15000, 5000, 0}}});
   Sheet(ell, {{0, 0, 0}, {20000, 0, 0}, {20000, 5000, 0}, {5000, 5000, 0}, {5000, 20000, 0}, {0, 20000, 0}}, {});
   // Stroked as the import strokes the circle it reads back.
-  ASSERT_EQ(hsaVNBrepList_constructCircle(circle.Out(), 5000.0, kCurveChordTolerance), 0);
+  ASSERT_EQ(hsaVNBrepList_constructCircle(circle.Out(), 5000.0, CurveChordTolerance()), 0);
   ASSERT_EQ(hsaVNBrepList_duplicate(two.Out(), ell), 0);
   BrepList aside;
   ASSERT_EQ(hsaVNBrepList_duplicate(aside.Out(), circle), 0);

@@ -198,8 +198,8 @@ HSA_HOST_API StatusInt hsaVNBrepList_setSymbology(vnbreplist* list, int colour, 
 HSA_HOST_API StatusInt hsaVNBrepList_setUserData2(vnbreplist* list, uint64_t data);
 
 // Arcs and circles: the exact arc is kept beside its stroke, whose chords lie within
-// `chordTolerance` of the arc (0: the arc's own point tolerance; negative: HSA_ERROR) and span 5
-// degrees at most. Rectangle and circle sheets lie in XY at the origin.
+// `chordTolerance` of the arc and span 15 degrees at most (0: the arc's own point tolerance and 5
+// degrees; negative: HSA_ERROR). Rectangle and circle sheets lie in XY at the origin.
 HSA_HOST_API StatusInt hsaVNBrepList_constructCircle(vnbreplist** out, double radius, double chordTolerance = 0.0);
 // Wire frame * (r1 cos t, r2 sin t, 0) for t from start to end; full when end - start >= 2 pi.
 HSA_HOST_API StatusInt hsaVNBrepList_constructFromArcParameters(vnbreplist** out, const Transform* frame, double r1,
