@@ -168,7 +168,9 @@ bool CColumnOpenings::MakeLayerRecords() {
 
 ColumnSection CColumnOpenings::MakeSlice(vnfeature* feature, double low, double high) {
   if (!feature) return nullptr;
-  const int mode = hsaVNFeature_getSweepMode(feature);
+  // The sweep the host cuts the layer with, as the opening's sweep body takes it: a sweep mode
+  // stored beside it is no part of the cut, and an imported feature stores none.
+  const int mode = hsaVNFeature_getSweep(feature);
   if (mode != kSweepOneWay && mode != kSweepBothWays) return nullptr;
   DVec3d direction{0, 0, 0};
   if (hsaVNFeature_getDirection(feature, &direction) != HSA_SUCCESS) return nullptr;

@@ -4,6 +4,7 @@
 // section kept beside it, B-rep openings of sloped features taking in the
 // openings they meet, and the first layer's feature openings where the layers
 // cannot be followed.
+#include <algorithm>
 #include <velmora/export/ColumnOpenings.h>
 
 #include <memory>
@@ -36,6 +37,8 @@ struct Hole {
   double x0, x1, z0, z1, y;
   int sweep;
   double dx, dy, dz;
+  // Whether the feature stores a sweep mode beside its sweep; an imported one does not.
+  bool storesMode = true;
 };
 
 std::string Num(double v) { return std::to_string(v); }
@@ -47,10 +50,10 @@ std::string HoleJson(const Hole& h) {
     return text;
   };
   return R"({"typeId": -100009, "name": ")" + std::string(h.name) + R"(", "mode": 2, "sweep": )" +
-         std::to_string(h.sweep) + R"(, "sweepMode": )" + std::to_string(h.sweep) + R"(, "sequence": )" +
-         std::to_string(h.sequence) + R"(, "direction": [)" + Num(h.dx) + ", " + Num(h.dy) + ", " + Num(h.dz) +
-         R"(], "tool": {"profile": [)" + point(h.x0, h.z0) + ", " + point(h.x1, h.z0) + ", " + point(h.x1, h.z1) +
-         ", " + point(h.x0, h.z1) + "]}}";
+         std::to_string(h.sweep) + (h.storesMode ? R"(, "sweepMode": )" + std::to_string(h.sweep) : "") +
+         R"(, "sequence": )" + std::to_string(h.sequence) + R"(, "direction": [)" + Num(h.dx) + ", " + Num(h.dy) +
+         ", " + Num(h.dz) + R"(], "tool": {"profile": [)" + point(h.x0, h.z0) + ", " + point(h.x1, h.z0) + ", " +
+         point(h.x1, h.z1) + ", " + point(h.x0, h.z1) + "]}}";
 }
 
 std::string Features(const std::vector<Hole>& holes) {
@@ -112,6 +115,11 @@ const Hole kUnnumberedA{"Unnumbered", 0, 1000, 1500, 500, 1000, 0, 2, 0, 350, 0}
 const Hole kUnnumberedB{"Unnumbered", 0, 3000, 3500, 500, 1000, 0, 2, 0, 350, 0};
 const Hole kUnnumberedSlopedA{"Unnumbered", 0, 1000, 1500, 500, 1000, 0, 2, 0, 350, 200};
 const Hole kUnnumberedSlopedB{"Unnumbered", 0, 3000, 3500, 500, 1000, 0, 2, 0, 350, 200};
+// Three holes side by side, each meeting the next, from just before the face y = 0 to just beyond
+// the other, stored as an import stores them (no sweep mode beside the sweep).
+const Hole kRow[] = {{"Door", 21, 2000, 3000, 0, 2600, -5, 2, 0, 360, 0, false},
+                     {"Left", 22, 3000, 3600, 0, 2600, -5, 2, 0, 360, 0, false},
+                     {"Right", 23, 3600, 4200, 0, 2600, -5, 2, 0, 360, 0, false}};
 
 // Straight slices within the layer 0..100; each case a one-layer wall from id 300.
 struct SliceCase {
@@ -129,6 +137,8 @@ const std::vector<SliceCase> kSliceCases = {
     {{"sloped", 1, 0, 10, 0, 10, 0, 2, 0, 100, 10}, false, 0, 0},
     {{"along x", 1, 0, 10, 0, 10, 0, 2, 100, 0, 0}, false, 0, 0},
     {{"sweep mode 1", 1, 0, 10, 0, 10, 0, 1, 0, 100, 0}, false, 0, 0},
+    {{"one way, no sweep mode stored", 1, 0, 10, 0, 10, 0, 2, 0, 60, 0, false}, true, 0, 60},
+    {{"both ways, no sweep mode stored", 1, 0, 10, 0, 10, 50, 3, 0, 30, 0, false}, true, 20, 80},
 };
 constexpr uint64_t kSliceWalls = 300;
 
@@ -150,7 +160,7 @@ std::string SliceWalls() {
 // through two layers 100 apart (an air cavity between them); 211 to 215
 // openings of one name key: two through three layers, one in each of two
 // one-layer walls, two of a straight layer beside a curved one, two sloped
-// ones in one layer.
+// ones in one layer; 216 three holes side by side through three layers.
 const std::string kElements =
     ThreeLayers(201, {kDoor}, {kDoor}, {kDoor}) + ",\n" + ThreeLayers(202, {kBlind}, {kBlind}, {kBlind}) + ",\n" +
     ThreeLayers(203, {kNicheWide}, {kNicheNarrow}, {}) + ",\n" +
@@ -163,7 +173,9 @@ const std::string kElements =
     ThreeLayers(211, {kUnnumberedA, kUnnumberedB}, {kUnnumberedA, kUnnumberedB}, {kUnnumberedA, kUnnumberedB}) + ",\n" +
     WallOf(212, {Layer(2121, 0, 100, {kUnnumberedA})}) + ",\n" + WallOf(213, {Layer(2131, 0, 100, {kUnnumberedA})}) +
     ",\n" + WallOf(214, {Layer(2141, 0, 100, {kUnnumberedA, kUnnumberedB}), ArcLayer(2142, {})}) + ",\n" +
-    WallOf(215, {Layer(2151, 0, 100, {kUnnumberedSlopedA, kUnnumberedSlopedB})}) + SliceWalls();
+    WallOf(215, {Layer(2151, 0, 100, {kUnnumberedSlopedA, kUnnumberedSlopedB})}) + ",\n" +
+    ThreeLayers(216, {kRow[0], kRow[1], kRow[2]}, {kRow[0], kRow[1], kRow[2]}, {kRow[0], kRow[1], kRow[2]}) +
+    SliceWalls();
 
 class ColumnOpeningsTest : public ctest::ExportingFixture {
  protected:
@@ -417,6 +429,32 @@ TEST_F(ColumnOpeningsTest, OverlappingHolesOfOneLevelAreJoined) {
   EXPECT_NEAR(joined.Current().highX, 2000, 1e-9);
   EXPECT_TRUE(joined.ExtraSections().empty());
   EXPECT_EQ(ExportOpenings({208}).size(), 1u);
+}
+
+// Holes that only meet are openings of their own, each through the wall where a door or window
+// can fill it; so are holes an import made, which store no sweep mode.
+TEST_F(ColumnOpeningsTest, HolesSideBySideAreOpeningsOfTheirOwn) {
+  auto built = BuildOpenings(216, true);
+  ASSERT_NE(built, nullptr);
+  const CColumnOpenings& openings = *built;
+  EXPECT_TRUE(openings.BrepOpenings().empty());
+  ASSERT_EQ(openings.SweptOpenings().size(), 3u);
+  std::vector<std::pair<double, double>> spans;
+  for (const auto& opening : openings.SweptOpenings()) {
+    EXPECT_NEAR(opening->Current().y0, 0, 1e-9);
+    EXPECT_NEAR(opening->Current().y1, 350, 1e-9);
+    spans.emplace_back(opening->Current().lowX, opening->Current().highX);
+  }
+  std::sort(spans.begin(), spans.end());
+  const std::vector<std::pair<double, double>> expected = {{2000, 3000}, {3000, 3600}, {3600, 4200}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(spans[i].first, expected[i].first, 1e-6);
+    EXPECT_NEAR(spans[i].second, expected[i].second, 1e-6);
+  }
+  const auto written = ExportOpenings({216});
+  ASSERT_EQ(written.size(), 3u);
+  for (ifc4::IfcOpeningElement* opening : written)
+    EXPECT_EQ(opening->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_OPENING);
 }
 
 // Two holes within the door of the first layer: the door's opening carries on
