@@ -138,6 +138,28 @@ bool LeftOpenDialogs(hsa::Session& s) {
   return none;
 }
 
+// What the user was shown outside the key-ins (the application's start-up or exit) that tells of
+// a failure: a message box, or an error or alert in the message centre, from the journal entry
+// numbered `from` on. Each is said on stderr; true when there was none.
+bool NothingFailedOutsideKeyins(const char* when, uint64_t from) {
+  bool none = true;
+  for (const hsa::JournalEntry& e : hsa::TheJournal().Entries()) {
+    if (e.seq < from) continue;
+    const long long priority = e.Number("priority");
+    if (e.kind == "messageBox") {
+      std::fprintf(stderr, "hsahost: %s showed a message box: %s\n", when, e.Get("text").c_str());
+    } else if (e.kind == "messageCentre" && (priority == HSA_MSG_ERROR || priority == HSA_MSG_ALERT)) {
+      const std::string details = e.Get("details");
+      std::fprintf(stderr, "hsahost: %s showed an error: %s%s%s\n", when, e.Get("brief").c_str(),
+                   details.empty() ? "" : " - ", details.c_str());
+    } else {
+      continue;
+    }
+    none = false;
+  }
+  return none;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,17 +254,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hsahost: %s\n", error.c_str());
     return 1;
   }
-  for (const auto& k : o.keyins)
-    if (!s.RunKeyin(pw::FromUtf8(k))) {
-      std::fprintf(stderr, "hsahost: key-in failed: %s\n", k.c_str());
+  // A key-in given here that no command runs did not happen (an application that refused to start
+  // registered none): the run failed. So did a start-up that showed a failure: what the key-ins
+  // would do rests on what did not start, so they are not run.
+  s.SetUnknownKeyinsFail(true);
+  if (!NothingFailedOutsideKeyins("the start-up", 1)) {
+    if (!o.keyins.empty() || !o.script.empty())
+      std::fprintf(stderr, "hsahost: the key-ins and the script were not run\n");
+    rc = 1;
+  } else {
+    for (const auto& k : o.keyins)
+      if (!s.RunKeyin(pw::FromUtf8(k))) {
+        if (s.LastKeyinUnknown())
+          std::fprintf(stderr, "hsahost: no command runs the key-in: %s\n", k.c_str());
+        else
+          std::fprintf(stderr, "hsahost: key-in failed: %s\n", k.c_str());
+        rc = 1;
+      }
+    if (!o.script.empty() && !s.RunScriptFile(o.script, &error)) {
+      std::fprintf(stderr, "hsahost: %s\n", error.c_str());
       rc = 1;
     }
-  if (!o.script.empty() && !s.RunScriptFile(o.script, &error)) {
-    std::fprintf(stderr, "hsahost: %s\n", error.c_str());
-    rc = 1;
   }
   if (!LeftOpenDialogs(s)) rc = 1;
+  const uint64_t exiting = hsa::TheJournal().NextSeq();
   s.ExitApps();
+  if (!NothingFailedOutsideKeyins("the application's exit", exiting)) rc = 1;
   if (o.save && s.DesignChanged() && !s.SaveDesign("", &error)) {
     std::fprintf(stderr, "hsahost: %s\n", error.c_str());
     rc = 1;

@@ -154,6 +154,7 @@ bool DispatchKeyin(const std::wstring& raw, bool synchronized) {
   }
   JournalKeyin(text, synchronized, "unknown", -1);
   Corvane::CvConsole::WPrintf(L"Unknown command: %ls", text.c_str());
+  if (g_keyinNesting == 1) H().keyinUnknown = true;
   return true;
 }
 

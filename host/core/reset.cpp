@@ -37,6 +37,8 @@ void ResetHost() {
   h.keyinQueue.clear();
   h.commandDepth = 0;
   h.keyinFailed = false;
+  h.keyinUnknown = false;
+  h.unknownKeyinsFail = false;
   h.tasks.clear();
   h.currentDesc = nullptr;
   h.answers.clear();

@@ -225,9 +225,14 @@ bool RunScriptText(const std::string& text, std::string& error) {
       }
     } else {
       H().keyinFailed = false;
+      H().keyinUnknown = false;
       DispatchKeyin(Wide(line), false);
       if (H().keyinFailed) {
         error = "line " + std::to_string(number) + ": key-in failed: " + line;
+        return false;
+      }
+      if (H().keyinUnknown && H().unknownKeyinsFail) {
+        error = "line " + std::to_string(number) + ": no command runs the key-in: " + line;
         return false;
       }
     }

@@ -151,9 +151,13 @@ void Session::ExitApps() { UnloadApps(); }
 
 bool Session::RunKeyin(const std::wstring& text) {
   H().keyinFailed = false;
+  H().keyinUnknown = false;
   DispatchKeyin(text, false);
-  return !H().keyinFailed;
+  return !H().keyinFailed && !(H().keyinUnknown && H().unknownKeyinsFail);
 }
+
+bool Session::LastKeyinUnknown() const { return H().keyinUnknown; }
+void Session::SetUnknownKeyinsFail(bool fail) { H().unknownKeyinsFail = fail; }
 
 bool Session::RunScript(const std::string& text, std::string* error) {
   std::string e;

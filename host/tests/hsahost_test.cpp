@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "helpers.h"
 
@@ -86,7 +88,6 @@ TEST(HsahostTest, ExitCodes) {
   EXPECT_EQ(RunHost(Quote(good) + " --app " + Quote(dir.File("none.so")), &out), 1);
   EXPECT_EQ(RunHost("", &out), 2);
   EXPECT_EQ(RunHost(Quote(good) + " --bogus", &out), 2);
-  EXPECT_EQ(RunHost(Quote(good) + " --keyin 'no such command'", &out), 0);  // unknown key-ins do not fail
   EXPECT_EQ(RunHost(Quote(good) + " --keyin 'rd=/no/such.plx'", &out), 1);
   // A command that shows an error (or an alert) in the message centre failed: scripts can tell.
   const std::string plugin = " --app " + Quote(HSA_TESTPLUGIN);
@@ -97,6 +98,77 @@ TEST(HsahostTest, ExitCodes) {
   // A dialog left open waited for a choice nobody made: its key-in's work did not happen.
   EXPECT_EQ(RunHost(Quote(good) + plugin + " --keyin 'testplugin dialog'", &out), 1) << out;
   EXPECT_NE(out.find("hsahost: dialog 100 \"Test settings\" is still open at the end"), std::string::npos) << out;
+}
+
+// A key-in given to the run that no command runs did not happen: the run failed, the next key-ins
+// still run. A start-up that shows a failure fails the run before any key-in: what they would do
+// rests on what did not start. A key-in a command queues for an application that is not there is
+// not the run's.
+TEST(HsahostTest, UnknownKeyinsAndAFailedStartUpFailTheRun) {
+  ScratchFolder dir{"hsahost"};
+  const std::string good = Quote(dir.Write("good.plx", R"({"format": "hsa-design/1", "models": [{}]})"));
+  const std::string plugin = " --app " + Quote(HSA_TESTPLUGIN);
+  const std::string script = Quote(dir.Write("run.txt", "testplugin helo\ntestplugin hello after\n"));
+  const struct {
+    const char* what;
+    std::string args;
+    int status;
+    std::vector<std::string> said;  // on stderr, in order
+    std::vector<std::string> ran;   // in the journal
+  } cases[] = {
+      {"an unknown key-in",
+       plugin + " --keyin 'no such command' --keyin 'testplugin hello next'",
+       1,
+       {"hsahost: no command runs the key-in: no such command\n"},
+       {"hello next"}},
+      {"an unknown key-in without an application", " --keyin 'testplugin hello'", 1, {"no command runs"}, {}},
+      {"an unknown line of a script",
+       plugin + " --script " + script,
+       1,
+       {"hsahost: " + dir.File("run.txt") + ": line 1: no command runs the key-in: testplugin helo\n"},
+       {}},
+      {"a queued key-in that nothing runs", plugin + " --keyin 'testplugin chain other app'", 0, {}, {"chain done"}},
+      {"a start-up that shows a message box",
+       plugin + " --cfg TESTPLUGIN_STARTUP=box --keyin 'testplugin hello'",
+       1,
+       {"hsahost: the start-up showed a message box: testplugin refuses to start\n",
+        "hsahost: the key-ins and the script were not run\n"},
+       {}},
+      {"a start-up that shows an error",
+       plugin + " --cfg TESTPLUGIN_STARTUP=error --keyin 'testplugin hello'",
+       1,
+       {"hsahost: the start-up showed an error: testplugin start-up error\n", "were not run"},
+       {}},
+      {"a start-up that shows an error, without key-ins",
+       plugin + " --cfg TESTPLUGIN_STARTUP=error",
+       1,
+       {"the start-up showed an error"},
+       {}},
+      {"an error as the application exits",
+       plugin + " --cfg TESTPLUGIN_STARTUP=exit-error --keyin 'testplugin hello there'",
+       1,
+       {"hsahost: the application's exit showed an error: testplugin exit error\n"},
+       {"hello there"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string journal = dir.File("journal.jsonl");
+    std::string out;
+    EXPECT_EQ(RunHost(good + c.args + " --journal " + Quote(journal) + " --quiet", &out), c.status) << out;
+    size_t at = 0;
+    for (const std::string& said : c.said) {
+      at = out.find(said, at);
+      ASSERT_NE(at, std::string::npos) << said << "\n" << out;
+    }
+    if (c.said.empty()) {
+      EXPECT_EQ(out, "");
+    }
+    const std::string j = ReadAll(journal);
+    for (const std::string& ran : c.ran) EXPECT_NE(j.find("\"text\":\"" + ran), std::string::npos) << ran << "\n" << j;
+    if (c.ran.empty()) {
+      EXPECT_EQ(j.find("\"text\":\"hello"), std::string::npos) << j;
+    }
+  }
 }
 
 // Opening a FIFO to read would wait for a writer for ever: the program

@@ -23,44 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A design of one storey with the example's settings (relative to the repository root, where
-// hsahost runs) and the walls given, each "length, thickness, height" in millimetres.
-std::string Design(const fs::path& file, const std::vector<std::string>& walls) {
-  std::string elements;
-  for (size_t i = 0; i < walls.size(); ++i) {
-    const std::string id = std::to_string(i + 1);
-    double length = 0, thickness = 0, height = 0;
-    std::istringstream(walls[i]) >> length >> thickness >> height;
-    std::ostringstream wall;
-    wall.precision(17);
-    wall << (i ? ", " : "") << R"({"id": )" << id << R"(, "pos": )" << id
-         << R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "IFC", "part": "IfcWall"},
-          "form": {"recipes": [{"kind": "linear", "floorType": 50, "uniqueId": )"
-         << id << R"(, "base": {"start": [0, )" << i * 1000 << ", 0], \"end\": [" << length << ", " << i * 1000
-         << R"(, 0]}, "thickness": )" << thickness << R"(, "height": )" << height << R"(, "offsetType": 2}]}})";
-    elements += wall.str();
-  }
-  const std::string folder = file.parent_path().string() + "/";
-  return R"({"format": "hsa-design/1", "configuration": [{"name": "KQ_FLOORMASTER_PLX", "value": ")" + file.string() +
-         R"("}, {"name": "VNDIR_IFC", "value": ")" + folder +
-         R"("}, {"name": "IFCDIR_SETTING", "value": "examples/settings/"},
-      {"name": "IFCDIR_PSD", "value": "examples/settings/psd/"}, {"name": "IFCDIR_PSD4", "value": "examples/settings/psd/"}],
-    "models": [{"name": "Default", "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000},
-      "levels": [{"id": 1, "name": "A", "displayed": true}], "elements": [)" +
-         elements + R"(]}],
-    "spatial": {"project": {"name": ["P"], "ids": [{"value": 9001}], "site": {"name": ["S"], "ids": [{"value": 9002}],
-      "buildings": [{"name": ["House"], "ids": [{"value": 9003}], "floors": [{"name": ["Ground"],
-        "ids": [{"value": 9004}], "floorType": 1, "elevation": 0}]}]}}}})";
-}
-
-// Every file under the folder with its content.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? otest::ReadFile(entry.path()) : "";
-  return files;
-}
-
 // The script that imports the archive's first file through the zip-contents dialog.
 std::string ZipScript(const fs::path& archive) {
   return "ifc import " + archive.string() + "\n@click 6 Tree 5 0 1\n@push 6 PushButton 1\n";
@@ -178,7 +140,7 @@ TEST_F(RunStatus, EachRunEndsWithTheMessageAndStatusOfWhatHappened) {
     fs::create_directories(dir);
     fs::create_directories(temp);
     fs::create_directories(own);
-    write(dir / "design.plx", Design(dir / "design.plx", c.walls));
+    write(dir / "design.plx", otest::DesignText(dir / "design.plx", c.walls));
     std::string input = c.input(dir);
     std::vector<std::string> args{(dir / "design.plx").string(), "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
                                   "ORLUND_PREFS=" + own.string() + "/"};
@@ -188,7 +150,7 @@ TEST_F(RunStatus, EachRunEndsWithTheMessageAndStatusOfWhatHappened) {
       args.insert(args.end(), {"--keyin", input});
     }
     args.insert(args.end(), {"--journal", (own / "journal.jsonl").string(), "--quiet"});
-    const std::map<std::string, std::string> before = Snapshot(dir);
+    const std::map<std::string, std::string> before = otest::Snapshot(dir);
 
     EXPECT_EQ(otest::RunHost(args, 0, {"TMPDIR=" + temp.string()}), c.status);
 
@@ -199,7 +161,7 @@ TEST_F(RunStatus, EachRunEndsWithTheMessageAndStatusOfWhatHappened) {
     EXPECT_NE(last.find(R"("priority":)" + std::to_string(c.status == 0 ? 12 : 10) + ","), std::string::npos) << last;
     EXPECT_NE(last.find(R"("brief":")" + c.last(dir) + R"(")"), std::string::npos) << last;
     const std::regex changed(c.changed.empty() ? "(?!)" : c.changed);
-    std::map<std::string, std::string> after = Snapshot(dir);
+    std::map<std::string, std::string> after = otest::Snapshot(dir);
     for (const auto& [name, text] : after)
       if (!std::regex_match(name, changed)) {
         const auto was = before.find(name);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -47,9 +48,9 @@ void Progress(const wchar_t*) {
   hsaDialog_completionBarClose(g_bar);
 }
 
-void Chain(const wchar_t*) {
+void Chain(const wchar_t* args) {
   // Queued: runs after this command returns.
-  hsaInput_sendKeyin(L"testplugin hello queued");
+  hsaInput_sendKeyin(args ? args : L"testplugin hello queued");
   Corvane::CvConsole::WPrintf(L"chain done");
 }
 
@@ -85,6 +86,9 @@ class TestPluginApp : public CWinApp {
   }
   int ExitInstance() override {
     Corvane::CvConsole::WPrintf(L"testplugin ExitInstance");
+    wchar_t mode[16] = L"";
+    hsaSystem_getCfgVar(mode, L"TESTPLUGIN_STARTUP", 16);
+    if (std::wcscmp(mode, L"exit-error") == 0) hsaOutput_messageCenter(HSA_MSG_ERROR, L"testplugin exit error", L"", 0);
     return 0;
   }
 };
@@ -102,6 +106,16 @@ extern "C" __attribute__((visibility("default"))) void HsaMain(int, wchar_t**) {
   if (hsaResource_loadFromStringList(text, rsc, 1, 1) == HSA_SUCCESS)
     hsaOutput_messageCenter(HSA_MSG_INFO, text, L"", 0);
   hsaResource_closeFile(rsc);
+  // A start-up that fails as applications do: TESTPLUGIN_STARTUP "box" refuses to start with a
+  // message box, "error" starts after an error in the message centre ("exit-error" shows one when
+  // it exits).
+  wchar_t startup[16] = L"";
+  hsaSystem_getCfgVar(startup, L"TESTPLUGIN_STARTUP", 16);
+  if (std::wcscmp(startup, L"box") == 0) {
+    hsaDialog_openMessageBox(HSA_MSGBOX_OK, 4, L"testplugin refuses to start");
+    return;
+  }
+  if (std::wcscmp(startup, L"error") == 0) hsaOutput_messageCenter(HSA_MSG_ERROR, L"testplugin start-up error", L"", 0);
   hsaSystem_registerCommandNumbers(kCommands);
   hsaParse_loadCommandTable(0);
   hsaDialog_hookPublish(2, kHooks);

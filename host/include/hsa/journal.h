@@ -48,6 +48,8 @@ class HSA_HOST_API Journal {
   uint64_t Add(const JournalRecord& record);
   std::vector<JournalEntry> Entries() const;
   std::vector<JournalEntry> OfKind(std::string_view kind) const;
+  // The sequence number the next entry gets.
+  uint64_t NextSeq() const { return m_next; }
   void Clear();
   // Interactive echo: messages to stdout, boxes and the completion bar to stderr.
   void SetEcho(bool echo) { m_echo = echo; }

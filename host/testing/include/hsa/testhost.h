@@ -78,8 +78,13 @@ class HSA_HOST_API Session {
   // ExitInstance of every application, in reverse order.
   void ExitApps();
 
-  // Runs a key-in now; false when it failed (an unknown key-in is journalled, not a failure).
+  // Runs a key-in now; false when it failed. An unknown key-in (no command runs it) is journalled,
+  // and is a failure only after SetUnknownKeyinsFail(true).
   bool RunKeyin(const std::wstring& text);
+  // Whether the last key-in run by RunKeyin or a script line was unknown.
+  bool LastKeyinUnknown() const;
+  // A batch run: a key-in it was given that no command runs did not happen, and fails (until Reset).
+  void SetUnknownKeyinsFail(bool fail);
   // Key-ins and @-directives, one a line ("#" comments); false with "line N: reason" on a
   // malformed directive or a failed key-in.
   bool RunScript(const std::string& text, std::string* error = nullptr);

@@ -222,6 +222,10 @@ struct Host {
   std::deque<std::wstring> keyinQueue;
   int commandDepth = 0;
   bool keyinFailed = false;
+  // The key-in dispatched last at the top (not one a command sent) was run by nothing; a run that
+  // asks for it fails such a key-in.
+  bool keyinUnknown = false;
+  bool unknownKeyinsFail = false;
   // A script directive is running: what its hooks show fails its line as a command fails its key-in.
   bool directiveRunning = false;
   std::vector<std::wstring> tasks;
