@@ -113,7 +113,8 @@
       "124": "#%d %s is in no storey of the file: it is imported into the active design",
       "125": "#%d %s is imported into the active design: the work file of its storey could not be made",
       "127": "The IFC export to %s finished with errors: the file lacks or bends what the log's errors name.",
-      "128": "%d texts were cut to the length their field allows; the log %s names them."
+      "128": "%d texts were cut to the length their field allows; the log %s names them.",
+      "130": "The key-in's arguments %s are refused: a double quote must enclose a whole file name or option, as a closed pair."
     }
   },
   "commandTables": [

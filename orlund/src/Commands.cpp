@@ -30,6 +30,32 @@ bool IsSafeInKeyin(const std::wstring& text) {
   return true;
 }
 
+// A double quote encloses a whole argument, as a pair ("" inside it is one quote). Any other is a
+// slip that would join what follows it to the file name (a"b.ifc M:IFC4_RV names the file
+// "ab.ifc M:IFC4_RV"): the key-in is refused with a message.
+bool QuotesEncloseWholeArguments(const wchar_t* text) {
+  const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+  for (const wchar_t* p = text; *p;) {
+    if (blank(*p)) {
+      ++p;
+    } else if (*p != L'"') {
+      for (; *p && !blank(*p); ++p)
+        if (*p == L'"') return false;
+    } else {
+      for (++p; *p != L'"' || p[1] == L'"'; p += *p == L'"' ? 2 : 1)
+        if (!*p) return false;               // never closed
+      if (*++p && !blank(*p)) return false;  // the argument goes on after its closing quote
+    }
+  }
+  return true;
+}
+
+bool RefuseUnpairedQuotes(const wchar_t* arguments) {
+  if (QuotesEncloseWholeArguments(arguments)) return false;
+  VNIfcApp_logMessage(VNIfcPriority::Error, kVNIfcMsgUnpairedQuote, 1023, std::wstring(arguments));
+  return true;
+}
+
 void RestartAttachPropertySet() { VNIfcCommand_attachPropertySet(nullptr); }
 
 // The mapping application is loaded by key-in when it is not running yet.
@@ -63,6 +89,7 @@ void RefreshSpatialFields() {
 
 void VNIfcCommand_import(const wchar_t* arguments) {
   if (arguments && *arguments) {
+    if (RefuseUnpairedQuotes(arguments)) return;
     WString words[kMaxKeyinArguments];
     CvStringUtilities::ParseArguments(arguments, words, kMaxKeyinArguments);
     const WString& path = words[0];
@@ -98,7 +125,7 @@ void VNIfcCommand_openIfcAsDesignFile(const wchar_t*) {
 void VNIfcCommand_export(const wchar_t* arguments) {
   if (hsaPlxFileObj_checkRights(hsaSystem_getMasterFile(), kExportRight, 1) != HSA_SUCCESS) return;
   if (arguments && *arguments) {
-    if (!VNIfcExport_parseKeyinArguments(arguments)) return;
+    if (RefuseUnpairedQuotes(arguments) || !VNIfcExport_parseKeyinArguments(arguments)) return;
     if (!VNIfcExport_checkOutputFolder(VNIfcText_get(g_exportInfo.outputPath).c_str())) return;
     if (g_exportInfo.cobieSpreadsheet &&
         (!VNIfcExport_checkExcelNotRunning() ||

@@ -93,6 +93,7 @@ struct Last {
   int priority;
   std::string text;
 };
+Last Error(const std::string& text) { return {10, text}; }
 Last Info(const std::string& text) { return {12, text}; }
 Last Box(const std::string& text) { return {0, text}; }
 Last None() { return {-1, ""}; }
@@ -237,6 +238,8 @@ class HostRuns : public otest::PluginFixture {
 
 TEST_F(HostRuns, EachRunSaysWhatHappenedAndLeavesNothingBehind) {
   const std::string exportKeyin = "ifc export {dir}/out.ifc M:IFC4_RV";
+  // The design, its storey's work file and its assignment to a floor.
+  const std::string kImported = R"(design\.plx|design_.*\.plx|SpatialAssignment\.floors)";
   const Row rows[] = {
       {"the plug-in refuses to start: VNDIR_IFC undefined",
        {Configuration("VNDIR_IFC="), Enter(exportKeyin)},
@@ -258,6 +261,26 @@ TEST_F(HostRuns, EachRunSaysWhatHappenedAndLeavesNothingBehind) {
        1,
        Info(Text(kVNIfcMsgPrefsNotFound)),  // the plug-in says so after the host showed the error
        {1, {}, ""}},
+      {"a double quote inside the output path",
+       {Enter("ifc export {dir}/a\"b.ifc M:IFC4_RV")},
+       1,
+       Error(Text(kVNIfcMsgUnpairedQuote, std::wstring(L"{dir}/a\"b.ifc M:IFC4_RV"))),
+       {1, {}, ""}},
+      {"an output path in double quotes keeps its blanks",
+       {Enter("ifc export \"{dir}/my house.ifc\" M:IFC4_RV")},
+       0,
+       Info("Batch mode IFC export finished: {dir}/my house.ifc"),
+       {1, {}, R"(my house\.ifc|my house\.ifc\.log)"}},
+      {"a double quote inside the import's path",
+       {WallFile("in.ifc"), Enter("ifc import \"{dir}/in.ifc")},
+       1,
+       Error(Text(kVNIfcMsgUnpairedQuote, std::wstring(L"\"{dir}/in.ifc"))),
+       {1, {}, ""}},
+      {"an import's path in double quotes keeps its blanks",
+       {WallFile("my in.ifc"), Enter("ifc import \"{dir}/my in.ifc\""), Option({"--save"})},
+       0,
+       Info(Text(kVNIfcMsgImportFinished)),
+       {1, {1}, kImported}},
   };
   int n = 0;
   for (const Row& row : rows) Check(row, n++);

@@ -122,6 +122,8 @@ inline constexpr int kVNIfcMsgExportWithErrors = 127;
 inline constexpr int kVNIfcMsgTextsCut = 128;
 // A curtain wall written as one body of its parts.
 inline constexpr int kVNIfcMsgCurtainWallAsBody = 129;
+// A key-in whose double quotes do not each enclose a whole argument as a pair.
+inline constexpr int kVNIfcMsgUnpairedQuote = 130;
 
 // Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
 // messages are read from it. Closed by VNIfcApp_closeResources.
