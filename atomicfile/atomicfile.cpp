@@ -1,12 +1,19 @@
 #include <hsa/atomicfile.h>
+#include <hsa/owner.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -79,6 +86,79 @@ unsigned RandomWord() {
   return static_cast<unsigned>(::getpid()) * 2654435761u + counter.fetch_add(1);
 }
 
+// Every file system has room for a name of this many bytes: a temporary name takes no more than
+// that, or than the name of the file it stands for.
+constexpr size_t kTemporaryRoom = 96;
+constexpr std::string_view kTemporaryMark = ".tmp.";
+constexpr size_t kRandomDigits = 8;
+
+// "<name, cut to leave room>.tmp.<owner tag><8 hex digits>" beside the target.
+std::string TemporaryName(const std::string& target, unsigned random) {
+  const size_t slash = target.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  char digits[kRandomDigits + 1];
+  std::snprintf(digits, sizeof digits, "%08x", random);
+  std::string suffix(kTemporaryMark);
+  suffix.append(OwnerTag()).append(digits);
+  const size_t name = target.size() - start;
+  size_t keep = std::min(name, std::max(name, kTemporaryRoom) - suffix.size());
+  // Never half a UTF-8 character.
+  while (keep > 0 && keep < name && (static_cast<unsigned char>(target[start + keep]) & 0xC0) == 0x80) --keep;
+  return target.substr(0, start + keep) + suffix;
+}
+
+bool IsHexDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A temporary name of a process that has ended.
+bool LeftByEndedOwner(std::string_view name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos) return false;
+  name.remove_prefix(mark + kTemporaryMark.size());
+  return name.size() > kRandomDigits && IsHexDigits(name.substr(name.size() - kRandomDigits)) &&
+         OwnerHasEnded(name, kRandomDigits);
+}
+
+// Removes from the folder this user's temporary files (never a link) of processes that ended
+// before they renamed or removed them: a killed export or save leaves its whole size there. Each
+// folder once a process: a file left later belongs to a process that ran beside this one. A folder
+// is known by its path and its inode (a new folder may take the number of one removed).
+void RemoveTemporariesOfEndedOwners(const std::string& target) {
+  static std::mutex mutex;
+  static std::set<std::tuple<std::string, dev_t, ino_t>> swept;
+  static pid_t sweeper = 0;  // a child forked by the process sweeps for itself
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (sweeper != ::getpid()) {
+      sweeper = ::getpid();
+      swept.clear();
+    }
+    if (::fstat(fd, &st) != 0 || !swept.insert({folder, st.st_dev, st.st_ino}).second) {
+      ::close(fd);
+      return;
+    }
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> ended;
+  while (const dirent* entry = ::readdir(dir))
+    if (LeftByEndedOwner(entry->d_name)) ended.emplace_back(entry->d_name);
+  for (const std::string& name : ended)
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      (void)::unlinkat(::dirfd(dir), name.c_str(), 0);
+  ::closedir(dir);
+}
+
 std::string Reason(const std::string& path, const char* what) {
   return path + ": " + what + ": " + std::strerror(errno);
 }
@@ -106,10 +186,9 @@ bool AtomicFile::Create(const std::string& target, std::string* error) {
   // A link in the target's place is replaced, never written through: nothing is taken from what it names.
   struct stat old {};
   const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  RemoveTemporariesOfEndedOwners(target);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".tmp%08x", RandomWord());
-    temp_ = target + suffix;
+    temp_ = TemporaryName(target, RandomWord());
     // A replacement starts private and takes the old mode below; a new file takes 0666 less the umask.
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, replacing ? 0600 : 0666);
     if (fd_ < 0 && errno != EEXIST) {

@@ -1,4 +1,5 @@
 #include <hsa/atomicfile.h>
+#include <hsa/owner.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -193,6 +194,136 @@ TEST_F(AtomicFileTest, SigtermAndSigintRemoveTheTemporaryFile) {
     EXPECT_EQ(Names(), std::vector<std::string>{"killed.ifc"}) << "signal " << signal;
     EXPECT_EQ(ReadBytes(target), "old");
   }
+}
+
+// A temporary name takes no more room than its file's name, or 96 bytes: a legal name (up to the
+// 255 bytes of a name in a folder) always gets one, cut between characters, never in one.
+TEST_F(AtomicFileTest, ATemporaryNameNeedsNoMoreRoomThanItsFilesName) {
+  std::string euros;
+  for (int k = 0; k < 83; ++k) euros += "\u20ac";
+  for (const std::string& name : {std::string("a"), std::string(90, 'n') + ".ifc", std::string(236, 'n') + ".ifc",
+                                  std::string(251, 'n') + ".log", euros + ".ifc", "h\u00e9\u00e9" + euros}) {
+    SCOPED_TRACE(name.size());
+    const fs::path target = dir_ / name;
+    hsa::AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.Create(target.string(), &error)) << error;
+    const std::string temp = fs::path(file.TempPath()).filename().string();
+    EXPECT_LE(temp.size(), std::max<size_t>(name.size(), 96));
+    const size_t kept = temp.find(".tmp.");
+    ASSERT_NE(kept, std::string::npos);
+    EXPECT_EQ(name.compare(0, kept, temp, 0, kept), 0) << temp;
+    // The name's part ends where a character ends.
+    EXPECT_TRUE(kept == name.size() || (static_cast<unsigned char>(name[kept]) & 0xC0) != 0x80) << temp;
+    ASSERT_EQ(::write(file.Fd(), "new", 3), 3);
+    ASSERT_TRUE(file.Commit(&error)) << error;
+    EXPECT_EQ(ReadBytes(target), "new");
+  }
+}
+
+// A writer that runs until the test says; its pid once its temporary file holds a part.
+pid_t StartWriter(const fs::path& target) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    hsa::AtomicFile file;
+    if (!file.Create(target.string()) || ::write(file.Fd(), "part", 4) != 4 || ::write(ready[1], "r", 1) != 1)
+      ::_exit(1);
+    for (;;) ::pause();
+  }
+  char byte = 0;
+  ::close(ready[1]);
+  const bool started = child > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  return started ? child : -1;
+}
+
+void Kill(pid_t child) {
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
+// A writer killed outright (nothing of it runs) leaves its temporary file; the first file another
+// process writes in that folder removes it, never the temporary file of a writer that runs, nor a
+// file of another form, a link, or one of another place (another machine sharing the folder).
+TEST_F(AtomicFileTest, TheTemporaryFilesOfKilledWritersGoWithTheNextWriteThere) {
+  struct Writer {
+    pid_t pid;
+    ~Writer() {
+      if (pid > 0) Kill(pid);
+    }
+  } running{StartWriter(dir_ / "running.ifc")};
+  ASSERT_GT(running.pid, 0);
+  const pid_t killed = StartWriter(dir_ / "killed.ifc");
+  ASSERT_GT(killed, 0);
+  Kill(killed);
+  const std::string ended = hsa::OwnerTagOf(killed, 1);
+  ASSERT_FALSE(ended.empty());
+  std::string elsewhere = ended;
+  elsewhere[elsewhere.size() - 9] = elsewhere[elsewhere.size() - 9] == '0' ? '1' : '0';
+  std::ofstream(dir_ / "theirs.ifc.tmp.notes") << "theirs";
+  std::ofstream(dir_ / ("there.ifc.tmp." + elsewhere + "0123abcd")) << "theirs";
+  std::ofstream(dir_ / "old.ifc.tmp0123abcd") << "theirs";
+  fs::create_symlink(dir_ / "theirs.ifc.tmp.notes", dir_ / ("link.ifc.tmp." + ended + "0123abcd"));
+  const std::vector<std::string> before = Names();
+  ASSERT_EQ(before.size(), 6u);
+  std::string killedTemp, runningTemp;
+  for (const std::string& name : before)
+    if (name.rfind("killed.ifc.tmp.", 0) == 0)
+      killedTemp = name;
+    else if (name.rfind("running.ifc.tmp.", 0) == 0)
+      runningTemp = name;
+  ASSERT_FALSE(killedTemp.empty());
+  ASSERT_FALSE(runningTemp.empty());
+
+  ASSERT_TRUE(hsa::WriteFileAtomic((dir_ / "next.ifc").string(), "new"));
+  std::vector<std::string> expected = before;
+  std::erase(expected, killedTemp);
+  expected.push_back("next.ifc");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+
+  // Killed too: the next process that writes there removes its file.
+  Kill(running.pid);
+  running.pid = 0;
+  const pid_t later = ::fork();
+  if (later == 0) ::_exit(hsa::WriteFileAtomic((dir_ / "later.ifc").string(), "new") ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(::waitpid(later, &status, 0), later);
+  EXPECT_EQ(status, 0);
+  std::erase(expected, runningTemp);
+  expected.push_back("later.ifc");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+}
+
+// An owner tag tells an ended owner only: this process runs; a pid gone, or taken by a process
+// started at another time, has ended; a tag of another place, or not a tag, never has.
+TEST(OwnerTag, EndedOnlyForAProcessOfThisPlaceThatNoLongerRuns) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string own = hsa::OwnerTag();
+  ASSERT_FALSE(own.empty());
+  ASSERT_EQ(own.rfind(std::to_string(::getpid()) + "-", 0), 0u) << own;
+  std::string elsewhere = hsa::OwnerTagOf(child, 1);
+  elsewhere[elsewhere.size() - 9] = elsewhere[elsewhere.size() - 9] == '0' ? '1' : '0';
+  const struct {
+    std::string text;
+    bool ended;
+  } cases[] = {
+      {own + "abcdef", false},
+      {hsa::OwnerTagOf(child, 1) + "abcdef", true},
+      {hsa::OwnerTagOf(::getpid(), 1) + "abcdef", true},
+      {elsewhere + "abcdef", false},
+      {hsa::OwnerTagOf(child, 1) + "abcde", false},
+      {hsa::OwnerTagOf(child, 1), false},
+      {std::to_string(child) + "-1-abcdef", false},
+      {"notes", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hsa::OwnerHasEnded(c.text, 6), c.ended) << c.text;
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cwchar>
 #include <cwctype>
-#include <fcntl.h>
 #include <random>
 #include <set>
 #include <string>
@@ -21,6 +20,7 @@
 #include <hsa/framework/ids.h>
 #include <hsa/framework/spatial.h>
 #include <hsa/geom/brep.h>
+#include <hsa/port/files.h>
 #include <hsa/port/text.h>
 #include <zephrin/ModelRef2Spatial.h>
 #include <zephrin/VnHelper.h>
@@ -145,17 +145,6 @@ std::wstring Fitted(const std::wstring& text, size_t room) {
     bytes += n;
   }
   return out;
-}
-
-// Claims the path for this run: an existing file is never taken over.
-enum class Claim { Made, Exists, Failed };
-Claim ClaimPath(const std::wstring& path) {
-  const int fd = ::open(pw::ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd >= 0) {
-    ::close(fd);
-    return Claim::Made;
-  }
-  return errno == EEXIST ? Claim::Exists : Claim::Failed;
 }
 
 // The active model's direct attachments of the file at `path`.
@@ -383,6 +372,8 @@ int VNIfcStoreyTree_createWorkFile(VNIfcStoreyRecord* record, const vnwstringlis
   for (wchar_t& c : storey)
     if (IsReplacedInFileNames(c)) c = L'_';
 
+  // A killed import leaves the names it claimed: they go before this one claims any.
+  pw::RemoveClaimsOfEndedOwners(folder.empty() ? L"." : folder);
   std::wstring path;
   for (int attempt = 0;; ++attempt) {
     if (attempt == 100) return HSA_ERROR;
@@ -393,9 +384,10 @@ int VNIfcStoreyTree_createWorkFile(VNIfcStoreyRecord* record, const vnwstringlis
            L".plx";
     if (path.size() >= kVNIfcStoreyPathUnits) return HSA_ERROR;
     if (path == path0) break;
-    const Claim claim = ClaimPath(path);
-    if (claim == Claim::Failed) return HSA_ERROR;
-    if (claim == Claim::Made) break;
+    // Claimed for this run: an existing file is never taken over.
+    const pw::Claim claim = pw::ClaimFile(path);
+    if (claim == pw::Claim::Failed) return HSA_ERROR;
+    if (claim == pw::Claim::Made) break;
   }
   if (path == path0) {
     record->model = active;

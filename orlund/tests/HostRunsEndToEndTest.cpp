@@ -1,5 +1,6 @@
 // End to end through hsahost, one run a row: whatever went wrong (a plug-in that refused to start,
-// a key-in it cannot take as given), the run exits with the status that says so (the reason on stderr when it
+// a key-in it cannot take as given, a name the file system has little room for, a run killed
+// before this one), the run exits with the status that says so (the reason on stderr when it
 // failed), its last message tells what happened, the design and its attached work files hold what
 // they should, it writes no file but its own, and nothing of it or of a killed run is left beside
 // the design or the output, nor in the temporary folder.
@@ -7,6 +8,8 @@
 // A row is one line: its steps set the run up (the design, files beside it, options, the key-ins);
 // its status, last message and what the design holds are checked, and the leftovers of every row.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <hsa/atomicfile.h>
+#include <hsa/owner.h>
+#include <hsa/port/files.h>
 #include <nlohmann/json.hpp>
 
 #include "HostRun.h"
@@ -63,6 +69,9 @@ Step Option(std::vector<std::string> options) {
 Step Configuration(const std::string& assignment) {
   return [assignment](HostRun& run) { run.configuration.push_back(assignment); };
 }
+Step DesignNamed(const std::string& name) {
+  return [name](HostRun& run) { run.design = name; };
+}
 Step File(const std::string& name, const std::string& content) {
   return [name, content](HostRun& run) { std::ofstream(run.dir / name, std::ios::binary) << content; };
 }
@@ -84,6 +93,60 @@ Step AppFolderWithout(const std::string& left) {
     for (const auto& entry : fs::directory_iterator(HSA_APPS_DIR))
       if (entry.path().filename() != left) fs::create_symlink(entry.path(), apps / entry.path().filename());
     run.apps = apps.string();
+  };
+}
+
+// What a run that was killed left beside the design: a child process, ended since, claimed the
+// names `claimed` for files it would write and wrote part of the files `written` under their
+// temporary names, as hsahost does.
+Step KilledRunLeft(std::vector<std::string> written, std::vector<std::string> claimed) {
+  return [written, claimed](HostRun& run) {
+    const auto before = otest::Snapshot(run.dir);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (const std::string& name : claimed)
+        if (pw::ClaimFile(pw::FromUtf8((run.dir / name).string())) != pw::Claim::Made) ::_exit(1);
+      for (const std::string& name : written) {
+        auto* file = new hsa::AtomicFile;  // never closed: the process ends as if killed
+        const std::string part(64 * 1024, 'x');
+        if (!file->Create((run.dir / name).string()) || ::write(file->Fd(), part.data(), part.size()) < 0) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    for (const auto& [name, content] : otest::Snapshot(run.dir))
+      if (!before.count(name)) run.gone.push_back(run.dir / name);
+    ASSERT_EQ(run.gone.size(), written.size() + claimed.size());
+  };
+}
+
+// Files beside `target` that are not a killed run's to remove: the temporary file and the claim of a
+// process that runs (this one) while the run runs, a temporary file of an ended process at another
+// place (another machine sharing the folder), one of the names written before owners were named,
+// links and files of another's of such names.
+Step OthersBeside(const std::string& target) {
+  return [target](HostRun& run) {
+    auto live = std::make_shared<hsa::AtomicFile>();
+    ASSERT_TRUE(live->Create((run.dir / target).string()));
+    run.kept.push_back(live->TempPath());
+    run.held.push_back(live);
+    ASSERT_EQ(pw::ClaimFile(pw::FromUtf8((run.dir / "claimed.plx").string())), pw::Claim::Made);
+    run.kept.push_back(run.dir / "claimed.plx");
+    std::string elsewhere = hsa::OwnerTagOf(999999, 1);
+    ASSERT_FALSE(elsewhere.empty());
+    const size_t place = elsewhere.size() - 9;
+    elsewhere[place] = elsewhere[place] == '0' ? '1' : '0';
+    const std::vector<std::string> names{target + ".tmp." + elsewhere + "0123abcd", target + ".tmp89abcdef",
+                                         target + ".tmp.notes", "theirs.plx"};
+    for (const std::string& name : names) {
+      std::ofstream(run.dir / name) << (name == "theirs.plx" ? "hsa-claim 999999-1-00000000-\n" : "theirs");
+      run.kept.push_back(run.dir / name);
+    }
+    const fs::path link = run.dir / (target + ".tmp." + hsa::OwnerTagOf(999999, 1) + "0123abcd");
+    fs::create_symlink(run.dir / names[0], link);
+    run.kept.push_back(link);
   };
 }
 
@@ -238,8 +301,15 @@ class HostRuns : public otest::PluginFixture {
 
 TEST_F(HostRuns, EachRunSaysWhatHappenedAndLeavesNothingBehind) {
   const std::string exportKeyin = "ifc export {dir}/out.ifc M:IFC4_RV";
+  const std::string exported = "Batch mode IFC export finished: {dir}/out.ifc";
+  const std::string kExported = R"(out\.ifc|out\.ifc\.log)";
   // The design, its storey's work file and its assignment to a floor.
   const std::string kImported = R"(design\.plx|design_.*\.plx|SpatialAssignment\.floors)";
+  // An output name of 240 bytes, in a path far shorter than the 255 characters a key-in's path may
+  // have; a design name of 232 bytes, whose work file's name has about 250.
+  std::string euros;
+  for (int k = 0; k < 78; ++k) euros += "\u20ac";
+  const std::string longName = "nn" + euros + ".ifc", longDesign = euros.substr(0, 76 * 3) + ".plx";
   const Row rows[] = {
       {"the plug-in refuses to start: VNDIR_IFC undefined",
        {Configuration("VNDIR_IFC="), Enter(exportKeyin)},
@@ -278,6 +348,27 @@ TEST_F(HostRuns, EachRunSaysWhatHappenedAndLeavesNothingBehind) {
        {1, {}, ""}},
       {"an import's path in double quotes keeps its blanks",
        {WallFile("my in.ifc"), Enter("ifc import \"{dir}/my in.ifc\""), Option({"--save"})},
+       0,
+       Info(Text(kVNIfcMsgImportFinished)),
+       {1, {1}, kImported}},
+      {"an output name of 240 bytes",
+       {Enter("ifc export {dir}/" + longName + " M:IFC4_RV")},
+       0,
+       Info("Batch mode IFC export finished: {dir}/" + longName),
+       {1, {}, "nn(\u20ac)+\\.ifc(\\.log)?"}},
+      {"an import into a design of a long name",
+       {DesignNamed(longDesign), Import("in.ifc")},
+       0,
+       Info(Text(kVNIfcMsgImportFinished)),
+       {1, {1}, "(\u20ac)+(_.*)?\\.plx|SpatialAssignment\\.floors"}},
+      {"an export beside what a killed export left",
+       {OthersBeside("out.ifc"), KilledRunLeft({"out.ifc", "out.ifc.log"}, {}), Enter(exportKeyin)},
+       0,
+       Info(exported),
+       {1, {}, kExported}},
+      {"an import beside what a killed import left",
+       {OthersBeside("design.plx"), KilledRunLeft({"design_Level 1_1.plx", "design.plx"}, {"design_Level 1_1.plx"}),
+        Import("in.ifc")},
        0,
        Info(Text(kVNIfcMsgImportFinished)),
        {1, {1}, kImported}},

@@ -11,6 +11,7 @@
 
 #include <hsa/core/dialog.h>
 #include <hsa/core/output.h>
+#include <hsa/owner.h>
 #include <hsa/port/files.h>
 #include <hsa/testing/makezip.h>
 #include <orlund/ImportFlow.h>
@@ -240,7 +241,7 @@ TEST_F(ImportDialogs, UnpackedFoldersGoWhenTheImportEndsWhateverEndsIt) {
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   std::wstring running;
   ASSERT_TRUE(pw::CreateOwnedFolderIn(W("kctmp"), L"IfcUnZip.", &running));
-  const std::string ended = Path("kctmp/IfcUnZip." + std::to_string(child) + "-1-abcdef");
+  const std::string ended = Path("kctmp/IfcUnZip." + hsa::OwnerTagOf(child, 1) + "abcdef");
   const std::string other = Path("kctmp/IfcUnZip.other");
   for (const std::string& folder : {ended, other}) fs::create_directories(folder + "/sub");
   const fs::path archive = Path("one.zip");

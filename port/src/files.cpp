@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,15 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <hsa/atomicfile.h>
+#include <hsa/owner.h>
 
 #include "hsa/port/crt.h"
 #include "hsa/port/format.h"
@@ -326,59 +324,8 @@ bool CreateFolderIn(std::wstring_view parent, std::wstring_view prefix, std::wst
   return true;
 }
 
-namespace {
-
-// When the process started (clock ticks since boot, field 22 of /proc/<pid>/stat); none when it
-// does not run or cannot be read.
-std::optional<unsigned long long> StartTime(pid_t pid) {
-  std::string stat;
-  if (!ReadFileBytes("/proc/" + std::to_string(pid) + "/stat", &stat, nullptr, 4096)) return std::nullopt;
-  // The command name (field 2) is in parentheses and may hold blanks or ')'.
-  const size_t name = stat.rfind(')');
-  if (name == std::string::npos) return std::nullopt;
-  const char* at = stat.c_str() + name + 1;
-  for (int field = 3; field < 22 && *at; ++field) {
-    while (*at == ' ') ++at;
-    while (*at && *at != ' ') ++at;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long start = std::strtoull(at, &end, 10);
-  if (end == at || errno != 0) return std::nullopt;
-  return start;
-}
-
-// Reads "<digits>-" at the front of `text`, moving past it.
-bool TakeNumber(std::string_view& text, unsigned long long* value) {
-  size_t digits = 0;
-  *value = 0;
-  while (digits < text.size() && digits < 20 && text[digits] >= '0' && text[digits] <= '9')
-    *value = *value * 10 + static_cast<unsigned>(text[digits++] - '0');
-  if (digits == 0 || digits >= text.size() || text[digits] != '-') return false;
-  text.remove_prefix(digits + 1);
-  return true;
-}
-
-// True for a name of CreateOwnedFolderIn's form whose owner has ended.
-bool OwnerEnded(std::string_view name, std::string_view prefix) {
-  if (name.substr(0, prefix.size()) != prefix) return false;
-  name.remove_prefix(prefix.size());
-  unsigned long long pid = 0, start = 0;
-  if (!TakeNumber(name, &pid) || !TakeNumber(name, &start) || name.size() != 6 || pid == 0 ||
-      pid > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max()))
-    return false;
-  if (const std::optional<unsigned long long> running = StartTime(static_cast<pid_t>(pid))) return *running != start;
-  // Unreadable though the process exists (a hidden /proc): the folder stays.
-  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-}  // namespace
-
 bool CreateOwnedFolderIn(std::wstring_view parent, std::wstring_view prefix, std::wstring* path) {
-  std::wstring owned(prefix);
-  if (const std::optional<unsigned long long> start = StartTime(getpid()))
-    owned.append(std::to_wstring(getpid())).append(L"-").append(std::to_wstring(*start)).append(L"-");
-  return CreateFolderIn(parent, owned, path);
+  return CreateFolderIn(parent, std::wstring(prefix) + FromUtf8OrLatin1(hsa::OwnerTag()), path);
 }
 
 void RemoveFoldersOfEndedOwners(std::wstring_view parent, std::wstring_view prefix) {
@@ -389,9 +336,11 @@ void RemoveFoldersOfEndedOwners(std::wstring_view parent, std::wstring_view pref
   if (!dir) return;
   std::vector<std::string> ended;
   while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
     struct stat st {};
-    if (!OwnerEnded(entry->d_name, start) || fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    if (name.substr(0, start.size()) != start || !hsa::OwnerHasEnded(name.substr(start.size()), 6) ||
+        fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != geteuid())
       continue;
     ended.push_back(folder + "/" + entry->d_name);
   }
@@ -401,6 +350,50 @@ void RemoveFoldersOfEndedOwners(std::wstring_view parent, std::wstring_view pref
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }
+}
+
+namespace {
+constexpr std::string_view kClaimMark = "hsa-claim ";
+constexpr size_t kMaxClaimBytes = 80;
+}  // namespace
+
+Claim ClaimFile(std::wstring_view path) {
+  const std::string native = NativePath(path);
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return errno == EEXIST ? Claim::Exists : Claim::Failed;
+  const std::string line = std::string(kClaimMark).append(hsa::OwnerTag()).append("\n");
+  const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  if (close(fd) != 0 || !written) {
+    unlink(native.c_str());
+    return Claim::Failed;
+  }
+  return Claim::Made;
+}
+
+void RemoveClaimsOfEndedOwners(std::wstring_view folder) {
+  std::string native = NativePath(folder);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  DIR* dir = opendir(native.empty() ? "." : native.c_str());
+  if (!dir) return;
+  std::vector<std::string> ended;
+  while (const dirent* entry = readdir(dir)) {
+    struct stat st {};
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid() || st.st_size <= static_cast<off_t>(kClaimMark.size()) ||
+        st.st_size > static_cast<off_t>(kMaxClaimBytes))
+      continue;
+    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    char bytes[kMaxClaimBytes];
+    const ssize_t n = read(fd, bytes, sizeof bytes);
+    close(fd);
+    const std::string_view text(bytes, n > 0 ? static_cast<size_t>(n) : 0);
+    if (text.substr(0, kClaimMark.size()) == kClaimMark && text.back() == '\n' &&
+        hsa::OwnerHasEnded(text.substr(kClaimMark.size()), 1))
+      ended.emplace_back(entry->d_name);
+  }
+  for (const std::string& name : ended) unlinkat(dirfd(dir), name.c_str(), 0);
+  closedir(dir);
 }
 
 }  // namespace pw

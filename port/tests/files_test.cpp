@@ -15,6 +15,7 @@
 
 #include "hsa/port/crt.h"
 #include "hsa/port/text.h"
+#include <hsa/owner.h>
 
 namespace fs = std::filesystem;
 
@@ -279,28 +280,51 @@ TEST_F(Files, FoldersOfEndedOwnersAreRemovedOthersStay) {
   std::wstring mine;
   ASSERT_TRUE(pw::CreateOwnedFolderIn(W(""), L"Unz.", &mine));
   const std::string own = fs::path(pw::ToUtf8(mine)).filename().string();
-  ASSERT_EQ(own.rfind("Unz." + std::to_string(getpid()) + "-", 0), 0u) << own;
-  const std::string exited = "Unz." + std::to_string(child) + "-1-abcdef";
-  const std::string taken = "Unz." + std::to_string(getpid()) + "-1-abcdef";
+  ASSERT_EQ(own.rfind("Unz." + hsa::OwnerTag(), 0), 0u) << own;
+  const std::string exited = "Unz." + hsa::OwnerTagOf(child, 1) + "abcdef";
+  const std::string taken = "Unz." + hsa::OwnerTagOf(getpid(), 1) + "abcdef";
   for (const std::string& name : {exited, taken, std::string("Unz.keep"), std::string("Other.1-1-abcdef")}) {
     fs::create_directories(dir_ / name / "sub");
     WriteBytes(dir_ / name / "sub" / "a.ifc", "x");
   }
   fs::create_directories(dir_ / "elsewhere");
-  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / ("Unz." + std::to_string(child) + "-2-abcdef"));
-  WriteBytes(dir_ / ("Unz." + std::to_string(child) + "-3-abcdef"), "a file");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / ("Unz." + hsa::OwnerTagOf(child, 2) + "abcdef"));
+  WriteBytes(dir_ / ("Unz." + hsa::OwnerTagOf(child, 3) + "abcdef"), "a file");
   pw::RemoveFoldersOfEndedOwners(W(""), L"Unz.");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected{own,
                                     "Other.1-1-abcdef",
-                                    "Unz." + std::to_string(child) + "-2-abcdef",
-                                    "Unz." + std::to_string(child) + "-3-abcdef",
+                                    "Unz." + hsa::OwnerTagOf(child, 2) + "abcdef",
+                                    "Unz." + hsa::OwnerTagOf(child, 3) + "abcdef",
                                     "Unz.keep",
                                     "elsewhere"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
+}
+
+// A claimed name is taken at once and never over a file; the claims of an ended owner go, those of
+// a running one (this process), files that only look alike and links stay.
+TEST_F(Files, ClaimsOfEndedOwnersAreRemovedOthersStay) {
+  EXPECT_EQ(pw::ClaimFile(W("mine.plx")), pw::Claim::Made);
+  EXPECT_EQ(pw::ClaimFile(W("mine.plx")), pw::Claim::Exists);
+  EXPECT_EQ(pw::ClaimFile(W("missing/x.plx")), pw::Claim::Failed);
+  EXPECT_EQ(ReadBytes(dir_ / "mine.plx"), "hsa-claim " + hsa::OwnerTag() + "\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(pw::ClaimFile(W("ended.plx")) == pw::Claim::Made ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0);
+  WriteBytes(dir_ / "notes.txt", "hsa-claim " + hsa::OwnerTagOf(child, 1) + "and more\n");
+  WriteBytes(dir_ / "written.plx", "{\"format\": \"hsa-design/1\"}\n");
+  fs::create_symlink(dir_ / "ended.plx", dir_ / "link.plx");
+  pw::RemoveClaimsOfEndedOwners(W(""));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"link.plx", "mine.plx", "notes.txt", "written.plx"}));
 }
 
 TEST_F(Files, StdioFileReadsLinesAndWritesUtf8) {

@@ -52,6 +52,8 @@ constexpr int STATE_HEADER_CHARS = 255;
 constexpr const wchar_t* COUNTERS = L"** Next instance number %llu, last record name %llu **\n";
 constexpr size_t COUNT_CHARS = 78;
 constexpr size_t TIME_CHARS = 127;
+// The longest name a folder holds (UTF-8 bytes).
+constexpr size_t NAME_BYTES = 255;
 
 std::string Native(const std::wstring& path) { return pw::NativePath(path); }
 
@@ -137,13 +139,20 @@ CrashRecoveryRecord::CrashRecoveryRecord(VNTarquenModel* owner) : m_owner(owner)
   std::wstring value;
   m_enabled = hsaSystem_getCfgVar(value, VARIABLE) == 0 && _wtoi(value.c_str()) != 0;
   const std::wstring output = JoinModelPath(owner->directory, owner->fileName);
-  // The longest extension decides whether every recovery path fits.
-  if (output.size() + 1 + std::wcslen(L"tmp_ifc") > TEXT_CHARS) {
+  // The longest extension decides whether every recovery path fits, in the texts and as a name in
+  // the folder.
+  const size_t extension = 1 + std::wcslen(L"tmp_ifc");
+  const std::wstring name = output.substr(output.find_last_of(L"/\\") + 1);
+  const bool pathFits = output.size() + extension <= TEXT_CHARS;
+  if (!pathFits || pw::ToUtf8(name).size() + extension > NAME_BYTES) {
     if (m_enabled)
       CMessageOut::Show(Priority::Warning, output.c_str(), MSG_TEXT,
-                        pw::FormatW(L"The export of %s is not recoverable: recovery file paths beside it would be "
-                                    L"longer than %d characters",
-                                    output, static_cast<int>(TEXT_CHARS)));
+                        pathFits ? pw::FormatW(L"The export of %s is not recoverable: recovery file names beside it "
+                                               L"would be longer than %d bytes",
+                                               output, static_cast<int>(NAME_BYTES))
+                                 : pw::FormatW(L"The export of %s is not recoverable: recovery file paths beside it "
+                                               L"would be longer than %d characters",
+                                               output, static_cast<int>(TEXT_CHARS)));
     m_enabled = false;
     return;
   }

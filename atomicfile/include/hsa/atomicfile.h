@@ -8,7 +8,12 @@
 // default mode under the umask. A link in the target's place is replaced by the file, never
 // written through, and gives nothing of what it names. The temporary file is private or has the
 // new file's mode from its creation (never wider), is created exclusively (never through a
-// planted link) and is named "<target>.tmp" + 8 hex digits.
+// planted link) and is named "<target's name>.tmp.<owner tag><8 hex digits>" (hsa/owner.h), the
+// name cut so that the temporary name takes no more room than the target's name (or 96 bytes):
+// a legal name never gets a temporary name too long for the file system.
+//
+// A process killed while it writes leaves its temporary file: the first temporary file a process
+// makes in a folder removes there first the temporary files of this user whose owner has ended.
 //
 // While a temporary file is open, SIGINT and SIGTERM remove it before the process ends by the
 // signal. The handler is installed on first use, only for a signal whose disposition is still the

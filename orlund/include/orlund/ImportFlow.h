@@ -24,7 +24,7 @@ inline constexpr int kVNIfcOpenFailed = 0;    // the engine could not read the f
 // Answers the summed result of the import (32768 without a context).
 int VNIfcImport_run(const wchar_t* path);
 
-// Unpacks the archive into a fresh owner-only folder "IfcUnZip.<pid>-<start time>-XXXXXX" under
+// Unpacks the archive into a fresh owner-only folder "IfcUnZip.<owner tag>XXXXXX" under
 // IFC_ZIP_EXTRACT_DIR, else KC_TMP, after removing there the folders of processes that have
 // ended; `folder` names it as soon as it exists (empty when none was made). 0, or 32768 with
 // message 91 (no base folder), 2 (folder not made) or 90 (the unzip's reason).

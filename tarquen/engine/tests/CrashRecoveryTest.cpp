@@ -133,8 +133,9 @@ class CrashRecovery : public ModelFixture {
   // The process ends: nothing is closed or freed, so the recovery files stay as they are.
   void Crash(const fs::path& output) {
     std::vector<std::pair<fs::path, std::string>> kept;
+    std::error_code tooLong;  // a recovery name past what a folder holds is no file
     for (const char* extension : EXTENSIONS)
-      if (fs::exists(output.string() + extension))
+      if (fs::exists(output.string() + extension, tooLong))
         kept.emplace_back(output.string() + extension, ReadFile(output.string() + extension));
     VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false);
     VNTarquenModel_free(&m_model);
@@ -363,23 +364,38 @@ TEST_F(CrashRecovery, FilesBesideTheOutputAreTouchedOnlyWithRecoveryAndNeverThro
   }
 }
 
-// An output path whose recovery paths would pass 254 characters: no recovery, a message naming it.
-TEST_F(CrashRecovery, OverLongPathIsNotRecoverable) {
-  const fs::path folder = m_folder->Path() / std::string(240 - m_folder->Path().string().size(), 'd');
-  fs::create_directories(folder);
-  const fs::path output = folder / "house.ifc";
-  ASSERT_GT(output.string().size() + 8, 254u);
-  m_beforeCrash = [&] {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-      ADD_FAILURE() << "left beside the output: " << entry.path();
+// An output whose recovery paths would pass 254 characters, or whose recovery names would pass the
+// 255 bytes a folder's names may have (a name of three-byte characters, legal itself): no
+// recovery, a message naming the output.
+TEST_F(CrashRecovery, OverLongPathOrNameIsNotRecoverable) {
+  std::string euros;
+  for (int k = 0; k < 83; ++k) euros += "\u20ac";
+  const struct {
+    fs::path folder;
+    std::string name;
+    std::string why;
+  } cases[] = {
+      {m_folder->Path() / std::string(240 - m_folder->Path().string().size(), 'd'), "house.ifc",
+       "paths beside it would be longer than 254 characters"},
+      {m_folder->Path() / "e", euros + ".ifc", "names beside it would be longer than 255 bytes"},
   };
-  Export(2, 0, output);
-  const std::vector<std::string> messages = Problems();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], std::string("11: The export of ")
-                             .append(output.string())
-                             .append(" is not recoverable: recovery file paths beside it would be longer than 254 "
-                                     "characters"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::create_directories(c.folder);
+    const fs::path output = c.folder / c.name;
+    m_beforeCrash = [&] {
+      for (const fs::directory_entry& entry : fs::directory_iterator(c.folder))
+        ADD_FAILURE() << "left beside the output: " << entry.path();
+    };
+    hsa::TheJournal().Clear();
+    Export(2, 0, output);
+    const std::vector<std::string> messages = Problems();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::string("11: The export of ")
+                               .append(output.string())
+                               .append(" is not recoverable: recovery file ")
+                               .append(c.why));
+  }
 }
 
 }  // namespace

@@ -94,12 +94,20 @@ bool CreateTempFolder(std::wstring_view prefix, std::wstring* path);
 bool CreateFolderIn(std::wstring_view parent, std::wstring_view prefix, std::wstring* path);
 
 // Folders that outlive a process killed before it removed them: the name of a folder made by
-// CreateOwnedFolderIn, "<prefix><pid>-<start time>-XXXXXX", tells its owner, and
+// CreateOwnedFolderIn, "<prefix><owner tag>XXXXXX" (hsa/owner.h), tells its owner, and
 // RemoveFoldersOfEndedOwners removes from `parent` this user's folders of that form (never a link)
 // whose owner no longer runs (its pid gone, or taken by a process started at another time).
-// Without its own start time a process makes "<prefix>XXXXXX", which nobody removes for it.
+// Without its own tag a process makes "<prefix>XXXXXX", which nobody removes for it.
 bool CreateOwnedFolderIn(std::wstring_view parent, std::wstring_view prefix, std::wstring* path);
 void RemoveFoldersOfEndedOwners(std::wstring_view parent, std::wstring_view prefix);
+
+// A name taken now for a file written later (through a temporary name and a rename over it): made
+// exclusively, an existing file is never taken over. Until it is written it holds one line that
+// names its owner ("hsa-claim <owner tag>"), so that RemoveClaimsOfEndedOwners removes from a
+// folder this user's claims (never a link) whose owner ended before it wrote them.
+enum class Claim { Made, Exists, Failed };
+Claim ClaimFile(std::wstring_view path);
+void RemoveClaimsOfEndedOwners(std::wstring_view folder);
 
 }  // namespace pw
 
