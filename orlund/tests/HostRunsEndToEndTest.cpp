@@ -23,6 +23,7 @@
 #include <hsa/atomicfile.h>
 #include <hsa/owner.h>
 #include <hsa/port/files.h>
+#include <hsa/port/text.h>
 #include <nlohmann/json.hpp>
 
 #include "HostRun.h"
@@ -119,6 +120,27 @@ Step KilledRunLeft(std::vector<std::string> written, std::vector<std::string> cl
     for (const auto& [name, content] : otest::Snapshot(run.dir))
       if (!before.count(name)) run.gone.push_back(run.dir / name);
     ASSERT_EQ(run.gone.size(), written.size() + claimed.size());
+  };
+}
+
+// What an import killed while it read left in the host's temporary folder: its decoded copy of the
+// file, as a child process, ended since, wrote part of it.
+Step KilledImportLeftItsCopy() {
+  return [](HostRun& run) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::wstring copy;
+      ::setenv("TMPDIR", run.temp.c_str(), 1);
+      if (!pw::CreateTempFile(L"VNDecode", L".ifc", &copy)) ::_exit(1);
+      std::ofstream(pw::ToUtf8(copy), std::ios::binary) << std::string(64 * 1024, 'x');
+      ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    for (const auto& entry : fs::recursive_directory_iterator(run.temp))
+      if (entry.is_regular_file()) run.gone.push_back(entry.path());
+    ASSERT_EQ(run.gone.size(), 1u);
   };
 }
 
@@ -369,6 +391,11 @@ TEST_F(HostRuns, EachRunSaysWhatHappenedAndLeavesNothingBehind) {
       {"an import beside what a killed import left",
        {OthersBeside("design.plx"), KilledRunLeft({"design_Level 1_1.plx", "design.plx"}, {"design_Level 1_1.plx"}),
         Import("in.ifc")},
+       0,
+       Info(Text(kVNIfcMsgImportFinished)),
+       {1, {1}, kImported}},
+      {"an import beside the decoded copy a killed import left",
+       {Configuration("IFC_IMP_LoadFileMode=1"), KilledImportLeftItsCopy(), Import("in.ifc")},
        0,
        Info(Text(kVNIfcMsgImportFinished)),
        {1, {1}, kImported}},

@@ -293,11 +293,37 @@ bool PrivateTempFolder(std::wstring* path) {
   return true;
 }
 
+namespace {
+
+// Removes from the private folder the files "<start><owner tag>XXXXXX<end>" whose owner has ended.
+void RemoveTempFilesOfEndedOwners(const std::string& folder, std::string_view start, std::string_view end) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> ended;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    struct stat st {};
+    if (name.size() <= start.size() + end.size() || !name.starts_with(start) || !name.ends_with(end) ||
+        !hsa::OwnerHasEnded(name.substr(start.size(), name.size() - start.size() - end.size()), 6) ||
+        fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid())
+      continue;
+    ended.emplace_back(name);
+  }
+  for (const std::string& name : ended) unlinkat(dirfd(dir), name.c_str(), 0);
+  closedir(dir);
+}
+
+}  // namespace
+
 bool CreateTempFile(std::wstring_view prefix, std::wstring_view ext, std::wstring* path) {
   std::wstring folder;
   if (!PrivateTempFolder(&folder)) return false;
-  const std::string suffix = SafePart(ext);
-  std::string name = NativePath(folder) + "/" + SafePart(prefix) + "XXXXXX" + suffix;
+  const std::string start = SafePart(prefix), suffix = SafePart(ext);
+  // A process killed before it removed its file (an import's decoded copy, as large as the file it
+  // reads) leaves it here: the next one of its kind removes it.
+  RemoveTempFilesOfEndedOwners(NativePath(folder), start, suffix);
+  std::string name = NativePath(folder) + "/" + start + hsa::OwnerTag() + "XXXXXX" + suffix;
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back(0);
   // mkstemps creates the file with O_EXCL and mode 0600.

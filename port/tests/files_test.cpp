@@ -403,6 +403,47 @@ TEST_F(Files, TempFilesAreCreatedPrivately) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// A process killed before it removed its temporary file (an import's decoded copy of its file)
+// leaves it: the next file of that prefix and extension removes it, never the file of a process
+// that runs (this one), of another prefix or extension, of another place, nor a link.
+TEST_F(Files, TempFilesOfEndedOwnersGoWithTheNextOfTheirKind) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::wstring ignored;
+    _exit(pw::CreateTempFile(L"VNDecode", L".ifc", &ignored) && pw::CreateTempFile(L"Merge", L".set", &ignored) ? 0
+                                                                                                                : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0);
+  const auto names = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const fs::path folder = dir_ / ("hsa-" + std::to_string(geteuid()));
+  const std::vector<std::string> killed = names(folder);  // its decoded copy and its merge file
+  ASSERT_EQ(killed.size(), 2u);
+  ASSERT_EQ(killed[1].rfind("VNDecode" + std::to_string(child) + "-", 0), 0u) << killed[1];
+  std::string elsewhere = hsa::OwnerTagOf(child, 1);
+  elsewhere[elsewhere.size() - 9] = elsewhere[elsewhere.size() - 9] == '0' ? '1' : '0';
+  WriteBytes(folder / ("VNDecode" + elsewhere + "abcdef.ifc"), "theirs");
+  WriteBytes(folder / ("VNDecode" + hsa::OwnerTagOf(child, 1) + "abcdef.ifcx"), "theirs");
+  fs::create_symlink(folder / "target", folder / ("VNDecode" + hsa::OwnerTagOf(child, 2) + "abcdef.ifc"));
+  std::vector<std::string> expected = names(folder);
+  ASSERT_EQ(expected.size(), 5u);
+
+  std::wstring mine, next;
+  ASSERT_TRUE(pw::CreateTempFile(L"VNDecode", L".ifc", &mine));
+  ASSERT_TRUE(pw::CreateTempFile(L"VNDecode", L".ifc", &next));
+  std::erase(expected, killed[1]);
+  for (const std::wstring& made : {mine, next}) expected.push_back(fs::path(pw::ToUtf8(made)).filename().string());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names(folder), expected);
+}
+
 TEST_F(Files, FoldersInAGivenFolderAreFreshAndPrivate) {
   const fs::path parent = dir_ / "extract";
   fs::create_directory(parent);

@@ -85,8 +85,10 @@ class Utf8FileWriter {
 // or writable by others.
 bool PrivateTempFolder(std::wstring* path);
 
-// Creates a new empty file "<prefix>XXXXXX<ext>" in the private folder,
-// exclusively (never name-then-open) with mode 0600; path gets its name.
+// Creates a new empty file "<prefix><owner tag>XXXXXX<ext>" (hsa/owner.h) in the private folder,
+// exclusively (never name-then-open) with mode 0600; path gets its name. The files of that prefix
+// and extension whose owner has ended (a process killed before it removed its file) are removed
+// first.
 bool CreateTempFile(std::wstring_view prefix, std::wstring_view ext, std::wstring* path);
 // Creates a new folder "<prefix>XXXXXX" in the private folder (mode 0700).
 bool CreateTempFolder(std::wstring_view prefix, std::wstring* path);
