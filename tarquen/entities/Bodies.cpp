@@ -191,7 +191,7 @@ VNTarquenResult IfcProductDefinitionShape::SetBodyFromSweep(vnbreplist* base, Sw
     }
   vnbreplist* profile = sheets ? static_cast<vnbreplist*>(sheets) : base;
   // A clipped sweep is the extrusion cut by one half-space per clip, the first
-  // clip outermost.
+  // clip innermost.
   IfcRepresentationItem* item = nullptr;
   const char* type = "SweptSolid";
   if (clips && !clips->empty()) {

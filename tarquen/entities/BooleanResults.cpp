@@ -349,27 +349,34 @@ VNTarquenResult ProjectedSheet(vnpolylist** polygons, const vnplane* plane, vnbr
 VNTarquenResult IfcBooleanClippingResult::SetFromClips(vnbreplist* base, SweepDescriptor* sweep,
                                                        ClipFeatureIterator* clips) {
   ExportClipFeatures::Clip* clip = clips ? clips->Current() : nullptr;
-  if (!clip || !sweep) return VNTarquen_FAILURE;
-  // The rest of the chain is made first, so that a failed chain leaves no
-  // half-spaces behind; the last clip cuts the extrusion itself.
-  IfcBooleanOperand first = IfcBooleanOperand::Create(Design());
-  if (clips->Next()) {
-    auto* inner = IfcBooleanClippingResult::Create(Design());
-    if (const VNTarquenResult result = inner->SetFromClips(base, sweep, clips); result != VNTarquen_SUCCESS) {
-      inner->MoveToTrash();
-      return result;
+  if (!clip || !sweep || sweep->kind != SweepDescriptor::kLinear) return VNTarquen_FAILURE;
+  std::vector<ExportClipFeatures::Clip*> order{clip};
+  while (clips->Next()) order.push_back(clips->Current());
+  IfcSweptAreaSolid* solid = sweep->CreateSweptSolid(base);
+  if (!solid) return VNTarquen_FAILURE;
+  // The clips cut in list order, the first the extrusion itself, the last as this result: a chain
+  // read from a file is written nested as the file nests it (one reader draws the reversed chain
+  // with a sliver the file does not have).
+  std::vector<RoseObject*> made{solid};
+  IfcBooleanOperand cut = IfcBooleanOperand::Create(Design());
+  cut._IfcSolidModel(solid);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const IfcBooleanOperand second = order[i]->CreateHalfSpace(*sweep);
+    if (!second) {
+      for (RoseObject* object : made)
+        if (object) object->MoveToTrash();
+      return VNTarquen_FAILURE;
     }
-    first._IfcBooleanResult(inner);
-  } else {
-    IfcSweptAreaSolid* solid = sweep->kind == SweepDescriptor::kLinear ? sweep->CreateSweptSolid(base) : nullptr;
-    if (!solid) return VNTarquen_FAILURE;
-    first._IfcSolidModel(solid);
+    IfcBooleanClippingResult* result = i + 1 == order.size() ? this : IfcBooleanClippingResult::Create(Design());
+    result->Operator(IfcBooleanOperator_DIFFERENCE);
+    result->FirstOperand(cut);
+    result->SecondOperand(second);
+    made.push_back(second._IfcHalfSpaceSolid());
+    if (result == this) break;
+    made.push_back(result);
+    cut = IfcBooleanOperand::Create(Design());
+    cut._IfcBooleanResult(result);
   }
-  const IfcBooleanOperand second = clip->CreateHalfSpace(*sweep);
-  if (!second) return VNTarquen_FAILURE;
-  Operator(IfcBooleanOperator_DIFFERENCE);
-  FirstOperand(first);
-  SecondOperand(second);
   return VNTarquen_SUCCESS;
 }
 

@@ -109,6 +109,8 @@ class RoundTrip : public ImportFixture {
   struct Measured {
     DRange3d range = DRange3d::Empty();
     std::vector<DPoint3d> corners;
+    // The corners of each boundary, the outermost clip of the chain first.
+    std::vector<std::vector<DPoint3d>> boundaries;
   };
   // Imports every product of the file as forms of the active design, and gives what it read of each
   // by GlobalId.
@@ -165,7 +167,9 @@ class RoundTrip : public ImportFixture {
       Owned<hsaVNBrepList_free> body;
       if (hsaVNFormRecipeList_getBrepList(recipes, body.Out()) == 0 && body)
         hsaVNBrepList_getRange(body, &measured.range);
-      measured.corners = BoundaryCorners(product, m_model->uorScale);
+      measured.boundaries = BoundaryCorners(product, m_model->uorScale);
+      for (const auto& boundary : measured.boundaries)
+        measured.corners.insert(measured.corners.end(), boundary.begin(), boundary.end());
       if (!save) continue;
       EXPECT_TRUE(hsaVNModelRef_saveFormRecipeList(hsaModelRef_getActive(), recipes)) << product->GlobalId();
       m_positions.push_back(hsaModelRef_getEof(hsaModelRef_getActive()) - 1);
@@ -174,9 +178,9 @@ class RoundTrip : public ImportFixture {
   }
   // Where the corners of the product's bounded half-spaces lie, seen from above (z 0): each
   // boundary's points without the one closing it, placed by its position and the product's
-  // placement.
-  static std::vector<DPoint3d> BoundaryCorners(ifc2x3::IfcProduct* product, double scale) {
-    std::vector<DPoint3d> corners;
+  // placement; one list per boundary, the outermost first.
+  static std::vector<std::vector<DPoint3d>> BoundaryCorners(ifc2x3::IfcProduct* product, double scale) {
+    std::vector<std::vector<DPoint3d>> corners;
     Transform placement;
     auto* shape = product->Representation();
     if (!shape || product->GetPlacementTransform(&placement, scale) != 0) return corners;
@@ -191,11 +195,12 @@ class RoundTrip : public ImportFixture {
         Transform position;
         if (!boundary || !half->Position() || half->Position()->GetTransform(&position, scale) != 0) continue;
         const auto points = boundary->Points();
+        corners.emplace_back();
         for (size_t i = 0; i + 1 < points.size(); ++i) {
           const auto xy = points[i]->Coordinates();
           DPoint3d corner = (placement * position).Multiply(DPoint3d{xy[0] * scale, xy[1] * scale, 0});
           corner.z = 0;
-          corners.push_back(corner);
+          corners.back().push_back(corner);
         }
       }
     }
@@ -332,6 +337,50 @@ TEST_F(RoundTrip, ChainedBoundedHalfSpacesKeepTheCornersOfTheirBoundaries) {
     });
     ASSERT_NE(match, written.end());
     written.erase(match);
+  }
+}
+
+// A chain of bounded half-spaces is written back nested as the file nests it, each level cutting
+// with the boundary the file gives that level: a reader that cuts one half-space at a time then
+// draws the body the file draws (one drew a gable wall of House.ifc 0.19 m too wide from the chain
+// written in reverse).
+TEST_F(RoundTrip, ChainedBoundedHalfSpacesAreNestedAsTheFileNestsThem) {
+  FileLines f;
+  const auto bounded = [&](double z, double fromX, double toX) {
+    std::string points;
+    for (const auto& [x, y] : {std::pair{fromX, -1.0}, {toX, -1.0}, {toX, 1.2}, {fromX, 1.2}, {fromX, -1.0}})
+      points += (points.empty() ? "" : ",") + FileLines::Ref(f.Add(Printf("IFCCARTESIANPOINT((%.17g,%.17g))", x, y)));
+    return f.Add("IFCPOLYGONALBOUNDEDHALFSPACE(" + FileLines::Ref(f.Plane(0, z, 4)) + ",.F.,#3," +
+                 FileLines::Ref(f.Add("IFCPOLYLINE((" + points + "))")) + ")");
+  };
+  // Innermost the right end above 2.8 m, then the left end above 2.6 m, outermost the middle above 2.4 m.
+  int chain = 12;
+  for (const int halfSpace : {bounded(2.8, 4, 6), bounded(2.6, -1, 1), bounded(2.4, 2, 3)})
+    chain =
+        f.Add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + FileLines::Ref(chain) + "," + FileLines::Ref(halfSpace) + ")");
+  const char* globalId = "0ClipChainNested000001";
+  f.Wall(globalId, 0, chain, "Clipping");
+
+  const std::map<std::string, Measured> imported = Import(f.Text());
+  const std::map<std::string, Measured> back = ReadBack(Export(L"IfcWall"));
+  ASSERT_EQ(imported.count(globalId), 1u);
+  ASSERT_EQ(back.count(globalId), 1u);
+  const DRange3d box{{0, 0, 0}, {5, 0.2, 3}};
+  ExpectRange(imported.at(globalId).range, box, "imported");
+  ExpectRange(back.at(globalId).range, box, "exported again");
+  const auto& given = imported.at(globalId).boundaries;
+  const auto& written = back.at(globalId).boundaries;
+  ASSERT_EQ(given.size(), 3u);
+  ASSERT_EQ(written.size(), given.size());
+  for (size_t level = 0; level < given.size(); ++level) {
+    SCOPED_TRACE(testing::Message() << "level " << level << " from the outermost");
+    ASSERT_EQ(written[level].size(), given[level].size());
+    for (const DPoint3d& corner : given[level]) {
+      SCOPED_TRACE(testing::Message() << "corner " << corner.x / kScale << ", " << corner.y / kScale);
+      EXPECT_TRUE(std::any_of(written[level].begin(), written[level].end(), [&](const DPoint3d& p) {
+        return std::fabs(p.x - corner.x) < 1e-6 * kScale && std::fabs(p.y - corner.y) < 1e-6 * kScale;
+      }));
+    }
   }
 }
 

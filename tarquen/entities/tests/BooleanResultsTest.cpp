@@ -619,7 +619,8 @@ TEST_F(BooleanResults, ThreeClipsAreThreeNestedResultsTheFirstOutermost) {
   ASSERT_EQ(body->Items().size(), 1u);
   EXPECT_TRUE(body->Items()[0]->IsStyled());
 
-  // Outermost the end plane, then the top plane, innermost the roof on the extrusion.
+  // Cut in list order: innermost the end plane on the extrusion, then the top plane, outermost the
+  // roof.
   auto* outer = rose_cast<IfcBooleanClippingResult>(body->Items()[0]);
   ASSERT_NE(outer, nullptr);
   std::vector<IfcBooleanResult*> chain{outer};
@@ -629,16 +630,16 @@ TEST_F(BooleanResults, ThreeClipsAreThreeNestedResultsTheFirstOutermost) {
     EXPECT_EQ(result->Operator(), IfcBooleanOperator_DIFFERENCE);
     EXPECT_NE(rose_cast<IfcBooleanClippingResult>(result), nullptr);
   }
+  EXPECT_NE(chain[0]->SecondOperand()._IfcHalfSpaceSolid<IfcPolygonalBoundedHalfSpace>(), nullptr);
   vnplane plane{};
-  IfcHalfSpaceSolid* first = chain[0]->SecondOperand()._IfcHalfSpaceSolid();
-  ASSERT_NE(first, nullptr);
-  ASSERT_EQ(first->GetPlane(&plane, kScale), 0);
-  EXPECT_NEAR(plane.normal.x, -1.0, 1e-12);
   IfcHalfSpaceSolid* second = chain[1]->SecondOperand()._IfcHalfSpaceSolid();
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(second->GetPlane(&plane, kScale), 0);
   EXPECT_NEAR(plane.normal.z, -1.0, 1e-12);
-  EXPECT_NE(chain[2]->SecondOperand()._IfcHalfSpaceSolid<IfcPolygonalBoundedHalfSpace>(), nullptr);
+  IfcHalfSpaceSolid* first = chain[2]->SecondOperand()._IfcHalfSpaceSolid();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->GetPlane(&plane, kScale), 0);
+  EXPECT_NEAR(plane.normal.x, -1.0, 1e-12);
   EXPECT_NE(chain[2]->FirstOperand()._IfcSolidModel<IfcExtrudedAreaSolid>(), nullptr);
 
   // Read back: the extrusion, the two planes innermost first, the roof as a clip feature.
@@ -650,8 +651,8 @@ TEST_F(BooleanResults, ThreeClipsAreThreeNestedResultsTheFirstOutermost) {
       outer->GetClippedExtrusion(&depth, nullptr, sheets.Out(), nullptr, kScale, 1.0, features.Out(), planes.Out()), 0);
   EXPECT_NEAR(depth, 30000.0, 1e-6);
   ASSERT_EQ(hsaVNPlaneList_getCount(planes), 2);
-  EXPECT_NEAR(hsaVNPlaneList_getPlane(planes, 0)->normal.z, -1.0, 1e-12);
-  EXPECT_NEAR(hsaVNPlaneList_getPlane(planes, 1)->normal.x, -1.0, 1e-12);
+  EXPECT_NEAR(hsaVNPlaneList_getPlane(planes, 0)->normal.x, -1.0, 1e-12);
+  EXPECT_NEAR(hsaVNPlaneList_getPlane(planes, 1)->normal.z, -1.0, 1e-12);
 }
 
 TEST_F(BooleanResults, ClipsOnARevolutionOrPathMakeNoChain) {
