@@ -62,6 +62,14 @@ TEST_F(RunStatus, EachRunEndsWithTheMessageAndStatusOfWhatHappened) {
     return archive;
   };
   const auto import = [](const fs::path& file) { return "ifc import " + file.string(); };
+  // Adds a column cell of no components after the walls: the IFC2x3 export can make no body of it.
+  const auto addEmptyColumn = [&](const fs::path& design) {
+    std::string text = otest::ReadFile(design);
+    text.insert(text.rfind("]}]", text.find(R"("spatial")")), R"(, {"id": 100, "pos": 100, "type": 2, "level": 1,
+      "origin": [0, 9000, 0], "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1],
+      "label": {"kind": "form", "family": "IFC", "part": "IfcColumn"}, "components": []})");
+    write(design, text);
+  };
   const std::string finished = Text(20), failed = Text(28);
   const auto always = [](const std::string& text) { return [text](const fs::path&) { return text; }; };
   const Case cases[] = {
@@ -128,6 +136,15 @@ TEST_F(RunStatus, EachRunEndsWithTheMessageAndStatusOfWhatHappened) {
       {"an export of a wall 1e308 long",
        {"1e308 200 2800", kGoodWall},
        [&](const fs::path& d) { return "ifc export " + (d / "out.ifc").string() + " M:IFC4_RV"; },
+       1,
+       [&](const fs::path& d) { return Text(kVNIfcMsgExportWithErrors, pw::FromUtf8((d / "out.ifc").string())); },
+       kExported},
+      {"an IFC2x3 export that leaves out an element it can make no body of",
+       {kGoodWall},
+       [&](const fs::path& d) {
+         addEmptyColumn(d / "design.plx");
+         return "ifc export " + (d / "out.ifc").string() + " M:IFC2x3_CV";
+       },
        1,
        [&](const fs::path& d) { return Text(kVNIfcMsgExportWithErrors, pw::FromUtf8((d / "out.ifc").string())); },
        kExported},
