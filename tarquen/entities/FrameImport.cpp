@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <strings.h>
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
@@ -21,6 +22,7 @@
 #include "ifc2x3/IfcDoorLiningProperties.h"
 #include "ifc2x3/IfcDoorPanelProperties.h"
 #include "ifc2x3/IfcDoorStyle.h"
+#include "ifc2x3/IfcMappedItem.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRelDefinesByType.h"
 #include "ifc2x3/IfcRepresentation.h"
@@ -189,28 +191,84 @@ Style* StyleOfType(ifc2x3::IfcObject* object) {
 }
 
 // The product's form recipes on the frame (made when there is none yet); the
-// frame's system from the first recipe.
+// frame's system from the first recipe. A frame that carries the product's body
+// as its 3D elements takes the system alone: the recipes are the same solids,
+// which both exports would write twice.
 vnframe* AddRecipes(ifc2x3::IfcProduct* product, vnframelist** out, vnframe* frame, int frameType, bool replace,
-                    double scale, double angleScale, Transform* system) {
+                    bool bodyCarried, double scale, double angleScale, Transform* system) {
   RecipeList recipes;
   if (product->GetFormRecipes(recipes.Out(), scale, angleScale) != VNTarquen_SUCCESS || !recipes ||
       hsaVNFormRecipeList_getCount(recipes) == 0)
     return frame;
-  if (!*out) frame = NewFrameList(out, frameType);
-  if (!frame) return nullptr;
-  if (replace)
-    hsaVNFrame_setFormRecipeList(frame, recipes);
-  else
-    hsaVNFrame_addFormRecipeList(frame, recipes);
+  if (!bodyCarried) {
+    if (!*out) frame = NewFrameList(out, frameType);
+    if (!frame) return nullptr;
+    if (replace)
+      hsaVNFrame_setFormRecipeList(frame, recipes);
+    else
+      hsaVNFrame_addFormRecipeList(frame, recipes);
+  }
   hsaVNFormRecipe_getLocalCoords(hsaVNFormRecipeList_getFormRecipe(recipes, 0), system);
   return frame;
 }
 
-void FinishFrame(ifc2x3::IfcBuildingElement* product, vnframe* frame, int frameType, bool shared,
+// Whether a mapping only moves (turns, mirrors) what it maps: its axes of unit length, square.
+bool OnlyMoves(const Transform& mapping) {
+  constexpr double kSquare = 1e-9;
+  const auto dot = [&](int i, int j) {
+    return mapping.form3d[0][i] * mapping.form3d[0][j] + mapping.form3d[1][i] * mapping.form3d[1][j] +
+           mapping.form3d[2][i] * mapping.form3d[2][j];
+  };
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dot(i, i) - 1.0) > kSquare) return false;
+    for (int j = i + 1; j < 3; ++j)
+      if (std::fabs(dot(i, j)) > kSquare) return false;
+  }
+  return true;
+}
+
+// The number a shared frame is named by, 0 when the product's body shares none: products share a
+// frame only where their bodies are alike. A body of one mapped item that only moves its map
+// shares the map's frame, moved by the mapping (handed out placed); one that stretches it only
+// the frame of that same mapped item; any other body that of the same body representation. Another
+// shared representation (a plan symbol) shares nothing.
+int SharedBodyNumber(ifc2x3::IfcProduct* product, double scale, Transform* mapping) {
+  auto* shape = product->Representation();
+  const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();
+  ifc2x3::IfcRepresentation* body = nullptr;
+  for (size_t i = 0; i < representations.size() && !body; ++i) {
+    const char* identifier = representations[i] ? representations[i]->RepresentationIdentifier() : nullptr;
+    if (identifier && strcasecmp(identifier, "Body") == 0) body = representations[i];
+  }
+  if (!body) return 0;
+  Transform placement;
+  if (product->GetPlacementTransform(&placement, scale) != VNTarquen_SUCCESS) placement = Transform::Identity();
+  const auto items = body->Items();
+  auto* mapped = items.size() == 1 ? rose_cast<ifc2x3::IfcMappedItem>(items[0]) : nullptr;
+  ifc2x3::IfcRepresentation* map = mapped ? mapped->GetMappedRepresentation() : nullptr;
+  Transform target;
+  if (!map || mapped->GetMappingTransform(&target, scale) != VNTarquen_SUCCESS) {
+    *mapping = placement;
+    return static_cast<int>(body->EntityId());
+  }
+  *mapping = placement * target;
+  return static_cast<int>(OnlyMoves(target) ? map->EntityId() : mapped->EntityId());
+}
+
+// The frame shares its body with other products' (named after it) only where they are alike; the
+// mapping moves the shared frame to this product.
+bool ShareBody(ifc2x3::IfcProduct* product, bool* shared, double scale, Transform* mapping, int* number) {
+  if (!shared || !*shared) return false;
+  Transform own;
+  *number = SharedBodyNumber(product, scale, mapping ? mapping : &own);
+  *shared = *number != 0;
+  return *shared;
+}
+
+void FinishFrame(ifc2x3::IfcBuildingElement* product, vnframe* frame, int frameType, int sharedNumber,
                  const Transform& system, bool rebuildOrigin) {
   hsaVNFrame_setType(frame, frameType);
-  if (shared)
-    hsaVNFrame_setName(frame, (L"IfcShared#" + std::to_wstring(product->GetSharedRepresentationNumber())).c_str());
+  if (sharedNumber != 0) hsaVNFrame_setName(frame, (L"IfcShared#" + std::to_wstring(sharedNumber)).c_str());
   hsaVNFrame_setLocalCoords(frame, &system);
   if (rebuildOrigin) hsaVNFrame_rebuildOrigin(frame);
   if (vnidlist* ids = product->GetHostIdList()) hsaVNFrame_setIdList(frame, ids);
@@ -377,6 +435,9 @@ VNTarquenResult IfcDoor::GetFrames(vnframelist** out, double lengthScale, double
   BrepList breps;
   const VNTarquenResult result = GetBodyBrepList(breps.Out(), lengthScale, angleScale, true, shared, mapping);
   DropCurves(breps);
+  int sharedNumber = 0;
+  ShareBody(this, shared, lengthScale, mapping, &sharedNumber);
+  bool bodyCarried = false;
   if (result == VNTarquen_SUCCESS && breps && hsaVNBrepList_getCount(breps) > 0) {
     Transform placement, inverse;
     if (GetPlacementTransform(&placement, lengthScale) != VNTarquen_SUCCESS || !inverse.InverseOf(placement))
@@ -385,6 +446,7 @@ VNTarquenResult IfcDoor::GetFrames(vnframelist** out, double lengthScale, double
     KCElementDescr* embedded = nullptr;
     hsaVNBrepList_getEmbeddedElmdscr(&embedded, breps, 0, 0, 4);
     frame = embedded ? FrameOfElements(out, embedded, DOOR_FRAME) : NewFrameList(out, DOOR_FRAME);
+    bodyCarried = embedded && frame;
     hsaElmdscr_freeAll(&embedded);
     if (frame) {
       // The frame's origin on its geometry, where the door stands.
@@ -419,8 +481,8 @@ VNTarquenResult IfcDoor::GetFrames(vnframelist** out, double lengthScale, double
       style->ApplyLiningDepth(frame, &system, lengthScale);
     }
   }
-  frame = AddRecipes(this, out, frame, DOOR_FRAME, true, lengthScale, angleScale, &system);
-  if (frame) FinishFrame(this, frame, DOOR_FRAME, shared && *shared, system, true);
+  frame = AddRecipes(this, out, frame, DOOR_FRAME, true, bodyCarried, lengthScale, angleScale, &system);
+  if (frame) FinishFrame(this, frame, DOOR_FRAME, sharedNumber, system, true);
   return result;
 }
 
@@ -433,6 +495,9 @@ VNTarquenResult IfcWindow::GetFrames(vnframelist** out, double lengthScale, doub
   BrepList breps;
   VNTarquenResult result = GetBodyBrepList(breps.Out(), lengthScale, angleScale, true, shared, mapping);
   DropCurves(breps);
+  int sharedNumber = 0;
+  ShareBody(this, shared, lengthScale, mapping, &sharedNumber);
+  bool bodyCarried = false;
   if (result == VNTarquen_SUCCESS && breps && hsaVNBrepList_getCount(breps) > 0) {
     DPoint3d point;
     if (hsaVNBrepList_getPointOnBrep(breps, &point) == 0) system = Translation(point);
@@ -442,6 +507,7 @@ VNTarquenResult IfcWindow::GetFrames(vnframelist** out, double lengthScale, doub
       result = hsaVNBrepList_getElmdscrSurface(breps, &elements, 2, 0);
     }
     frame = elements ? FrameOfElements(out, elements, WINDOW_FRAME) : NewFrameList(out, WINDOW_FRAME);
+    bodyCarried = elements && frame;
     hsaElmdscr_freeAll(&elements);
     if (frame) {
       TakeLevelOfFirstBrep(frame, breps);
@@ -462,8 +528,8 @@ VNTarquenResult IfcWindow::GetFrames(vnframelist** out, double lengthScale, doub
       style->ApplyLiningDepth(frame, &system, lengthScale);
     }
   }
-  frame = AddRecipes(this, out, frame, WINDOW_FRAME, false, lengthScale, angleScale, &system);
-  if (frame) FinishFrame(this, frame, WINDOW_FRAME, shared && *shared, system, false);
+  frame = AddRecipes(this, out, frame, WINDOW_FRAME, false, bodyCarried, lengthScale, angleScale, &system);
+  if (frame) FinishFrame(this, frame, WINDOW_FRAME, sharedNumber, system, false);
   return result;
 }
 

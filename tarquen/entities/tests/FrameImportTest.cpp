@@ -358,7 +358,7 @@ TEST_F(FrameImport, DoorWithBodyGetsItsSwingArcs) {
   }
 }
 
-// A door of shared (mapped) geometry is named after the shared representation;
+// A door of shared (mapped) geometry is named after the shared representation of its body;
 // one filling an opening 0.3 deep gets the opening as its perforator. The curves
 // of its plan symbol, read with a mapped body, are no 3D elements of the frame.
 TEST_F(FrameImport, SharedNameAndPerforatorOfTheOpening) {
@@ -375,8 +375,13 @@ TEST_F(FrameImport, SharedNameAndPerforatorOfTheOpening) {
   ASSERT_NE(frame, nullptr);
   wchar_t name[64] = {};
   ASSERT_EQ(hsaVNFrame_getName(frame, name, 64), 0);
-  EXPECT_EQ(pw::ToUtf8(name), "IfcShared#" + std::to_string(door->GetSharedRepresentationNumber()));
-  EXPECT_NE(door->GetSharedRepresentationNumber(), 0);
+  // Named after the body's mapped representation, not after the plan symbol that comes after it.
+  auto* shape = rose_cast<IfcProductDefinitionShape>(door->Representation());
+  ASSERT_NE(shape, nullptr);
+  auto* mapped = rose_cast<IfcMappedItem>(shape->Representations()[0]->Items()[0]);
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(pw::ToUtf8(name), "IfcShared#" + std::to_string(mapped->GetMappedRepresentation()->EntityId()));
+  EXPECT_NE(pw::ToUtf8(name), "IfcShared#" + std::to_string(door->GetSharedRepresentationNumber()));
   DRange3d range;
   ASSERT_EQ(hsaVNFrame_getRange(frame, &range), 0);
   EXPECT_NEAR(range.high.z, 21000, 1e-6);
