@@ -54,6 +54,8 @@ void ApplySymbology(KCElementDescr* chain, const vnsymbology* symbology);
 // `model` (made there when missing) for a level id of the active model; the id itself when
 // `model` is the active model or the level has no name.
 uint32_t LevelIn(PlxModelRef* model, uint32_t activeLevel);
+// The model's level "Default", found or made; 0 when it can be neither.
+uint32_t DefaultLevel(PlxModelRef* model);
 // Puts each element of the chain that holds no components and is on no level (the file gave it no
 // layer, its part and the active settings no level) on the model's level "Default", found or made.
 void OntoALevel(KCElementDescr* chain, PlxModelRef* model);

@@ -113,6 +113,14 @@ uint32_t LevelIn(PlxModelRef* model, uint32_t activeLevel) {
              : activeLevel;
 }
 
+uint32_t DefaultLevel(PlxModelRef* model) {
+  uint32_t level = 0;
+  if (!model || (hsaLevel_getIdByName(model, L"Default", &level) != HSA_SUCCESS &&
+                 hsaLevel_create(model, L"Default", &level) != HSA_SUCCESS))
+    return 0;
+  return level;
+}
+
 void OntoALevel(KCElementDescr* chain, PlxModelRef* model) {
   // An element on no level is on none that is shown: an export leaves it out.
   uint32_t fallback = 0;
@@ -122,9 +130,7 @@ void OntoALevel(KCElementDescr* chain, PlxModelRef* model) {
       continue;
     }
     if (e->el.level != 0) continue;
-    if (!fallback && hsaLevel_getIdByName(model, L"Default", &fallback) != HSA_SUCCESS &&
-        hsaLevel_create(model, L"Default", &fallback) != HSA_SUCCESS)
-      return;
+    if (!fallback && !(fallback = DefaultLevel(model))) return;
     e->el.level = fallback;
   }
 }

@@ -136,6 +136,10 @@ int VNIfcImporter_createFrames(VNIfcImportSettings* settings, void** iterator, v
   } else if (const uint32_t level = LevelIn(model, frameLevel); level != frameLevel) {
     hsaVNFrame_setSymbology(frame, colour < 0 ? 0 : colour, style, weight < 0 ? 0 : weight, level);
   }
+  // A frame on no level is on none that is shown: an export would leave the door or window out.
+  if (uint32_t level = 0; hsaVNFrame_getSymbology(frame, &colour, &style, &weight, &level) == HSA_SUCCESS && level == 0)
+    if (const uint32_t fallback = DefaultLevel(model))
+      hsaVNFrame_setSymbology(frame, colour < 0 ? 0 : colour, style, weight < 0 ? 0 : weight, fallback);
   {
     Chain check;
     if (hsaVNFrame_create(check.Out(), frame, model) != HSA_SUCCESS) {

@@ -593,6 +593,11 @@ TEST_F(FrameworkBuilders, FramesTakeTheClassAndASharedFrameIsPlacedCopiesOfTheFi
     EXPECT_TRUE(hsaVNLabel_isFrameType(label));
     EXPECT_EQ(LabelPart(element), L"IfcWindow");
     EXPECT_EQ(LabelPart(element, true), L"IFC");
+    // The file, the part and the active settings give it no level: it lies on "Default", which an
+    // export shows, not on level 0, which it would leave out.
+    wchar_t level[64] = {};
+    ASSERT_EQ(hsaLevel_getName(hsaModelRef_getActive(), element->el.level, level, 64), HSA_SUCCESS);
+    EXPECT_EQ(std::wstring(level), L"Default");
     hsa::Owned<hsaVNFrameList_free> written;
     ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(written.Out(), element), HSA_SUCCESS);
     Transform local;
