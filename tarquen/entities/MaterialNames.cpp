@@ -7,6 +7,7 @@
 #include <hostdata/Recipes.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
+#include <hsa/geom/features.h>
 #include <hsa/port/textutil.h>
 #include <velmora/step/StepCodec.h>
 
@@ -172,13 +173,24 @@ VNTarquenResult IfcMaterialLayerSetUsage::ApplyToFormRecipes(vnformrecipelist** 
                                                              double scale) {
   if (!recipes || !*recipes) return VNTarquen_FAILURE;
   if (vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0)) {
-    if (DirectionSense() == IfcDirectionSenseEnum_NEGATIVE) hsaVNFormRecipe_setOffsetType(first, 1);
+    const bool negative = DirectionSense() == IfcDirectionSenseEnum_NEGATIVE;
     const double offset = isset_OffsetFromReferenceLine() ? OffsetFromReferenceLine() : 0.0;
+    // The body where its openings were swept through it, on its axis.
+    vnformrecipe* before = nullptr;
+    if (negative || offset != 0.0) hsaVNFormRecipe_duplicateId(&before, first);
+    if (negative) hsaVNFormRecipe_setOffsetType(first, 1);
     if (offset != 0.0) {
       FeatureList placed;
       TakePlacedFeatures(first, placed);
       hsaVNFormRecipe_offsetBase(first, offset * scale);
       PutBackInFront(first, placed);
+    }
+    // The openings swept through the body where it lay on its axis are swept through it where the
+    // layers take it (a reference line at a face), before the layers copy them; a cut that stopped
+    // inside it (a slice across a wall cut along its length) keeps its sweep.
+    if (before) {
+      hsaVNFormRecipe_adjustCutSweepsReaching(first, before);
+      hsaVNFormRecipe_free(&before);
     }
   }
   FormRecipeList_fitRecipesToFeatures(*recipes);

@@ -723,22 +723,40 @@ StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeI
   return 0;
 }
 
-StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r, bool reachingOnly) {
-  if (!r) return HSA_ERROR;
-  if (!r->Record().contains("features") || !r->Record()["features"].is_array()) return 0;
-  auto gross = BodyOf(*r, false, true, true);
+namespace {
+// Sweeps the recipe's openings and recesses through its body; with `reaching`, only those whose own
+// sweep reaches through those solids.
+StatusInt AdjustCutSweeps(vnformrecipe& r, const occt::Polyhedra* reaching) {
+  if (!r.Record().contains("features") || !r.Record()["features"].is_array()) return 0;
+  auto gross = BodyOf(r, false, true, true);
   if (gross->status != 0) return HSA_ERROR;
   const DRange3d range = SolidsRange(gross->solids);
   bool changed = false;
-  for (auto& f : r->Edit()["features"]) {
+  for (auto& f : r.Edit()["features"]) {
     // Openings and recesses only: clips and the base trim keep their one-sided sweeps.
     if (!f.is_object() || FeatureOp(f) != 2 || IsCutType(f.value("typeId", 0)) || f.value("clipPlane", false) ||
-        f.value("infinite", false) || (reachingOnly && !ReachesThrough(f, gross->solids)))
+        f.value("infinite", false) || (reaching && !ReachesThrough(f, *reaching)))
       continue;
     changed = SweepThrough(f, range) || changed;
   }
-  if (changed) hsa::fw::MarkStale(r);
+  if (changed) hsa::fw::MarkStale(&r);
   return 0;
+}
+}  // namespace
+
+StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r, bool reachingOnly) {
+  if (!r) return HSA_ERROR;
+  if (!reachingOnly) return AdjustCutSweeps(*r, nullptr);
+  auto gross = BodyOf(*r, false, true, true);
+  if (gross->status != 0) return HSA_ERROR;
+  return AdjustCutSweeps(*r, &gross->solids);
+}
+
+StatusInt hsaVNFormRecipe_adjustCutSweepsReaching(vnformrecipe* r, const vnformrecipe* before) {
+  if (!r || !before) return HSA_ERROR;
+  auto gross = BodyOf(*before, false, true, true);
+  if (gross->status != 0) return HSA_ERROR;
+  return AdjustCutSweeps(*r, &gross->solids);
 }
 
 StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typeId) {

@@ -519,6 +519,10 @@ TEST_F(Features, ErrorsAreAnswered) {
   EXPECT_EQ(hsaVNFeatureList_apply(nullptr, nullptr, &l), HSA_ERROR);
   EXPECT_EQ(hsaVNFeatureList_adjustSweepToRange(features_, -100009, nullptr), HSA_ERROR);
   EXPECT_EQ(hsaVNFormRecipe_adjustCutSweeps(nullptr), HSA_ERROR);
+  vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+  ASSERT_NE(recipe, nullptr);
+  EXPECT_EQ(hsaVNFormRecipe_adjustCutSweepsReaching(nullptr, recipe), HSA_ERROR);
+  EXPECT_EQ(hsaVNFormRecipe_adjustCutSweepsReaching(recipe, nullptr), HSA_ERROR);
   EXPECT_EQ(hsaVNFormRecipeList_trimBaseToFeatures(nullptr, -100016), HSA_ERROR);
   EXPECT_EQ(hsaVNFormRecipe_generateBaseBrepClipped(nullptr, 1, &l), HSA_ERROR);
   // A wire is no tool; the feature keeps the one it had.

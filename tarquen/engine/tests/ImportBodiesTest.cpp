@@ -138,6 +138,84 @@ TEST_F(ImportBodies, LayeredSlabsKeepEachLayerWhereTheFileHasIt) {
   }
 }
 
+// A partition wall 4 m long, 2.7 m high and 124 mm thick of three layers (16, 92, 16 mm) whose
+// reference line is its face at y = 62 mm, from which the layers run down; a door opening of the
+// file's kind (its position turned so that it sweeps down y) 0.9 m wide and 2.1 m high through it
+// from that face, 1 m along; a recess 0.5 m square and 16 mm deep into that face (its first layer),
+// 2.5 m along and 1 m up.
+constexpr const char* kPartitionWithDoorOpening = R"(#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);
+#2=IFCCARTESIANPOINT((0.,0.,0.));
+#3=IFCAXIS2PLACEMENT3D(#2,$,$);
+#4=IFCLOCALPLACEMENT($,#3);
+#5=IFCCARTESIANPOINT((2.,0.));
+#6=IFCAXIS2PLACEMENT2D(#5,$);
+#7=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6,4.,0.124);
+#8=IFCDIRECTION((0.,0.,1.));
+#9=IFCEXTRUDEDAREASOLID(#7,#3,#8,2.7);
+#10=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#9));
+#11=IFCCARTESIANPOINT((4.,0.));
+#13=IFCCARTESIANPOINT((0.,0.));
+#12=IFCPOLYLINE((#13,#11));
+#14=IFCSHAPEREPRESENTATION($,'Axis','Curve2D',(#12));
+#15=IFCPRODUCTDEFINITIONSHAPE($,$,(#14,#10));
+#16=IFCWALLSTANDARDCASE('16vctVUKr0kugbFTf53O9L',$,'Partition',$,$,#4,#15,$);
+#20=IFCMATERIAL('Board');
+#21=IFCMATERIALLAYER(#20,0.016,$);
+#22=IFCMATERIAL('Stud');
+#23=IFCMATERIALLAYER(#22,0.092,$);
+#24=IFCMATERIALLAYER(#20,0.016,$);
+#25=IFCMATERIALLAYERSET((#21,#23,#24),'Partition');
+#26=IFCMATERIALLAYERSETUSAGE(#25,.AXIS2.,.NEGATIVE.,0.062);
+#27=IFCRELASSOCIATESMATERIAL('27vctVUKr0kugbFTf53O9L',$,$,$,(#16),#26);
+#30=IFCCARTESIANPOINT((1.,0.062,0.));
+#31=IFCAXIS2PLACEMENT3D(#30,$,$);
+#32=IFCLOCALPLACEMENT(#4,#31);
+#33=IFCDIRECTION((0.,-1.,0.));
+#34=IFCAXIS2PLACEMENT3D(#2,#33,#8);
+#36=IFCCARTESIANPOINT((1.05,-0.45));
+#37=IFCAXIS2PLACEMENT2D(#36,$);
+#38=IFCRECTANGLEPROFILEDEF(.AREA.,$,#37,2.1,0.9);
+#39=IFCEXTRUDEDAREASOLID(#38,#34,#8,0.124);
+#40=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#39));
+#41=IFCPRODUCTDEFINITIONSHAPE($,$,(#40));
+#42=IFCOPENINGELEMENT('42vctVUKr0kugbFTf53O9L',$,'Door opening',$,'Opening',#32,#41,$);
+#43=IFCRELVOIDSELEMENT('43vctVUKr0kugbFTf53O9L',$,$,$,#16,#42);
+#50=IFCCARTESIANPOINT((2.5,0.062,0.));
+#51=IFCAXIS2PLACEMENT3D(#50,$,$);
+#52=IFCLOCALPLACEMENT(#4,#51);
+#53=IFCCARTESIANPOINT((1.25,-0.25));
+#54=IFCAXIS2PLACEMENT2D(#53,$);
+#55=IFCRECTANGLEPROFILEDEF(.AREA.,$,#54,0.5,0.5);
+#56=IFCEXTRUDEDAREASOLID(#55,#34,#8,0.016);
+#57=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#56));
+#58=IFCPRODUCTDEFINITIONSHAPE($,$,(#57));
+#59=IFCOPENINGELEMENT('59vctVUKr0kugbFTf53O9L',$,'Recess',$,'Recess',#52,#58,$);
+#60=IFCRELVOIDSELEMENT('60vctVUKr0kugbFTf53O9L',$,$,$,#16,#59);
+)";
+
+// The opening goes through every layer where the layers lie, not only as far as the body reached
+// before the layers took their place off the axis: each layer loses the whole door's area. The
+// recess, which stops inside the body, keeps its depth: only the first layer loses its area.
+TEST_F(ImportBodies, AnOpeningCutsEveryLayerOfAWallWhoseReferenceLineIsAFace) {
+  Open(kPartitionWithDoorOpening);
+  MoveTo("IfcWallStandardCase");
+  Owned<hsaVNFormRecipeList_free> recipes;
+  Owned<hsaVNWStringList_free> name;
+  ASSERT_EQ(VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()), 0);
+  const std::vector<double> layers{0.016, 0.092, 0.016};
+  const std::vector<double> recess{0.25, 0.0, 0.0};
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), static_cast<int>(layers.size()));
+  constexpr double kCubic = kScale * kScale * kScale;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    Owned<hsaVNBrepList_free> body;
+    ASSERT_EQ(hsaVNFormRecipe_getBrepList(hsaVNFormRecipeList_getFormRecipe(recipes, static_cast<int>(i)), body.Out()),
+              0);
+    double volume = 0;
+    ASSERT_EQ(hsaVNBrepList_getMassProperties(body, &volume, nullptr, nullptr), 0);
+    EXPECT_NEAR(volume / kCubic, layers[i] * (4.0 * 2.7 - 0.9 * 2.1 - recess[i]), 1e-9) << "layer " << i;
+  }
+}
+
 }  // namespace
 
 namespace {

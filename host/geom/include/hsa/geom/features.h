@@ -37,6 +37,9 @@ HSA_HOST_API StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* featur
 // faces; with `reachingOnly`, only those whose own sweep reaches through it: a cut that stops inside
 // the body (a recess, a slice across a wall cut along its length) keeps its sweep.
 HSA_HOST_API StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r, bool reachingOnly = false);
+// The recipe's cutting profile features whose own sweep reached through the body of `before` (the
+// recipe before its base was moved) swept both ways through the recipe's body where it now lies.
+HSA_HOST_API StatusInt hsaVNFormRecipe_adjustCutSweepsReaching(vnformrecipe* r, const vnformrecipe* before);
 // In place: slab and extrusion outlines, and linear base lines, trimmed to the tools of the
 // features of that type (-100016).
 HSA_HOST_API StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typeId);
