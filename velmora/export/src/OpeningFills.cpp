@@ -1,5 +1,6 @@
 #include <velmora/export/OpeningFills.h>
 
+#include <algorithm>
 #include <string>
 
 #include <hsa/core/owned.h>
@@ -63,6 +64,23 @@ ifc4::IfcLocalPlacement* PlacementRelativeTo(const ::Transform& transform, ifc4:
 
 std::string NameOf(const ifc4::IfcRoot* root) { return root && root->isset_Name() ? root->Name() : std::string(); }
 
+// How much of the filler's range the opening's holds: the volume they share, where the filler is
+// flat (a pane) its area; 0 where they only touch.
+double SharedMeasure(const DRange3d& filler, const DRange3d& opening) {
+  double measure = 1.0;
+  for (double DPoint3d::*axis : {&DPoint3d::x, &DPoint3d::y, &DPoint3d::z}) {
+    const double common =
+        std::min(filler.high.*axis, opening.high.*axis) - std::max(filler.low.*axis, opening.low.*axis);
+    if (filler.high.*axis - filler.low.*axis <= 0) {
+      if (common < 0) return 0.0;
+      continue;
+    }
+    if (common <= 0) return 0.0;
+    measure *= common;
+  }
+  return measure;
+}
+
 }  // namespace
 
 void COpeningFills::PerElement(const WrittenObject& written) {
@@ -92,8 +110,7 @@ void COpeningFills::AddOpening(const WrittenObject& written) {
 
 void COpeningFills::FindOpening(const WrittenObject& written) {
   auto* filler = rose_cast<ifc4::IfcProduct>(written.object);
-  const auto records = m_records.find(ContainerOf(written.object));
-  if (!filler || records == m_records.end()) return;
+  if (!filler || m_records.empty()) return;
   CExpKemEntity* exporter = written.writer->GetExporter();
   const CLocalPlacement* placement = exporter->GetPlacement();
   DRange3d world;
@@ -102,18 +119,35 @@ void COpeningFills::FindOpening(const WrittenObject& written) {
   Grow(world, CExpKemEntity::PointTolerance());
   ::Transform global;
   placement->GetGlobalTransform(global);
-  for (Record& record : records->second) {
-    if (!record.world.IntersectsWith(world)) continue;
-    const ::Transform toOpening = record.inverse * global;
-    BrepList body;
-    DRange3d local;
-    if (hsaVNBrepList_duplicate(body.Out(), exporter->GetBody()) != HSA_SUCCESS || !body ||
-        hsaVNBrepList_transform(body, &toOpening) != HSA_SUCCESS || BrepList_GetRange(body, local) != HSA_SUCCESS ||
-        !local.IntersectsWith(record.local))
-      continue;
-    Attach(record, filler, toOpening);
-    return;
-  }
+  // The opening the filler shares most with: side by side openings (a door between two windows)
+  // touch each other's fillers within the tolerance, which takes the first one alone.
+  Record* best = nullptr;
+  ::Transform bestToOpening;
+  double bestMeasure = -1.0;
+  const auto consider = [&](std::vector<Record>& records) {
+    for (Record& record : records) {
+      if (!record.world.IntersectsWith(world)) continue;
+      const ::Transform toOpening = record.inverse * global;
+      BrepList body;
+      DRange3d local;
+      if (hsaVNBrepList_duplicate(body.Out(), exporter->GetBody()) != HSA_SUCCESS || !body ||
+          hsaVNBrepList_transform(body, &toOpening) != HSA_SUCCESS || BrepList_GetRange(body, local) != HSA_SUCCESS ||
+          !local.IntersectsWith(record.local))
+        continue;
+      if (const double measure = SharedMeasure(local, record.local); measure > bestMeasure) {
+        best = &record;
+        bestToOpening = toOpening;
+        bestMeasure = measure;
+      }
+    }
+  };
+  RoseObject* container = ContainerOf(written.object);
+  if (const auto own = m_records.find(container); own != m_records.end()) consider(own->second);
+  // A door of the upper storey may stand in a wall of the lower one, which holds its opening.
+  if (!best)
+    for (auto& [other, records] : m_records)
+      if (other != container) consider(records);
+  if (best) Attach(*best, filler, bestToOpening);
 }
 
 void COpeningFills::Attach(Record& record, ifc4::IfcProduct* filler, const ::Transform& toOpening) {

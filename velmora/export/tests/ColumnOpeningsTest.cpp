@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <velmora/export/ColumnOpenings.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -120,6 +121,10 @@ const Hole kUnnumberedSlopedB{"Unnumbered", 0, 3000, 3500, 500, 1000, 0, 2, 0, 3
 const Hole kRow[] = {{"Door", 21, 2000, 3000, 0, 2600, -5, 2, 0, 360, 0, false},
                      {"Left", 22, 3000, 3600, 0, 2600, -5, 2, 0, 360, 0, false},
                      {"Right", 23, 3600, 4200, 0, 2600, -5, 2, 0, 360, 0, false}};
+// Three sloped holes side by side, each sharing a jamb with the next (a door between two windows).
+const Hole kSlopedLeft{"SlopedLeft", 21, 1000, 1600, 500, 1000, 175, 3, 0, 400, 300};
+const Hole kSlopedMiddle{"SlopedMiddle", 22, 1600, 2600, 500, 1000, 175, 3, 0, 400, 300};
+const Hole kSlopedRight{"SlopedRight", 23, 2600, 3200, 500, 1000, 175, 3, 0, 400, 300};
 
 // Straight slices within the layer 0..100; each case a one-layer wall from id 300.
 struct SliceCase {
@@ -160,7 +165,8 @@ std::string SliceWalls() {
 // through two layers 100 apart (an air cavity between them); 211 to 215
 // openings of one name key: two through three layers, one in each of two
 // one-layer walls, two of a straight layer beside a curved one, two sloped
-// ones in one layer; 216 three holes side by side through three layers.
+// ones in one layer; 216 three holes side by side through three layers; 217 three sloped holes
+// side by side in every layer.
 const std::string kElements =
     ThreeLayers(201, {kDoor}, {kDoor}, {kDoor}) + ",\n" + ThreeLayers(202, {kBlind}, {kBlind}, {kBlind}) + ",\n" +
     ThreeLayers(203, {kNicheWide}, {kNicheNarrow}, {}) + ",\n" +
@@ -174,7 +180,9 @@ const std::string kElements =
     WallOf(212, {Layer(2121, 0, 100, {kUnnumberedA})}) + ",\n" + WallOf(213, {Layer(2131, 0, 100, {kUnnumberedA})}) +
     ",\n" + WallOf(214, {Layer(2141, 0, 100, {kUnnumberedA, kUnnumberedB}), ArcLayer(2142, {})}) + ",\n" +
     WallOf(215, {Layer(2151, 0, 100, {kUnnumberedSlopedA, kUnnumberedSlopedB})}) + ",\n" +
-    ThreeLayers(216, {kRow[0], kRow[1], kRow[2]}, {kRow[0], kRow[1], kRow[2]}, {kRow[0], kRow[1], kRow[2]}) +
+    ThreeLayers(216, {kRow[0], kRow[1], kRow[2]}, {kRow[0], kRow[1], kRow[2]}, {kRow[0], kRow[1], kRow[2]}) + ",\n" +
+    ThreeLayers(217, {kSlopedLeft, kSlopedMiddle, kSlopedRight}, {kSlopedLeft, kSlopedMiddle, kSlopedRight},
+                {kSlopedLeft, kSlopedMiddle, kSlopedRight}) +
     SliceWalls();
 
 class ColumnOpeningsTest : public ctest::ExportingFixture {
@@ -394,6 +402,23 @@ TEST_F(ColumnOpeningsTest, GrossBodyMovesWithThePlacement) {
   EXPECT_NEAR(gross.low.x, body.low.x, 1e-9);
   EXPECT_NEAR(gross.high.x, body.high.x, 1e-9);
   EXPECT_NEAR(gross.low.z, body.low.z, 1e-9);
+}
+
+// The pieces each sloped hole cuts from the three layers are one opening; holes that only share a
+// jamb stay one opening each, as wide as its hole.
+TEST_F(ColumnOpeningsTest, SlopedHolesSideBySideStayOpeningsOfTheirOwn) {
+  auto built = BuildOpenings(217, true);
+  ASSERT_NE(built, nullptr);
+  EXPECT_TRUE(built->SweptOpenings().empty());
+  ASSERT_EQ(built->BrepOpenings().size(), 3u);
+  std::multiset<std::pair<long, long>> widths;
+  for (const auto& opening : built->BrepOpenings()) {
+    DRange3d range;
+    ASSERT_EQ(hsaVNBrepList_getRange(opening->GetBody(), &range), HSA_SUCCESS);
+    widths.insert({std::lround(range.low.x), std::lround(range.high.x)});
+    EXPECT_NEAR(range.high.y - range.low.y, 350, 1e-6);
+  }
+  EXPECT_EQ(widths, (std::multiset<std::pair<long, long>>{{1000, 1600}, {1600, 2600}, {2600, 3200}}));
 }
 
 TEST_F(ColumnOpeningsTest, SlopedHoleWritten) {

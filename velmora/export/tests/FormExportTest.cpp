@@ -4,6 +4,7 @@
 // and doors and windows that fill them.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -155,7 +156,8 @@ std::string BaseTrim(int x0, int x1) {
 // trimmed to two touching halves; 128: a wall with a door opening and a
 // base-trimming feature without a tool; 129: a wall clipped above 2500 by a feature of its own plane,
 // as the import clips by an unbounded half-space; 130: a wall whose foot up to 500 a bounded clip on
-// its bottom face takes.
+// its bottom face takes; 131: a wall with two openings side by side sharing a jamb (x 193000 to
+// 194000 and 194000 to 195000), filled by windows 132 and 133.
 const std::string kElements =
     Wall(101, 0, Hole(-100009, 3000, 4200, 900, 1900, 3, 150, "Window 0")) + ",\n" +
     Wall(102, 0, Hole(-100009, 1000, 1500, 500, 1000, 2, 100, "Niche")) + ",\n" +
@@ -182,7 +184,12 @@ const std::string kElements =
      "clipPlane": true, "plane": {"origin": [170000, 0, 2500], "normal": [0, 0, -1]}})") +
     ",\n" + Wall(130, 180000, R"({"typeId": -100015, "name": "Foot", "mode": 2, "sweep": 2, "faceId": 50,
      "direction": [0, 0, -600], "tool": {"profile": [[179900, -200, 500], [186100, -200, 500], [186100, 200, 500],
-     [179900, 200, 500]]}})");
+     [179900, 200, 500]]}})") +
+    ",\n" +
+    Wall(131, 190000,
+         Hole(-100009, 193000, 194000, 900, 1900, 3, 150, "Left") + ", " +
+             Hole(-100009, 194000, 195000, 900, 1900, 3, 150, "Right")) +
+    ",\n" + Window(132, 193000, 1000, 131) + ",\n" + Window(133, 194000, 1000, 131);
 
 const std::string kWindowType = R"("catalog": {"types": [
     {"name": "Window", "items": [{"name": "Default", "values": {}}], "definitions": []}]})";
@@ -872,6 +879,23 @@ TEST_F(FormExport, AWindowTouchingItsOpeningWithinTheToleranceFillsIt) {
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }
 
+// Windows in two openings side by side each fill the one they stand in, though each touches the
+// other's opening within the tolerance: no opening takes both, and no assembly is made.
+TEST_F(FormExport, WindowsSideBySideFillTheOpeningsTheyStandIn) {
+  Export({131, 132, 133});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  EXPECT_TRUE(etest::All<ifc4::IfcElementAssembly>(Design()).empty());
+  std::map<std::string, std::string> openingOf;  // by the window's id
+  for (auto* fill : etest::All<ifc4::IfcRelFillsElement>(Design())) {
+    auto* window = rose_cast<ifc4::IfcWindow>(fill->RelatedBuildingElement());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(fill->RelatingOpeningElement(), nullptr);
+    openingOf[std::string(window->Description()).substr(0, 3)] = fill->RelatingOpeningElement()->Name();
+  }
+  EXPECT_EQ(openingOf, (std::map<std::string, std::string>{{"132", "Left"}, {"133", "Right"}}));
+}
+
 // A window written before any opening, or outside every opening, fills nothing.
 TEST_F(FormExport, WindowOutsideOpeningsFillsNothing) {
   Export({120, 104});
@@ -880,8 +904,9 @@ TEST_F(FormExport, WindowOutsideOpeningsFillsNothing) {
 
 // Wall 124 and its window on two storeys, the upper one from 2000: assigned
 // element by element the wall (0 to 2800) goes to the ground floor and the
-// window (1900 to 2700) to the upper one, and a filler only fills an opening
-// of its own storey; assigned as a whole to the ground floor, it fills it.
+// window (1900 to 2700) to the upper one, where it stays, filling the opening
+// of the wall below it stands in (an opening of its own storey comes first);
+// assigned as a whole to the ground floor, it fills it too.
 struct StoreyCase {
   const char* what;
   const char* assignment;  // the model's line of the assignment file
@@ -911,7 +936,7 @@ class FillsOnStoreys : public FormExport, public ::testing::WithParamInterface<S
   }
 };
 
-TEST_P(FillsOnStoreys, AWindowFillsOnlyAnOpeningOfItsOwnStorey) {
+TEST_P(FillsOnStoreys, AWindowFillsTheOpeningItStandsInOfAnyStorey) {
   const StoreyCase& c = GetParam();
   Export({124, 125});
   ASSERT_TRUE(Save());
@@ -931,7 +956,7 @@ TEST_P(FillsOnStoreys, AWindowFillsOnlyAnOpeningOfItsOwnStorey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Assignments, FillsOnStoreys,
-                         ::testing::Values(StoreyCase{"storey per element", "0 9003 2", "Upper Floor", 0},
+                         ::testing::Values(StoreyCase{"storey per element", "0 9003 2", "Upper Floor", 1},
                                            StoreyCase{"all on the ground floor", "0 9004 0", "Ground Floor", 1}),
                          [](const ::testing::TestParamInfo<StoreyCase>& info) {
                            return info.index == 0 ? std::string("StoreyPerElement") : std::string("OneStorey");
