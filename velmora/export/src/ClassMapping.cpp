@@ -274,13 +274,13 @@ RoseDomain* GeneralCaseOf(const RoseDomain* cls) {
 // A proxy without body is dropped. A standard case without a body of its own (a layered wall whose
 // openings the view cannot cut, written as parts that carry its materials) can have no material
 // usage, which the schema asks of it: it is written as its general class.
-void CClassMappingElem::CheckRepresentations(const CRepresentations& representations) {
+void CClassMappingElem::CheckRepresentations(const CRepresentations& representations, bool bodyInParts) {
   if (!m_ifcClass || representations.HasBody()) return;
   if (RoseDomain* general = GeneralCaseOf(m_ifcClass)) {
     m_ifcClass = general;
     return;
   }
-  if (!IsKindOf(ifc4::IfcBuildingElementProxy::Domain())) return;
+  if (bodyInParts || !IsKindOf(ifc4::IfcBuildingElementProxy::Domain())) return;
   m_ifcClass = nullptr;
   m_typeClass = nullptr;
 }

@@ -206,6 +206,8 @@ bool CExpKemEntity::IsBodyRequired() {
          !m_classMapping->IsKindOf(ifc4::IfcSite::Domain()) && !m_classMapping->IsKindOf(ifc4::IfcGrid::Domain());
 }
 
+bool CExpKemEntity::HasBodyInParts() { return m_memberItems && !m_memberItems->Empty(); }
+
 vnbreplist* CExpKemEntity::GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) { return CreateBreps(); }
 
 vnbreplist* CExpKemEntity::GetBody() {

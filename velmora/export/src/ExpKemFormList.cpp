@@ -352,6 +352,8 @@ void CExpKemFormList::MoveRecipes(vnformrecipelist* recipes, const ::Transform& 
 
 bool CExpKemFormList::IsBodyRequired() { return m_members.size() == 1 ? CExpKemEntity::IsBodyRequired() : false; }
 
+bool CExpKemFormList::HasBodyInParts() { return m_members.size() > 1 || CExpKemEntity::HasBodyInParts(); }
+
 bool CExpKemFormList::LeavesJointAxis(const vncompoundform* form, bool placed, const ::Transform& shift,
                                       VNJointAxis& axis) const {
   return LeavesAxis(form, JointAxisMoves(placed, shift), axis);

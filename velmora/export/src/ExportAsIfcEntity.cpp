@@ -70,8 +70,8 @@ int CExportAsIfcEntity::Export() {
   CRepresentations representations;
   if (cls->IsSubtypeOf(ifc4::IfcProduct::Domain())) {
     representations.Collect(m_exporter, false);
-    // A proxy without body is dropped here.
-    mapping->CheckRepresentations(representations);
+    // A proxy without body is dropped here; one whose body its parts carry is not.
+    mapping->CheckRepresentations(representations, m_exporter->HasBodyInParts());
     cls = mapping->IfcClass();
   } else if (!cls->IsSubtypeOf(ifc4::IfcObject::Domain())) {
     // Still written, with a warning.

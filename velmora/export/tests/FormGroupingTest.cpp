@@ -18,6 +18,7 @@
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <ifc4/IfcBuildingElementPart.h>
+#include <ifc4/IfcBuildingElementProxy.h>
 #include <ifc4/IfcColumn.h>
 #include <ifc4/IfcElement.h>
 #include <ifc4/IfcWall.h>
@@ -60,12 +61,14 @@ std::string Form(int id, int level, int y, int compoundId, const std::string& ex
          Leaf(id * 10, y) + "]" + (compoundId ? R"(, "compoundId": )" + std::to_string(compoundId) : "") + "}}";
 }
 
-// A form in graphic group 3 labelled with a class of the family (the import's "IFC", or the
+// A form in a graphic group labelled with a class of the family (the import's "IFC", or the
 // design's own).
-std::string Piece(int id, const std::string& family) {
+std::string Piece(int id, const std::string& family, const std::string& part = "IfcMember", int group = 3) {
   return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 200) +
-         R"(, "type": 2, "level": 1, "graphicGroup": 3, "label": {"kind": "form", "family": ")" + family +
-         R"(", "part": "IfcMember"}, "form": {"recipes": [)" + Leaf(id * 10, 6000 + 200 * (id - 246)) + "]}}";
+         R"(, "type": 2, "level": 1, "graphicGroup": )" + std::to_string(group) + R"(, "label": {"kind": "form",
+   "family": ")" +
+         family + R"(", "part": ")" + part + R"("}, "form": {"recipes": [)" + Leaf(id * 10, 6000 + 200 * (id - 246)) +
+         "]}}";
 }
 
 // A plain column, no form.
@@ -89,7 +92,8 @@ const std::string kCatalog = R"("catalog": {"types": [
 // 221 and its member 222 hidden;
 // then 241, a form of no compound form, 245 on a level the model does not hold (as the import
 // writes compound forms into a design without levels), 246 and 247, the forms of one imported
-// product in graphic group 3, 248 a form of the design's own in that group, and a column.
+// product in graphic group 3, 248 a form of the design's own in that group, 249 and 250 the forms
+// of an imported proxy in graphic group 4, and a column.
 const std::string kElements = Compound(201, 1, 0) + ",\n" + Form(202, 1, 0, 201) + ",\n" + Form(203, 1, 100, 201) +
                               ",\n" + Form(205, 1, 3000, 230, R"(,
    "dataGroups": {"instances": [{"catalogType": "Thing", "catalogItem": "Default"}],
@@ -98,7 +102,8 @@ const std::string kElements = Compound(201, 1, 0) + ",\n" + Form(202, 1, 0, 201)
                               Form(212, 1, 1000, 211) + ",\n" + Form(213, 2, 1100, 211) + ",\n" +
                               Compound(221, 2, 2000) + ",\n" + Form(222, 2, 2000, 221) + ",\n" + Form(241, 1, 4000, 0) +
                               ",\n" + Compound(245, 7, 5000) + ",\n" + Piece(246, "IFC") + ",\n" + Piece(247, "IFC") +
-                              ",\n" + Piece(248, "Wall") + ",\n" + kColumn;
+                              ",\n" + Piece(248, "Wall") + ",\n" + Piece(249, "IFC", "IfcBuildingElementProxy", 4) +
+                              ",\n" + Piece(250, "IFC", "IfcBuildingElementProxy", 4) + ",\n" + kColumn;
 const std::string kLevels =
     R"({"id": 1, "name": "Shown", "displayed": true}, {"id": 2, "name": "Hidden", "displayed": false})";
 
@@ -118,8 +123,12 @@ TEST_F(FormGroups, EachCompoundFormWrittenOnceAfterTheOtherElements) {
   // The plain form and the column in the loop; then the groups by compound
   // id: 201 and 211 by their compound forms, 221 left out, 230 as one list
   // of its members under the first member's class, 245 on a level no model hides; the design's
-  // own form of graphic group 3 in the loop, the imported product's two forms as one element last.
-  EXPECT_EQ(Elements(), (std::vector<std::string>{"241", "248", "251", "201", "211", "205", "245", "246"}));
+  // own form of graphic group 3 in the loop, the imported products' forms as one element each last:
+  // a proxy too, whose body is that of its forms.
+  EXPECT_EQ(Elements(), (std::vector<std::string>{"241", "248", "251", "201", "211", "205", "245", "246", "249"}));
+  const auto proxies = All<ifc4::IfcBuildingElementProxy>(m_design);
+  ASSERT_EQ(proxies.size(), 1u);
+  EXPECT_EQ(IdOf(proxies[0]), "249");
   std::vector<std::string> columns;
   for (ifc4::IfcColumn* column : All<ifc4::IfcColumn>(m_design)) columns.push_back(IdOf(column));
   EXPECT_EQ(columns, (std::vector<std::string>{"251", "205"}));

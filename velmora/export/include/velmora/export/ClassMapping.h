@@ -30,8 +30,9 @@ class CClassMapping {
   virtual bool ResolveClass();
   // The part and family names of the element; false (outputs untouched) here.
   virtual bool GetPartNames(WString& part, WString& family);
-  // Narrows the decision once the representations are known; nothing here.
-  virtual void CheckRepresentations(const CRepresentations& /*representations*/) {}
+  // Narrows the decision once the representations are known (`bodyInParts`: the element's body is
+  // that of the parts it is written with); nothing here.
+  virtual void CheckRepresentations(const CRepresentations& /*representations*/, bool /*bodyInParts*/) {}
 
   // Applies one class text "Ifc<Class>[.Ifc<Type>][.<Predefined>]". False when
   // the class is "Ifc_VOID", unknown or excluded by the export's filter; the
@@ -80,8 +81,8 @@ class CClassMappingElem : public CClassMapping {
   // From the element's framework label: the first family and part names.
   // True when `part` is not empty afterwards.
   bool GetPartNames(WString& part, WString& family) override;
-  // A proxy without body is not exported.
-  void CheckRepresentations(const CRepresentations& representations) override;
+  // A proxy without body, in itself or in its parts, is not exported.
+  void CheckRepresentations(const CRepresentations& representations, bool bodyInParts) override;
   // The element's framework label, read once (the element does not change while mapped); null
   // when it has none. Owned by the mapping.
   const vnlabel* Label();

@@ -75,6 +75,9 @@ class CExpKemEntity : public IBodySource {
   // A body is expected (message 253 without one): not for an element with
   // members, nor for proxies and sites.
   bool IsBodyRequired() override;
+  // Whether the element's body, when it has none of its own, is that of the parts its composition
+  // writes: here an element with member items.
+  virtual bool HasBodyInParts();
   // The B-reps without openings and features (owned by the caller).
   vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings) override;
   // The host compound forms the element belongs to, in world coordinates

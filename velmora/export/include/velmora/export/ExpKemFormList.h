@@ -36,6 +36,8 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
   // members ordered across the element.
   void ComputePlacement() override;
   bool IsBodyRequired() override;
+  // Several forms without a body of their own are written as parts.
+  bool HasBodyInParts() override;
   // The first member's axis.
   vnbreplist* GetAxisBreps() override;
   // The gross body (made here when openings or parts follow), the openings
