@@ -57,7 +57,7 @@ uint32_t LevelIn(PlxModelRef* model, uint32_t activeLevel);
 // The model's level "Default", found or made; 0 when it can be neither.
 uint32_t DefaultLevel(PlxModelRef* model);
 // Puts each element of the chain that holds no components and is on no level (the file gave it no
-// layer, its part and the active settings no level) on the model's level "Default", found or made.
+// layer, its part and the active settings no level) on DefaultLevel.
 void OntoALevel(KCElementDescr* chain, PlxModelRef* model);
 // LevelIn on every element of the chain and its components, for elements that keep the file's
 // symbology and go to a storey's work file.

@@ -35,6 +35,11 @@ PlxModelRef* StoreyModel(VNIfcImportSettings* settings, void** iterator, vnwstri
   }
   // Nothing goes into the active design without a word (a site belongs there and is not named).
   if (!record && !settings->ignoreStorey) {
+    if (settings->outside) {
+      Names holderName;
+      const VNTarquenHolder holder = VNTarquenModel_getHolder(settings->model, iterator, holderName.Out());
+      VNIfcStoreyTree_keepHolder(*settings->outside, holder, vnhelper_FirstText(holderName));
+    }
     const bool inStorey = storey && hsaVNWStringList_getFirst(storey);
     LogObject(settings, iterator, static_cast<int>(inStorey ? VNIfcPriority::Warning : VNIfcPriority::Info),
               inStorey ? kVNIfcMsgNoWorkFile : kVNIfcMsgInNoStorey, 0);

@@ -83,7 +83,10 @@ int VNIfcImporter_createSpace(VNIfcImportSettings* settings, void** iterator, vn
   }
   Chain written(ReadById(model, hsaVNSpace_getElementIdFromPath(space)));
   if (written) {
-    written->el.level = level;
+    // The space's level is of the active model (a layer of the file): the level of its name in the
+    // storey's work file. A space on no level would be on none that is shown, and left out of every
+    // export.
+    written->el.level = level != 0 ? LevelIn(model, level) : DefaultLevel(model);
     written->el.colour = static_cast<uint8_t>(colour < 0 ? 0 : colour);
     written->el.style = static_cast<int8_t>(style);
     written->el.weight = static_cast<uint8_t>(weight < 0 ? 0 : weight);

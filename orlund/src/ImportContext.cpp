@@ -38,6 +38,7 @@ VNIfcImportContext* VNIfcImporter_createContext() {
   s.parser = VNTarquenParser_construct();
   s.model = VNTarquenModel_construct(s.parser);
   s.wholes = nullptr;
+  s.outside = nullptr;
   return context;
 }
 

@@ -161,8 +161,12 @@ int VNIfcImporter_importModel(VNIfcImportSettings* settings) {
   const std::wstring path = vnhelper_FirstText(settings->fileName);
   const int openResult = VNIfcImporter_openFile(settings, path.c_str());
   int result = 0;
+  VNIfcOutsideStoreys outside;
   if (openResult == kVNIfcOpenedAsIfc2x3) {
+    // Whether the design has a spatial structure of its own is known before the first product.
+    settings->outside = !settings->ignoreStorey && !hsaVNApplication_getProject(nullptr) ? &outside : nullptr;
     result = ImportProducts(settings, openResult);
+    settings->outside = nullptr;
   } else if (openResult == kVNIfcOpenRefused) {
     VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgImportNotOpened, 1023, path);
     // A refused file is a run that imported nothing of what was asked.
@@ -175,6 +179,7 @@ int VNIfcImporter_importModel(VNIfcImportSettings* settings) {
   result += VNIfcStoreyTree_closeWorkFiles(settings->storeyTree);
   if (!settings->ignoreStorey) result += VNIfcStoreyTree_attachWorkFiles(settings->storeyTree);
   if (!settings->ignoreStorey) result += VNIfcStoreyTree_assignFloors(settings->storeyTree);
+  if (!settings->ignoreStorey) result += VNIfcStoreyTree_assignOutside(outside);
   return result;
 }
 

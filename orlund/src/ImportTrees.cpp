@@ -517,4 +517,37 @@ int VNIfcStoreyTree_assignFloors(AvlTree** tree) {
   return !assigned || assignments.Save() ? 0 : HSA_ERROR;
 }
 
+void VNIfcStoreyTree_keepHolder(VNIfcOutsideStoreys& outside, VNTarquenHolder holder, const std::wstring& building) {
+  if (holder == VNTarquenHolder::kBuilding && outside.building.empty() && !building.empty()) {
+    outside.building = building;
+    hsaVNSpatial_addBuilding(building.c_str());
+  } else if (holder == VNTarquenHolder::kSite && !outside.site) {
+    outside.site = true;
+    hsaVNSpatial_addBuilding(nullptr);
+  }
+}
+
+int VNIfcStoreyTree_assignOutside(const VNIfcOutsideStoreys& outside) {
+  vnloadableentity* project = hsaVNLoadableProjectList_getLoadableProject(hsaVNApplication_getProject(nullptr));
+  vnloadableentity* site =
+      project ? hsaVNLoadableSiteList_getLoadableSite(hsaVNLoadableProject_getSite(project)) : nullptr;
+  vnidlist* holder = nullptr;  // owned by the host
+  for (vnloadableentitylist* b = site ? hsaVNLoadableSite_getBuildingList(site) : nullptr; b && !holder;
+       b = hsaVNLoadableBuildingList_getNext(b)) {
+    vnloadableentity* building = hsaVNLoadableBuildingList_getLoadableBuilding(b);
+    if (!outside.building.empty() && FirstName(hsaVNLoadableBuilding_getName(building)) == outside.building)
+      holder = hsaVNLoadableBuilding_getIdList(building);
+  }
+  if (!holder && outside.building.empty() && outside.site && site) holder = hsaVNLoadableSite_getIdList(site);
+  if (!holder) return HSA_SUCCESS;
+  Corvane::IFC::CModelRef2Spatial assignments;
+  assignments.Load(0);
+  PlxModelRef* active = hsaModelRef_getActive();
+  vnidlist* own = nullptr;
+  auto how = Corvane::IFC::CModelRef2Spatial::AsAssigned;
+  if (assignments.GetAssignment(active, own, how)) return HSA_SUCCESS;
+  assignments.SetAssignment(active, holder, Corvane::IFC::CModelRef2Spatial::AsAssigned, 0);
+  return assignments.Save() ? HSA_SUCCESS : HSA_ERROR;
+}
+
 void VNIfcStoreyTree_free(AvlTree*** tree) { FreeTree(tree); }

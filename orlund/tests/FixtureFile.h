@@ -28,7 +28,7 @@ class FixtureFile {
     Add("IFCLOCALPLACEMENT(#9,#7)");     // #10: the building's
     Add("IFCSITE('0fx0000000000000000011',#20,'S',$,$,#9,$,$,.ELEMENT.,$,$,$,$,$)");
     Add("IFCBUILDING('0fx0000000000000000012',#20,'B',$,$,#10,$,$,.ELEMENT.,$,$,$)");
-    storey_ = Add("IFCBUILDINGSTOREY('0fx0000000000000000013',#20,'Level 0',$,$,#8,$,$,.ELEMENT.,0.)");
+    container_ = Add("IFCBUILDINGSTOREY('0fx0000000000000000013',#20,'Level 0',$,$,#8,$,$,.ELEMENT.,0.)");
     Add("IFCRELAGGREGATES('0fx0000000000000000014',#20,$,$,#1,(#11))");
     Add("IFCRELAGGREGATES('0fx0000000000000000015',#20,$,$,#11,(#12))");
     Add("IFCRELAGGREGATES('0fx0000000000000000016',#20,$,$,#12,(#13))");
@@ -58,6 +58,10 @@ class FixtureFile {
     for (int id : ids) out.append(out.empty() ? "" : ",").append(Ref(id));
     return out;
   }
+  // The site (#11), building (#12) and storey (#13).
+  static constexpr int kSite = 11, kBuilding = 12, kStorey = 13;
+  // The products of Product() are contained in this spatial element (instance number) instead.
+  void ContainIn(int holder) { container_ = holder; }
   int Up() const { return up_; }
   int Down() const { return down_; }
 
@@ -118,14 +122,14 @@ class FixtureFile {
     const int n = static_cast<int>(lines_.size());
     out.append(Ref(n + 1) + "=IFCPRESENTATIONLAYERASSIGNMENT('A-Fixture',$,(" + Refs(bodies_) + "),$);\n");
     out.append(Ref(n + 2) + "=IFCRELCONTAINEDINSPATIALSTRUCTURE('0fx0000000000000000017',#20,$,$,(" + Refs(products_) +
-               ")," + Ref(storey_) + ");\n");
+               ")," + Ref(container_) + ");\n");
     return out + "ENDSEC;\nEND-ISO-10303-21;\n";
   }
 
  private:
   std::vector<std::string> lines_;
   std::vector<int> bodies_, products_;
-  int storey_ = 0, up_ = 0, down_ = 0;
+  int container_ = 0, up_ = 0, down_ = 0;
 };
 
 }  // namespace otest

@@ -439,12 +439,13 @@ void ImportAndExportAgain(const fs::path& dir, const std::string& file, bool ifc
   ASSERT_EQ(run("ifc export " + output + " M:IFC2x3_CV", "export.jsonl", {"--cfg", "IFC_EXP_NODOORS2SPACES=1"}), 0)
       << otest::ReadFile((dir / "export.jsonl").string());
   ASSERT_TRUE(fs::exists(output)) << otest::ReadFile((dir / "export.jsonl").string());
-  hsa::testing::ExpectValidIfcFile(output, "IFC2X3");
+  // A whole export leaves no mandatory attribute unset.
+  hsa::testing::ExpectValidIfcFile(output, "IFC2X3", true, true);
   if (!ifc4) return;
   ASSERT_EQ(run("ifc export " + output4 + " M:IFC4_RV", "export4.jsonl", {}), 0)
       << otest::ReadFile((dir / "export4.jsonl").string());
   ASSERT_TRUE(fs::exists(output4)) << otest::ReadFile((dir / "export4.jsonl").string());
-  hsa::testing::ExpectValidIfcFile(output4, "IFC4");
+  hsa::testing::ExpectValidIfcFile(output4, "IFC4", true, true);
 }
 
 class SamplesComeBackClassByClass : public ImportEndToEnd, public ::testing::WithParamInterface<const char*> {};
@@ -556,6 +557,86 @@ TEST_F(ImportEndToEnd, AFilesStoreysGoToTheFloorsOfTheirNameOrElevationOrToFloor
     atticStoreys += back.compare(back.find(',', back.find(',', at) + 1) + 1, 7, "'Attic'") == 0;
   EXPECT_EQ(atticStoreys, 2);
   EXPECT_NE(otest::ReadFile((dir / "import.jsonl").string()).find(Text(124, outside, "IfcBeam")), std::string::npos);
+}
+
+// The spatial elements that hold each product of an IFC file, by its GlobalId: its container (or,
+// for a space, the whole it is a part of) and on up to the site, as "IFCBUILDING B < IFCSITE"
+// (a storey and a building with their names); "(none)" for a product held by nothing.
+std::map<std::string, std::string> Holders(const std::string& path) {
+  std::map<std::string, std::string> holders;
+  RoseDesign* design = RoseDesign::Read(path);
+  if (!design) {
+    ADD_FAILURE() << "cannot read " << path;
+    return holders;
+  }
+  std::map<RoseObject*, RoseObject*> up;
+  for (RoseObject* object : design->Instances()) {
+    const std::string cls = object->Domain()->UpperName();
+    const bool contained = cls == "IFCRELCONTAINEDINSPATIALSTRUCTURE";
+    if (!contained && cls != "IFCRELAGGREGATES") continue;
+    RoseObject* relating = object->GetObject(contained ? "RelatingStructure" : "RelatingObject");
+    const RoseAggregate* related = object->GetAggregate(contained ? "RelatedElements" : "RelatedObjects");
+    for (size_t i = 0; related && i < related->Size(); ++i) up[related->GetObject(i)] = relating;
+  }
+  for (RoseObject* object : design->Instances()) {
+    const std::string cls = object->Domain()->UpperName();
+    if (cls != "IFCWALL" && cls != "IFCWALLSTANDARDCASE" && cls != "IFCSPACE" && cls != "IFCBEAM") continue;
+    std::string chain;
+    for (auto at = up.find(object); at != up.end() && at->second && !Is(at->second, "IFCPROJECT");
+         at = up.find(at->second)) {
+      const std::string holder = at->second->Domain()->UpperName();
+      const char* name = at->second->GetString("Name");
+      chain += (chain.empty() ? "" : " < ") + holder +
+               (holder == "IFCSITE" || !name ? std::string() : std::string(" ") + name);
+    }
+    const char* id = object->GetString("GlobalId");
+    holders[id ? id : ""] = chain.empty() ? "(none)" : chain;
+  }
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+  return holders;
+}
+
+// A file whose products lie in its building without a storey (as one writer gives them), in its
+// site, or in a storey of no building: the import keeps that building or site in a design
+// without a spatial structure, and both exports put the wall and the space there again (the
+// space a part of it, as a space must be), each file passing the strict check.
+TEST_F(ImportEndToEnd, ProductsOutsideStoreysComeBackInTheBuildingOrSiteOfTheFile) {
+  const struct {
+    const char* name;
+    int holder;         // of the wall and the space; 0: a storey of the site itself
+    std::string where;  // what holds them in both exports
+  } cases[] = {
+      {"building", otest::FixtureFile::kBuilding, "IFCBUILDING B < IFCSITE"},
+      {"site", otest::FixtureFile::kSite, "IFCSITE"},
+      {"storey_of_no_building", 0, "IFCBUILDINGSTOREY Loose < IFCBUILDING AnonymousBuilding < IFCSITE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    otest::FixtureFile f;
+    int holder = c.holder;
+    if (holder == 0) {
+      holder = f.Add("IFCBUILDINGSTOREY('0fxLooseStorey00000001',#20,'Loose',$,$,#8,$,$,.ELEMENT.,0.)");
+      f.Add("IFCRELAGGREGATES('0fxLooseStoreyParts001',#20,$,$," + f.Ref(otest::FixtureFile::kSite) + ",(" +
+            f.Ref(holder) + "))");
+    }
+    f.ContainIn(holder);
+    f.Product("IFCWALL", "0fxOutsideWall00000001", "wall", f.Placement({0, 0, 0}),
+              f.Shape({f.Extrusion(f.Rectangle(4000, 200), 3000)}, "SweptSolid"));
+    const int space = f.Add("IFCSPACE('0fxOutsideSpace0000001',#20,'1','room',$," + f.Ref(f.Placement({0, 1000, 0})) +
+                            "," + f.Ref(f.Shape({f.Extrusion(f.Rectangle(4000, 3000), 2500)}, "SweptSolid")) +
+                            ",'Room',.ELEMENT.,.INTERNAL.,$)");
+    f.Add("IFCRELAGGREGATES('0fxOutsideSpaceParts01',#20,$,$," + f.Ref(holder) + ",(" + f.Ref(space) + "))");
+    const fs::path dir = Scratch() / c.name;
+    fs::create_directories(dir);
+    const std::string file = (dir / "fixture.ifc").string();
+    std::ofstream(file) << f.Text();
+    ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, file, true));
+    const std::map<std::string, std::string> expected{{"0fxOutsideWall00000001", c.where},
+                                                      {"0fxOutsideSpace0000001", c.where}};
+    EXPECT_EQ(Holders((dir / "back.ifc").string()), expected) << "IFC2x3";
+    EXPECT_EQ(Holders((dir / "back4.ifc").string()), expected) << "IFC4";
+  }
 }
 
 // The axes of each grid of an IFC file by its GlobalId: "U 2 V 2" for two U and two V axes, each

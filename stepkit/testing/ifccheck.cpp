@@ -134,9 +134,12 @@ long IfcFileReport::Count(const std::string& type) const {
   return it == webIfc.types.end() ? 0 : it->second;
 }
 
-IfcFileReport CheckIfcFile(const std::string& path, bool geometry) {
+IfcFileReport CheckIfcFile(const std::string& path, bool geometry, bool strict) {
   IfcFileReport r;
-  Run check = RunProgram({HSA_STEPKIT_TOOL, "--schemas", HSA_SCHEMA_DIR, "check", path});
+  std::vector<std::string> argv{HSA_STEPKIT_TOOL, "--schemas", HSA_SCHEMA_DIR, "check"};
+  if (strict) argv.push_back("--strict");
+  argv.push_back(path);
+  Run check = RunProgram(argv);
   r.checkOutput = check.output;
   r.checked = check.exitCode == 0;
   ReadWebIfc(path, geometry, r.webIfc);

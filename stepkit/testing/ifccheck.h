@@ -30,8 +30,10 @@ struct IfcFileReport {
   long Count(const std::string& type) const;  // web-ifc's count of a type (own type), 0 when absent
 };
 
-// Runs all four; geometry asks web-ifc to mesh the products too (IFC-Lite always does).
-IfcFileReport CheckIfcFile(const std::string& path, bool geometry = true);
+// Runs all four; geometry asks web-ifc to mesh the products too (IFC-Lite always does). strict: a
+// mandatory attribute left unset fails our check too, as it does for the file of a whole export
+// (a test's writer alone may leave the attributes to others).
+IfcFileReport CheckIfcFile(const std::string& path, bool geometry = true, bool strict = false);
 
 // The folder of the set-up readers: $HSA_PEERS_DIR, else the build's default.
 std::string PeersDir();

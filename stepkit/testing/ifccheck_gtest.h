@@ -8,8 +8,9 @@
 
 namespace hsa::testing {
 
-inline IfcFileReport ExpectValidIfcFile(const std::string& path, const std::string& schema, bool geometry = true) {
-  IfcFileReport r = CheckIfcFile(path, geometry);
+inline IfcFileReport ExpectValidIfcFile(const std::string& path, const std::string& schema, bool geometry = true,
+                                        bool strict = false) {
+  IfcFileReport r = CheckIfcFile(path, geometry, strict);
   EXPECT_TRUE(r.checked) << "stepkit-tool check " << path << ":\n" << r.checkOutput;
   if (r.webIfc.available) {
     EXPECT_TRUE(r.webIfc.opened) << "web-ifc could not open " << path << ":\n" << r.webIfc.output;

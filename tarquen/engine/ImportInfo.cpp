@@ -14,6 +14,8 @@
 #include "ifc2x3/IfcObject.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcSite.h"
+#include "ifc2x3/IfcSpace.h"
+#include "ifc2x3/IfcSpatialStructureElement.h"
 
 namespace {
 
@@ -63,6 +65,14 @@ VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel* model, 
   if (auto* product = rose_cast<ifc2x3::IfcProduct>(current))
     return ProductStoreyAndBuildingNames(product, storey, building, &model->productStoreys);
   return VNTarquen_SUCCESS;
+}
+
+VNTarquenHolder VNTarquenModel_getHolder(VNTarquenModel* model, void** iterator, vnwstringlist** name) {
+  if (name) *name = nullptr;
+  ifc2x3::IfcProduct* product = ImportCurrentProduct(model, iterator);
+  if (!product || (rose_cast<ifc2x3::IfcSpatialStructureElement>(product) && !rose_cast<ifc2x3::IfcSpace>(product)))
+    return VNTarquenHolder::kNone;
+  return ProductHolderAndName(product, name, &model->productStoreys);
 }
 
 VNTarquenResult VNTarquenModel_getStoreyElevation(VNTarquenModel* model, void** iterator, double* elevation) {

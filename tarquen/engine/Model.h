@@ -27,6 +27,7 @@ class SystemGroups;
 class ViewDefinitionOptions;
 namespace ifc2x3 {
 class IfcBuildingStorey;
+class IfcSpatialStructureElement;
 class IfcOwnerHistory;
 class IfcProduct;
 class IfcRoot;
@@ -75,9 +76,9 @@ struct VNTarquenModel {
   uint64_t lastRecordName = 0;
   // The material text each material select of the design was made from, with the select's member.
   std::vector<std::pair<std::wstring, RoseObject*>> materialKeys;
-  // The storey of each product an import asked for (null: in none), found once while the data set
-  // is open: the products of a chain of wholes share one walk up it.
-  std::unordered_map<const ifc2x3::IfcProduct*, ifc2x3::IfcBuildingStorey*> productStoreys;
+  // The storey, building or site of each product an import asked for (null: in none), found once
+  // while the data set is open: the products of a chain of wholes share one walk up it.
+  std::unordered_map<const ifc2x3::IfcProduct*, ifc2x3::IfcSpatialStructureElement*> productStoreys;
 
   SpatialStructureData* spatialStructure = nullptr;
   ViewDefinitionOptions* viewDefinition = nullptr;

@@ -13,7 +13,9 @@
 #include "ifc2x3/IfcGrid.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelContainedInSpatialStructure.h"
+#include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcSpace.h"
+#include "ifc2x3/IfcSpatialStructureElement.h"
 #include "ifc2x3/SetOfIfcRelAggregates.h"
 
 namespace {
@@ -25,6 +27,12 @@ ifc2x3::IfcObjectDefinition* FirstWhole(ifc2x3::IfcObjectDefinition* part) {
   const std::unique_ptr<ifc2x3::SetOfIfcRelAggregates> relations(part->GetDecomposes());
   ifc2x3::IfcRelAggregates* first = relations && relations->size() > 0 ? (*relations)[0] : nullptr;
   return first ? rose_cast<ifc2x3::IfcObjectDefinition>(rose_resolve(first->GetObject("RelatingObject"))) : nullptr;
+}
+
+const char* BuildingName(ifc2x3::IfcBuilding* building) {
+  return building->isset_Name()       ? building->Name()
+         : building->isset_LongName() ? building->LongName()
+                                      : "AnonymousBuilding";
 }
 
 void StoreyAndBuildingNames(ifc2x3::IfcBuildingStorey* storey, vnwstringlist** storeyOut, vnwstringlist** buildingOut) {
@@ -39,10 +47,7 @@ void StoreyAndBuildingNames(ifc2x3::IfcBuildingStorey* storey, vnwstringlist** s
   if (!buildingOut) return;
   auto* building = rose_cast<ifc2x3::IfcBuilding>(FirstWhole(storey));
   if (!building) return;
-  const char* buildingName = building->isset_Name()       ? building->Name()
-                             : building->isset_LongName() ? building->LongName()
-                                                          : "AnonymousBuilding";
-  hsaVNWStringList_constructFromCharString(buildingOut, buildingName);
+  hsaVNWStringList_constructFromCharString(buildingOut, BuildingName(building));
 }
 
 void ClearOutputs(vnwstringlist** storey, vnwstringlist** building) {
@@ -52,45 +57,46 @@ void ClearOutputs(vnwstringlist** storey, vnwstringlist** building) {
 
 }  // namespace
 
-// Followed step by step, each product once, so that any depth of wholes ends at its storey and
-// a file whose wholes make a cycle ends at none. Every product met on the way has the storey the
-// walk ends at: with a memo, each is answered from it next time, and a walk stops at the first
-// product it already holds, so that a chain of wholes is walked once, not once per product in it.
-ifc2x3::IfcBuildingStorey* ProductStorey(ifc2x3::IfcProduct* product, ProductStoreys* memo) {
+// Followed step by step, each product once, so that any depth of wholes ends at its holder and a
+// file whose wholes make a cycle ends at none. Every product met on the way has the holder the walk
+// ends at: with a memo, each is answered from it next time, and a walk stops at the first product it
+// already holds, so that a chain of wholes is walked once, not once per product in it.
+ifc2x3::IfcSpatialStructureElement* ProductHolder(ifc2x3::IfcProduct* product, ProductHolders* memo) {
+  const ifc2x3::IfcProduct* start = product;
   std::vector<const ifc2x3::IfcProduct*> path;
-  const auto found = [&](ifc2x3::IfcBuildingStorey* storey) {
+  const auto found = [&](ifc2x3::IfcSpatialStructureElement* holder) {
     if (memo)
-      for (const ifc2x3::IfcProduct* met : path) memo->emplace(met, storey);
-    return storey;
+      for (const ifc2x3::IfcProduct* met : path) memo->emplace(met, holder);
+    return holder;
   };
   std::unordered_set<const ifc2x3::IfcProduct*> seen;
   while (product && seen.insert(product).second) {
+    if (auto* spatial = rose_cast<ifc2x3::IfcSpatialStructureElement>(product);
+        spatial && product != start && !rose_cast<ifc2x3::IfcSpace>(product))
+      return found(spatial);
     if (memo) {
       if (const auto known = memo->find(product); known != memo->end()) return found(known->second);
       path.push_back(product);
     }
-    auto* element = rose_cast<ifc2x3::IfcElement>(product);
-    if (!element) {
-      if (!rose_cast<ifc2x3::IfcSpace>(product) && !rose_cast<ifc2x3::IfcGrid>(product)) return found(nullptr);
-      return found(rose_cast<ifc2x3::IfcBuildingStorey>(FirstWhole(product)));
-    }
-    const auto relations = element->UsedIn(ifc2x3::IfcRelContainedInSpatialStructure::Domain(), "RelatedElements");
+    const auto relations = product->UsedIn(ifc2x3::IfcRelContainedInSpatialStructure::Domain(), "RelatedElements");
     auto* first = relations.empty() ? nullptr : rose_cast<ifc2x3::IfcRelContainedInSpatialStructure>(relations.front());
-    RoseObject* structure = first ? rose_resolve(first->GetObject("RelatingStructure")) : nullptr;
-    if (auto* level = rose_cast<ifc2x3::IfcBuildingStorey>(structure)) return found(level);
-    if (auto* holder = rose_cast<ifc2x3::IfcProduct>(structure)) {
-      if (rose_cast<ifc2x3::IfcElement>(holder)) return found(nullptr);
+    if (auto* holder =
+            rose_cast<ifc2x3::IfcProduct>(first ? rose_resolve(first->GetObject("RelatingStructure")) : nullptr)) {
       product = holder;
       continue;
     }
-    // A part of an element (a slab of a roof) is where its whole is.
-    product = rose_cast<ifc2x3::IfcElement>(FirstWhole(element));
+    // A part (a slab of a roof, a space of a space) is where its whole is.
+    product = rose_cast<ifc2x3::IfcProduct>(FirstWhole(product));
   }
   return found(nullptr);
 }
 
+ifc2x3::IfcBuildingStorey* ProductStorey(ifc2x3::IfcProduct* product, ProductHolders* memo) {
+  return rose_cast<ifc2x3::IfcBuildingStorey>(ProductHolder(product, memo));
+}
+
 int ProductStoreyAndBuildingNames(ifc2x3::IfcProduct* product, vnwstringlist** storey, vnwstringlist** building,
-                                  ProductStoreys* memo) {
+                                  ProductHolders* memo) {
   ClearOutputs(storey, building);
   if (ifc2x3::IfcBuildingStorey* level = product ? ProductStorey(product, memo) : nullptr)
     StoreyAndBuildingNames(level, storey, building);
@@ -99,4 +105,18 @@ int ProductStoreyAndBuildingNames(ifc2x3::IfcProduct* product, vnwstringlist** s
 
 int ElementStoreyAndBuildingNames(ifc2x3::IfcElement* element, vnwstringlist** storey, vnwstringlist** building) {
   return ProductStoreyAndBuildingNames(element, storey, building);
+}
+
+VNTarquenHolder ProductHolderAndName(ifc2x3::IfcProduct* product, vnwstringlist** name, ProductHolders* memo) {
+  if (name) *name = nullptr;
+  ifc2x3::IfcSpatialStructureElement* holder = product ? ProductHolder(product, memo) : nullptr;
+  if (auto* storey = rose_cast<ifc2x3::IfcBuildingStorey>(holder)) {
+    StoreyAndBuildingNames(storey, name, nullptr);
+    return VNTarquenHolder::kStorey;
+  }
+  if (auto* building = rose_cast<ifc2x3::IfcBuilding>(holder)) {
+    if (name) hsaVNWStringList_constructFromCharString(name, BuildingName(building));
+    return VNTarquenHolder::kBuilding;
+  }
+  return rose_cast<ifc2x3::IfcSite>(holder) ? VNTarquenHolder::kSite : VNTarquenHolder::kNone;
 }

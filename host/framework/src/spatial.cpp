@@ -207,29 +207,35 @@ ojson NewEntry(hsa::core::DesignFile& design, const std::string& name) {
 }  // namespace
 
 namespace {
+// The site of the design's spatial section, with the project, made when missing.
+ojson& SiteOf(hsa::core::DesignFile& design) {
+  ojson& spatial = design.otherSections["spatial"];
+  if (!spatial.is_object()) spatial = ojson::object();
+  if (!spatial.contains("project") || !spatial["project"].is_object()) spatial["project"] = NewEntry(design, "Project");
+  ojson& project = spatial["project"];
+  if (!project.contains("site") || !project["site"].is_object()) project["site"] = NewEntry(design, "Site");
+  return project["site"];
+}
+
+// The site's building of that name, made (without floors) when missing.
+ojson& BuildingOf(hsa::core::DesignFile& design, const std::string& name) {
+  ojson& site = SiteOf(design);
+  if (!site.contains("buildings") || !site["buildings"].is_array()) site["buildings"] = ojson::array();
+  for (ojson& b : site["buildings"])
+    if (Named(b, name)) return b;
+  ojson made = NewEntry(design, name);
+  made["baseElevation"] = 0;
+  made["floors"] = ojson::array();
+  site["buildings"].push_back(std::move(made));
+  return site["buildings"].back();
+}
+
 StatusInt AddFloor(const wchar_t* building, const wchar_t* floor, double elevation, bool anew, uint64_t* floorId) {
   hsa::core::DesignFile* design = hsa::core::H().active.get();
   if (!design || design->readOnly || !building || !*building || !floor || !*floor || !std::isfinite(elevation))
     return HSA_ERROR;
   const std::string buildingName = hsa::core::Utf8(building), floorName = hsa::core::Utf8(floor);
-  ojson& spatial = design->otherSections["spatial"];
-  if (!spatial.is_object()) spatial = ojson::object();
-  if (!spatial.contains("project") || !spatial["project"].is_object())
-    spatial["project"] = NewEntry(*design, "Project");
-  ojson& project = spatial["project"];
-  if (!project.contains("site") || !project["site"].is_object()) project["site"] = NewEntry(*design, "Site");
-  ojson& site = project["site"];
-  if (!site.contains("buildings") || !site["buildings"].is_array()) site["buildings"] = ojson::array();
-  ojson* target = nullptr;
-  for (ojson& b : site["buildings"])
-    if (Named(b, buildingName)) target = &b;
-  if (!target) {
-    ojson made = NewEntry(*design, buildingName);
-    made["baseElevation"] = 0;
-    made["floors"] = ojson::array();
-    site["buildings"].push_back(std::move(made));
-    target = &site["buildings"].back();
-  }
+  ojson* target = &BuildingOf(*design, buildingName);
   if (!target->contains("floors") || !(*target)["floors"].is_array()) (*target)["floors"] = ojson::array();
   if (!anew)
     for (const ojson& f : (*target)["floors"])
@@ -245,6 +251,18 @@ StatusInt AddFloor(const wchar_t* building, const wchar_t* floor, double elevati
   return HSA_SUCCESS;
 }
 }  // namespace
+
+StatusInt hsaVNSpatial_addBuilding(const wchar_t* building) {
+  hsa::core::DesignFile* design = hsa::core::H().active.get();
+  if (!design || design->readOnly) return HSA_ERROR;
+  const ojson before = design->otherSections.count("spatial") ? design->otherSections["spatial"] : ojson();
+  if (building && *building)
+    BuildingOf(*design, hsa::core::Utf8(building));
+  else
+    SiteOf(*design);
+  if (design->otherSections["spatial"] != before) design->dirty = true;
+  return HSA_SUCCESS;
+}
 
 StatusInt hsaVNSpatial_addFloor(const wchar_t* building, const wchar_t* floor, double elevation) {
   return AddFloor(building, floor, elevation, false, nullptr);

@@ -2542,6 +2542,43 @@ TEST_F(Framework, FloorsAddedToADesignWithoutSpatialStructureAreWalkedAndSaved) 
   EXPECT_EQ(ids, (std::vector<std::wstring>{L"40", L"41", L"42", L"43", L"44", L"45", L"46"}));
 }
 
+TEST_F(Framework, ABuildingWithoutFloorsOrTheSiteAloneIsAddedOnce) {
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "nextElementId": 40, "models": [{"id": 0, "name": "M"}]})", File("empty.plx"),
+      &error))
+      << error;
+  // The buildings of the site, each with its floors' names.
+  const auto walk = [] {
+    std::vector<std::wstring> out;
+    vnloadableentity* project =
+        hsaVNLoadableProjectList_getLoadableProject(hsaVNApplication_getProject(hsaVNApplicationClass_getSingleTon()));
+    vnloadableentity* site =
+        project ? hsaVNLoadableSiteList_getLoadableSite(hsaVNLoadableProject_getSite(project)) : nullptr;
+    if (!site) return std::vector<std::wstring>{L"(no site)"};
+    for (vnloadableentitylist* b = hsaVNLoadableSite_getBuildingList(site); b;
+         b = hsaVNLoadableBuildingList_getNext(b)) {
+      vnloadableentity* building = hsaVNLoadableBuildingList_getLoadableBuilding(b);
+      std::wstring text = Joined(hsaVNLoadableBuilding_getName(building)) + L":";
+      for (vnloadableentitylist* f = hsaVNLoadableBuilding_getFloorList(building); f;
+           f = hsaVNLoadableFloorList_getNext(f))
+        text += L" " + Joined(hsaVNLoadableFloor_getName(hsaVNLoadableFloorList_getLoadableFloor(f)));
+      out.push_back(text);
+    }
+    return out;
+  };
+  ASSERT_EQ(hsaVNSpatial_addBuilding(nullptr), HSA_SUCCESS);
+  EXPECT_EQ(walk(), std::vector<std::wstring>{});
+  ASSERT_EQ(hsaVNSpatial_addBuilding(L"House B"), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpatial_addBuilding(L"House B"), HSA_SUCCESS);  // there already: kept
+  ASSERT_EQ(hsaVNSpatial_addBuilding(L""), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpatial_addFloor(L"House B", L"Level 1", 0), HSA_SUCCESS);
+  const std::string saved = File("saved.plx");
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(saved, &error)) << error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesign(saved, &error)) << error;
+  EXPECT_EQ(walk(), std::vector<std::wstring>{L"House B: Level 1"});
+}
+
 // ---- Frames, spaces, stairs, roofs, ADF cells --------------------------------------------------
 
 TEST_F(Framework, FramesOfTheExample) {

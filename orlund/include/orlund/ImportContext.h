@@ -8,6 +8,7 @@ struct VNTarquenModel;
 struct VNTarquenParser;
 
 struct VNIfcImportWholes;
+struct VNIfcOutsideStoreys;
 
 struct VNIfcImportSettings {
   vnwstringlist* fileName;
@@ -30,6 +31,9 @@ struct VNIfcImportSettings {
   unsigned char nothingMade;
   // The wholes without a shape met so far, while a run gathers them into groups; null otherwise.
   VNIfcImportWholes* wholes;
+  // What holds the products met in no storey, while a run gives a design without a spatial
+  // structure the file's; null otherwise.
+  VNIfcOutsideStoreys* outside;
   VNTarquenModel* model;
   VNTarquenParser* parser;
 };

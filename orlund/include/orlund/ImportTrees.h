@@ -4,8 +4,10 @@
 // work file each that is attached to the active model when the run ends. Each tree is held through
 // a small owned cell (AvlTree**), so that freeing can null it.
 #include <hsa/framework/types.h>
+#include <tarquen/TarquenApi.h>
 
 #include <cstdint>
+#include <string>
 
 struct AvlTree;
 struct VNIfcImportSettings;
@@ -107,6 +109,21 @@ void VNIfcStoreyTree_matchFloor(AvlTree** tree, VNIfcStoreyRecord* record, doubl
 // made for the record, even when its building has one of that name.
 void VNIfcStoreyTree_makeFloor(VNIfcStoreyRecord* record, double elevation);
 void VNIfcStoreyTree_free(AvlTree*** tree);
+
+// What holds the products a run imports into the active design, in no storey of the file, while
+// it gives a design without a spatial structure the file's: the building of the first such product
+// in a building, else the site when one lies in the site alone.
+struct VNIfcOutsideStoreys {
+  std::wstring building;
+  bool site = false;
+};
+// Notes the holder of a product in no storey (a building of that name, or the site) and gives the
+// design's spatial structure that building, or its project and site.
+void VNIfcStoreyTree_keepHolder(VNIfcOutsideStoreys& outside, VNTarquenHolder holder, const std::wstring& building);
+// Assigns the active model, unless it has an assignment of its own, to the building kept, else to
+// the site kept, as it stands: an export puts its elements there, not in a storey. 0, or 32768
+// when the assignments could not be saved.
+int VNIfcStoreyTree_assignOutside(const VNIfcOutsideStoreys& outside);
 
 // The numbers of work-file names: a pseudo-random non-negative number per call. Tests replace the
 // source (null restores the process's own).

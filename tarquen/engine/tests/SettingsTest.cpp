@@ -425,7 +425,7 @@ TEST_F(Settings, StoreyAndBuildingNames) {
   };
   // Each product asked on its own, then through one memo in the table's order and in reverse: a
   // memo answers each product as a walk of its own does, whatever was asked before it.
-  const auto ask = [&](const Case& c, ProductStoreys* memo, const char* how) {
+  const auto ask = [&](const Case& c, ProductHolders* memo, const char* how) {
     auto* product = rose_cast<ifc2x3::IfcProduct>(m_model->design->FindById(c.product));
     ASSERT_NE(product, nullptr) << c.product;
     vnwstringlist* storey = reinterpret_cast<vnwstringlist*>(1);
@@ -441,11 +441,11 @@ TEST_F(Settings, StoreyAndBuildingNames) {
     hsaVNWStringList_free(&building);
   };
   for (const Case& c : cases) ask(c, nullptr, "alone");
-  ProductStoreys forward, backward;
+  ProductHolders forward, backward;
   for (const Case& c : cases) ask(c, &forward, "after the ones above it");
   for (auto c = std::rbegin(cases); c != std::rend(cases); ++c) ask(*c, &backward, "after the ones below it");
   // The wholes above the bottom slab were found on its way: each is answered as it is asked.
-  ProductStoreys deepFirst;
+  ProductHolders deepFirst;
   ask(cases[std::size(cases) - 1], &deepFirst, "first");
   for (int i = 1; i < 100; ++i) {
     auto* whole = rose_cast<ifc2x3::IfcProduct>(m_model->design->FindById(1000 + i));

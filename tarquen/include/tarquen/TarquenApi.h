@@ -187,6 +187,11 @@ VNTarquenResult VNTarquenModel_getStoreyElevation(VNTarquenModel* model, void** 
 // The instance number in the file of the storey that holds the current product, which tells two
 // storeys of one name apart; 32768 and 0 when the product is in no storey.
 VNTarquenResult VNTarquenModel_getStoreyNumber(VNTarquenModel* model, void** iterator, int* number);
+// What holds the current product: a storey, a building (in no storey of it) or a site (in no
+// building of it); with the storey's or building's name, as a new list (null for a site or none).
+// None for a site, building or storey itself, which holds what is in it.
+enum class VNTarquenHolder : int { kNone, kStorey, kBuilding, kSite };
+VNTarquenHolder VNTarquenModel_getHolder(VNTarquenModel* model, void** iterator, vnwstringlist** name);
 VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel* model, void** iterator, vnwstringlist** storey,
                                                          vnwstringlist** building, vnwstringlist** className,
                                                          vnwstringlist** propertySets);

@@ -161,6 +161,7 @@ void CSpatialStructure::CreateProject() {
 
   auto* site = ifc4::IfcSite::Create(design);
   SpatialNode* siteNode = NewNode(hostProject ? hostProject->GetSite() : nullptr);
+  m_siteNode = siteNode;
   siteNode->element = site;
   siteNode->placement = LevelPlacement(0.0, nullptr);
   site->ObjectPlacement(siteNode->placement->IfcPlacement());
@@ -320,6 +321,9 @@ CLocalPlacement* CSpatialStructure::AddToSpatialStructure(const WrittenObject& w
     }
   UpdateCurrentModel();
   SpatialNode* node = m_defaultNode ? m_defaultNode : FindBestFitStorey(written);
+  // A space must be part of a structure all the same: in a design without
+  // storeys it is the site's.
+  if ((!node || !node->element) && rose_cast<ifc4::IfcSpace>(object)) node = m_siteNode;
   // Without element a node is no container: the object stays without
   // containment and without placement parent.
   if (!node || !node->element) return nullptr;

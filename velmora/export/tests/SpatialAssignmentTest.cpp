@@ -10,7 +10,10 @@
 #include <hsa/port/text.h>
 #include <ifc4/IfcBuilding.h>
 #include <ifc4/IfcBuildingStorey.h>
+#include <ifc4/IfcRelAggregates.h>
 #include <ifc4/IfcRelContainedInSpatialStructure.h>
+#include <ifc4/IfcSite.h>
+#include <ifc4/IfcSpace.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/VelmoraAPI.h>
 #include <velmora/testing/ExportFixture.h>
@@ -125,5 +128,42 @@ INSTANTIATE_TEST_SUITE_P(
         // No building to choose a storey of: the site itself.
         ModeCase{"site, per element", "0 9002 2", {"Site", "Site", "Site", "Site"}, 0, 0}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return "Case" + std::to_string(info.index); });
+
+// A design without a spatial structure: its wall is contained in nothing, as its model finds no
+// storey, but its space, which must be a part of a spatial element, is the site's, and the file
+// passes the strict check.
+class WithoutSpatialStructure : public vtest::DesignFixture {
+ protected:
+  std::string DesignText() const override {
+    std::string text = vtest::SmallDesign();
+    text.erase(text.find(R"(,
+  "spatial")"),
+               std::string::npos);
+    text += "}";
+    const std::string space =
+        R"(,
+      {"id": 103, "pos": 3, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+       "space": {"spaceType": 2, "height": 2800, "footprint": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0], [0, 4000, 0]]}})";
+    return text.insert(text.find(R"(]}],
+  "catalog")"),
+                       space);
+  }
+};
+
+TEST_F(WithoutSpatialStructure, ASpaceIsAPartOfTheSite) {
+  const std::string path = ScratchPath("nostructure.ifc");
+  vtest::HeaderList header;
+  VelmoraAPI_Export(pw::FromUtf8(path).c_str(), 1.0, 1000.0, header.Get(), false, false);
+  hsa::testing::ExpectValidIfcFile(path, "IFC4", true, true);
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  const auto spaces = etest::All<ifc4::IfcSpace>(design);
+  ASSERT_EQ(spaces.size(), 1u);
+  const auto wholes = spaces[0]->UsedIn(ifc4::IfcRelAggregates::Domain(), "RelatedObjects");
+  ASSERT_EQ(wholes.size(), 1u);
+  EXPECT_NE(rose_cast<ifc4::IfcSite>(rose_cast<ifc4::IfcRelAggregates>(wholes[0])->RelatingObject()), nullptr);
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+}
 
 }  // namespace

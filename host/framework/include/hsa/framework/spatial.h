@@ -36,6 +36,11 @@ HSA_HOST_API vnidlist* hsaVNLoadableFloor_getIdList(vnloadableentity* floor);
 HSA_HOST_API double hsaVNLoadableFloor_getElevation(vnloadableentity* floor);      // master units
 HSA_HOST_API double hsaVNLoadableFloor_getBaseElevation(vnloadableentity* floor);  // master units
 
+// Adds the building named `building`, without floors, to the active design's `spatial` section,
+// making the project and site that are missing (each given the design's next element id as its
+// id); a building of that name is left as it is. Without a name (null or empty) only the project
+// and the site. The design is saved with the section.
+HSA_HOST_API StatusInt hsaVNSpatial_addBuilding(const wchar_t* building);
 // Adds a storey floor (type 1) named `floor` at `elevation` (master units) to the building named
 // `building` of the active design's `spatial` section, making the project, site and building
 // that are missing (each given the design's next element id as its id). A building that has a

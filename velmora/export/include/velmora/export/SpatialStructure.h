@@ -122,4 +122,5 @@ class CSpatialStructure {
   // The model whose default node was chosen (none before the first choice).
   std::optional<PlxModelRef*> m_cachedModel;
   SpatialNode* m_defaultNode = nullptr;
+  SpatialNode* m_siteNode = nullptr;  // the project's site, written first
 };
