@@ -371,7 +371,8 @@ TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
   for (const auto& v : views) {
     SCOPED_TRACE(pw::ToUtf8(v.view));
     ASSERT_TRUE(Keyin(L"ifc export " + W("out/view.ifc") + L" M:" + v.view + L" Z"));
-    const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(Path("out/view.ifc"), "IFC4");
+    const hsa::testing::IfcFileReport report =
+        hsa::testing::ExpectValidIfcFile(Path("out/view.ifc"), "IFC4", true, true);
     EXPECT_NE(otest::ReadFile(Path("out/view.ifc")).find(v.definition), std::string::npos);
     EXPECT_TRUE(fs::exists(Path("out/view.zip")));
     fs::remove(Path("out/view.zip"));
@@ -506,7 +507,7 @@ TEST_F(ExampleExport, TheLayeredWallInTheDesignTransferView) {
 TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   const std::string path = Path("out/house2x3.ifc");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
-  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3", true, true);
   if (report.webIfc.available) {
     // The elements in their mapped classes: by the data groups' catalog types (the walls and
     // beams that carry one; beam B-101 an IfcMember by its data group's override) and else by the

@@ -6,6 +6,14 @@
 #include <hsa/framework/ids.h>
 #include <ifc4/IfcElement.h>
 #include <ifc4/IfcPhysicalOrVirtualEnum.h>
+#include <ifc4/IfcClosedShell.h>
+#include <ifc4/IfcConnectedFaceSet.h>
+#include <ifc4/IfcConnectionSurfaceGeometry.h>
+#include <ifc4/IfcFace.h>
+#include <ifc4/IfcFaceBasedSurfaceModel.h>
+#include <ifc4/IfcFaceBound.h>
+#include <ifc4/IfcLoop.h>
+#include <ifc4/IfcRelSpaceBoundary1stLevel.h>
 #include <ifc4/IfcRelSpaceBoundary2ndLevel.h>
 #include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
@@ -48,17 +56,67 @@ bool CElementRegistry::CounterpartLess::operator()(const std::tuple<CIdPath, CId
   return Compare(std::get<2>(a), std::get<2>(b)) < 0;
 }
 
-CElementRegistry::~CElementRegistry() {
-  for (const auto& [path, boundaries] : m_waiting) {
-    // Paths are kept in the host's order, outermost attachment first, as the
-    // host resolves them.
-    KCElementDescr* element = nullptr;
-    const bool found = hsaVNIdList_getModelData2(path.Get(), nullptr, &element) == HSA_SUCCESS && element;
-    if (found) CMessageOut::PushCurrentElement(element);
-    CMessageOut::Show(OutputMessagePriority::Warning, MSG_BOUNDING_ELEMENT_NOT_EXPORTED);
-    if (found) CMessageOut::PopCurrentElement();
-    hsaElmdscr_freeAll(&element);
+namespace {
+
+void ReportNotExported(const CIdPath& path) {
+  // Paths are kept in the host's order, outermost attachment first, as the
+  // host resolves them.
+  KCElementDescr* element = nullptr;
+  const bool found = hsaVNIdList_getModelData2(path.Get(), nullptr, &element) == HSA_SUCCESS && element;
+  if (found) CMessageOut::PushCurrentElement(element);
+  CMessageOut::Show(OutputMessagePriority::Warning, MSG_BOUNDING_ELEMENT_NOT_EXPORTED);
+  if (found) CMessageOut::PopCurrentElement();
+  hsaElmdscr_freeAll(&element);
+}
+
+// The boundary and what was made for it alone: its surface down to its loops
+// (points are shared through the geometry cache and stay). Its counterpart
+// and the boundaries it is the parent of no longer name it.
+void DropBoundary(ifc4::IfcRelSpaceBoundary* boundary) {
+  if (auto* second = rose_cast<ifc4::IfcRelSpaceBoundary2ndLevel>(boundary))
+    if (auto* other = second->CorrespondingBoundary<ifc4::IfcRelSpaceBoundary2ndLevel>();
+        other && other->CorrespondingBoundary() == second)
+      other->unset_CorrespondingBoundary();
+  for (RoseObject* user : boundary->UsedIn(ifc4::IfcRelSpaceBoundary1stLevel::Domain(), "ParentBoundary"))
+    if (auto* child = rose_cast<ifc4::IfcRelSpaceBoundary1stLevel>(user)) child->unset_ParentBoundary();
+  if (auto* surface = rose_cast<ifc4::IfcConnectionSurfaceGeometry>(boundary->ConnectionGeometry())) {
+    RoseSelect* relating = surface->GetSelect("SurfaceOnRelatingElement");
+    if (auto* model = rose_cast<ifc4::IfcFaceBasedSurfaceModel>(relating ? relating->GetObject() : nullptr)) {
+      auto shells = model->FbsmFaces();
+      for (size_t i = 0; i < shells.size(); ++i) {
+        auto faces = shells[i]->CfsFaces();
+        for (size_t j = 0; j < faces.size(); ++j) {
+          auto bounds = faces[j]->Bounds();
+          for (size_t k = 0; k < bounds.size(); ++k) {
+            if (RoseObject* loop = bounds[k]->Bound()) loop->MoveToTrash();
+            bounds[k]->MoveToTrash();
+          }
+          faces[j]->MoveToTrash();
+        }
+        shells[i]->MoveToTrash();
+      }
+      model->MoveToTrash();
+    }
+    surface->MoveToTrash();
   }
+  boundary->MoveToTrash();
+}
+
+}  // namespace
+
+CElementRegistry::~CElementRegistry() {
+  for (const auto& [path, boundaries] : m_waiting) ReportNotExported(path);
+}
+
+void CElementRegistry::Finish() {
+  for (const auto& [path, boundaries] : m_waiting) {
+    ReportNotExported(path);
+    for (ifc4::IfcRelSpaceBoundary* boundary : boundaries) DropBoundary(boundary);
+  }
+  m_waiting.clear();
+  for (ifc4::IfcRelSpaceBoundary* boundary : m_virtual) DropBoundary(boundary);
+  m_virtual.clear();
+  m_counterparts.clear();
 }
 
 void CElementRegistry::Register(ifc4::IfcElement* element, const vnidlist* idPath) {
@@ -76,6 +134,7 @@ void CElementRegistry::AddWaitingBoundary(ifc4::IfcRelSpaceBoundary* boundary, c
   if (!boundary) return;
   if (!IdPath_HasValue(elementPath)) {
     boundary->PhysicalOrVirtualBoundary(ifc4::IfcPhysicalOrVirtualEnum_VIRTUAL);
+    m_virtual.push_back(boundary);
     return;
   }
   // The host gives boundary paths in the order of element exporters' id

@@ -60,6 +60,7 @@ void CRelationshipCollector::PerElement(const WrittenObject& written) {
 void CRelationshipCollector::Finish() {
   for (const Kind kind : kFinishOrder)
     if (CRelationshipPart* part = m_parts[kind].get()) part->Finish();
+  m_registry->Finish();
 }
 
 void CRelationshipCollector::ExportNamedGroups(PlxModelRef* model) {

@@ -97,6 +97,40 @@ TEST_F(ElementRegistryTest, TwoCounterpartsPairAndAThirdIsReported) {
   EXPECT_EQ(messages[0].priority, 10);
 }
 
+// At the end of the export a boundary names the element that bounds its space, or is not written:
+// one whose element never came, and one without element, leave the data set; the counterpart of
+// a boundary gone and a boundary it was the parent of no longer name it.
+TEST_F(ElementRegistryTest, FinishLeavesOutEveryBoundaryWithoutItsElement) {
+  auto wall = etest::IdPath(L"101"), lostWall = etest::IdPath(L"4711");
+  auto spaceA = etest::IdPath(L"501"), spaceB = etest::IdPath(L"502");
+  auto* kept = Boundary();
+  auto* lost = Boundary();
+  auto* lostMate = Boundary();
+  auto* unbounded = Boundary();
+  m_registry->AddWaitingBoundary(kept, wall.get());
+  for (auto* boundary : {lost, lostMate}) m_registry->AddWaitingBoundary(boundary, lostWall.get());
+  m_registry->AddCounterpart(lost, spaceA.get(), spaceB.get(), lostWall.get());
+  m_registry->AddCounterpart(lostMate, spaceB.get(), spaceA.get(), lostWall.get());
+  m_registry->AddWaitingBoundary(unbounded, nullptr);
+  kept->ParentBoundary(lost);
+  auto* element = ifc4::IfcWall::Create(Design());
+  m_registry->Register(element, wall.get());
+  hsa::TheJournal().Clear();
+  m_registry->Finish();
+
+  EXPECT_FALSE(kept->IsTrashed());
+  EXPECT_EQ(kept->RelatedBuildingElement(), element);
+  EXPECT_FALSE(kept->isset_ParentBoundary());
+  for (auto* gone : {lost, lostMate, unbounded}) EXPECT_TRUE(gone->IsTrashed());
+  const auto messages = etest::Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].brief, "Space bounding element was not exported as IfcElement");
+  // Nothing is reported twice.
+  hsa::TheJournal().Clear();
+  m_registry.reset();
+  EXPECT_TRUE(etest::Messages().empty());
+}
+
 // The log written while the registry goes.
 std::string LogOfDestruction(const std::string& base, std::unique_ptr<CElementRegistry> registry) {
   LogMsg_Open(pw::FromUtf8(base).c_str());

@@ -90,7 +90,13 @@ TEST_P(SpaceBoundaries, ClassNamesAndBoundingElements) {
     }
   }
   ASSERT_TRUE(Save());
-  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  // The closing wall of the first room is never written: its boundary is not either.
+  for (auto* boundary : Boundaries())
+    if (!boundary->IsTrashed()) {
+      EXPECT_EQ(boundary->RelatedBuildingElement(), walls[0]) << boundary->Name();
+    }
+  // Strict: a boundary names its element, which IFC4 requires.
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4", true, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SpaceBoundaries,
@@ -105,7 +111,7 @@ using SecondLevel = SpaceBoundaries;
 
 // The two sides of the shared wall point at each other; the closing wall of
 // the first room, never written, leaves its boundary waiting (message 259
-// at the end).
+// at the end, when the boundary is left out).
 TEST_P(SecondLevel, SidesOfTheSharedWallAreCounterparts) {
   Export({111, 112, 101});
   const auto walls = etest::All<ifc4::IfcWall>(Design());

@@ -3,8 +3,8 @@
 // name an element before it is written: such a boundary waits under the
 // element's id path until the element is registered, and the two second-level
 // boundaries of one element between the same two spaces are paired. Owned by
-// the relationship collector; its destruction reports the elements that never
-// arrived (message 259).
+// the relationship collector, whose end reports the elements that never
+// arrived (message 259) and leaves out the boundaries left without element.
 
 #include <map>
 #include <memory>
@@ -43,7 +43,7 @@ struct IdPathLess {
 class CElementRegistry {
  public:
   CElementRegistry() = default;
-  // Message 259 once per element whose boundaries still wait.
+  // Message 259 once per element whose boundaries still wait (none after Finish).
   ~CElementRegistry();
   CElementRegistry(const CElementRegistry&) = delete;
   CElementRegistry& operator=(const CElementRegistry&) = delete;
@@ -54,6 +54,11 @@ class CElementRegistry {
   // A boundary without bounding element (no path, or a path without value) is
   // VIRTUAL; any other waits, NOTDEFINED, for its element.
   void AddWaitingBoundary(ifc4::IfcRelSpaceBoundary* boundary, const vnidlist* elementPath);
+  // Once every element is written: message 259 once per element whose
+  // boundaries still wait, and every boundary without its element (waiting, or
+  // VIRTUAL) leaves the data set with its surface. A file's boundary must
+  // name the element that bounds its space.
+  void Finish();
   // The second boundary of an element between the same two spaces becomes the
   // counterpart of the first and the first of it; a third gives message 123.
   void AddCounterpart(ifc4::IfcRelSpaceBoundary2ndLevel* boundary, const vnidlist* spacePath,
@@ -66,6 +71,7 @@ class CElementRegistry {
   };
 
   std::map<CIdPath, std::vector<ifc4::IfcRelSpaceBoundary*>, IdPathLess> m_waiting;
+  std::vector<ifc4::IfcRelSpaceBoundary*> m_virtual;
   // (element, greater space, lesser space) -> the first boundary, or null once paired.
   std::map<std::tuple<CIdPath, CIdPath, CIdPath>, ifc4::IfcRelSpaceBoundary2ndLevel*, CounterpartLess> m_counterparts;
 };
