@@ -112,9 +112,11 @@
       "123": "The parts of %s could not be gathered in a group.",
       "124": "#%d %s is in no storey of the file: it is imported into the active design",
       "125": "#%d %s is imported into the active design: the work file of its storey could not be made",
+      "126": "#%d %s: no shape of its own and no part imported by itself: no group is made",
       "127": "The IFC export to %s finished with errors: the file lacks or bends what the log's errors name.",
       "128": "%d texts were cut to the length their field allows; the log %s names them.",
-      "130": "The key-in's arguments %s are refused: a double quote must enclose a whole file name or option, as a closed pair."
+      "130": "The key-in's arguments %s are refused: a double quote must enclose a whole file name or option, as a closed pair.",
+      "131": "It is a part of #%d %s, whose group does not hold it (a group holds no group)."
     }
   },
   "commandTables": [

@@ -77,11 +77,12 @@ int Dispatch(const Object& o) {
   Transform transform = Transform::Identity();
   {
     hsa::Owned<hsaVNSpaceList_free> spaces;
+    // A space or door or window without a shape of its own gives none: it is what the end of the
+    // chain says (a whole of parts, or nothing to import).
     if (VNTarquenModel_getSpace(model, spaces.Out(), it, name.Out()) == 0) {
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
-      vnspace* space = spaces ? hsaVNSpaceList_getSpace(spaces, 0) : nullptr;
-      if (!space) return NothingMade(o);
-      return VNIfcImporter_createSpace(o.settings, it, space, o.storey, o.building, o.className, name, o.openResult);
+      if (vnspace* space = spaces ? hsaVNSpaceList_getSpace(spaces, 0) : nullptr)
+        return VNIfcImporter_createSpace(o.settings, it, space, o.storey, o.building, o.className, name, o.openResult);
     }
   }
   {
@@ -89,8 +90,9 @@ int Dispatch(const Object& o) {
     if (VNTarquenModel_getFrame(model, frames.Out(), it, o.settings->frameOption != 0, &shared, &transform,
                                 name.Out()) == 0) {
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
-      return VNIfcImporter_createFrames(o.settings, it, hsaVNFrameList_getFrame(frames, 0), o.storey, o.building,
-                                        o.className, name, shared, &transform, o.openResult);
+      if (vnframe* frame = frames ? hsaVNFrameList_getFrame(frames, 0) : nullptr)
+        return VNIfcImporter_createFrames(o.settings, it, frame, o.storey, o.building, o.className, name, shared,
+                                          &transform, o.openResult);
     }
   }
   {
@@ -152,9 +154,10 @@ int Dispatch(const Object& o) {
   const bool shaped = VNTarquenModel_hasRepresentation(model, it);
   if (Names refused; Refused(o, refused) || shaped) return NotMade(o, refused);
   const bool whole = VNTarquenModel_isAggregateWithNoGeometry(model, it);
-  if (whole) VNIfcImporter_noteWhole(o.settings, it, o.storey, o.building, o.className);
-  LogObject(o.settings, it, static_cast<int>(VNIfcPriority::Info),
-            whole ? kVNIfcMsgWholeNotMade : kVNIfcMsgNothingImported, o.openResult);
+  // A whole noted is named once its group is made or not, at the end of the run.
+  if (!whole || !VNIfcImporter_noteWhole(o.settings, it, o.storey, o.building, o.className))
+    LogObject(o.settings, it, static_cast<int>(VNIfcPriority::Info),
+              whole ? kVNIfcMsgWholeNotMade : kVNIfcMsgNothingImported, o.openResult);
   return NothingMade(o);
 }
 

@@ -639,6 +639,70 @@ TEST_F(ImportEndToEnd, ProductsOutsideStoreysComeBackInTheBuildingOrSiteOfTheFil
   }
 }
 
+// Wholes without a shape: an assembly of a beam and an assembly of two beams, an assembly of one
+// assembly of a beam alone, and a window of two window panes. Each part comes back once, in the
+// group of the whole it is a part of (a group holds no group); the run finishes without an error
+// and names each whole: its group, the whole its group is not in, or that no group is made.
+TEST_F(ImportEndToEnd, WholesComeBackAsGroupsOfTheirOwnPartsEachNamed) {
+  otest::FixtureFile f;
+  std::vector<int> contained;
+  const auto whole = [&](const std::string& cls, const std::string& id, const std::string& name,
+                         const std::string& tail, bool inStorey) {
+    const int made =
+        f.Add(cls + "('" + id + "',#20,'" + name + "',$,$," + f.Ref(f.Placement({0, 0, 0})) + ",$,$" + tail + ")");
+    if (inStorey) contained.push_back(made);
+    return made;
+  };
+  const auto part = [&](const std::string& cls, const std::string& id, double y, const std::string& tail = "") {
+    return f.Add(cls + "('" + id + "',#20,'" + id + "',$,$," + f.Ref(f.Placement({0, y, 0})) + "," +
+                 f.Ref(f.Shape({f.Extrusion(f.Rectangle(1000, 200), 300)}, "SweptSolid")) + ",$" + tail + ")");
+  };
+  const auto aggregate = [&](int n, int of, const std::vector<int>& parts) {
+    f.Add("IFCRELAGGREGATES('0fxWholeParts00000000" + std::to_string(n) + "',#20,$,$," + f.Ref(of) + ",(" +
+          f.Refs(parts) + "))");
+  };
+  const std::string assembly = ",.FACTORY.,.NOTDEFINED.";
+  const int a = whole("IFCELEMENTASSEMBLY", "0fxAssemblyA0000000001", "A", assembly, true);
+  const int b = whole("IFCELEMENTASSEMBLY", "0fxAssemblyB0000000001", "B", assembly, false);
+  aggregate(1, a, {part("IFCBEAM", "0fxBeamA10000000000001", 0), b});
+  aggregate(2, b, {part("IFCBEAM", "0fxBeamB10000000000001", 1000), part("IFCBEAM", "0fxBeamB20000000000001", 2000)});
+  const int c = whole("IFCELEMENTASSEMBLY", "0fxAssemblyC0000000001", "C", assembly, true);
+  const int d = whole("IFCELEMENTASSEMBLY", "0fxAssemblyD0000000001", "D", assembly, false);
+  aggregate(3, c, {d});
+  aggregate(4, d, {part("IFCBEAM", "0fxBeamD10000000000001", 3000)});
+  const int w = whole("IFCWINDOW", "0fxWindowW000000000001", "W", ",1000.,1000.", true);
+  aggregate(5, w,
+            {part("IFCWINDOW", "0fxPaneW10000000000001", 5000, ",1000.,500."),
+             part("IFCWINDOW", "0fxPaneW20000000000001", 5500, ",1000.,500.")});
+  f.Add("IFCRELCONTAINEDINSPATIALSTRUCTURE('0fxWholesContained0001',#20,$,$,(" + f.Refs(contained) + ")," +
+        f.Ref(otest::FixtureFile::kStorey) + ")");
+  const fs::path dir = Scratch() / "wholes";
+  fs::create_directories(dir);
+  const std::string file = (dir / "fixture.ifc").string();
+  std::ofstream(file) << f.Text();
+  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, file));
+
+  EXPECT_EQ(GroupsOf((dir / "back.ifc").string()),
+            (std::map<std::string, std::set<std::string>>{
+                {"A / IfcElementAssembly", {"0fxBeamA10000000000001"}},
+                {"B / IfcElementAssembly", {"0fxBeamB10000000000001", "0fxBeamB20000000000001"}},
+                {"D / IfcElementAssembly", {"0fxBeamD10000000000001"}},
+                {"W / IfcWindow", {"0fxPaneW10000000000001", "0fxPaneW20000000000001"}}}));
+  const std::string journal = otest::ReadFile((dir / "import.jsonl").string());
+  EXPECT_NE(journal.find(R"("brief":")" + Text(20) + "\""), std::string::npos) << journal;
+  const auto named = [&](int message, int entity, const std::string& cls, const std::string& globalId,
+                         const std::string& more = "") {
+    return journal.find(R"("brief":")" + Text(message, entity, cls) + R"(","details":")" + Text(13, globalId) + more +
+                        "\"") != std::string::npos;
+  };
+  const auto in = [&](int entity) { return "\\n" + Text(131, entity, std::string("IfcElementAssembly")); };
+  EXPECT_TRUE(named(122, a, "IfcElementAssembly", "0fxAssemblyA0000000001")) << journal;
+  EXPECT_TRUE(named(122, b, "IfcElementAssembly", "0fxAssemblyB0000000001", in(a))) << journal;
+  EXPECT_TRUE(named(126, c, "IfcElementAssembly", "0fxAssemblyC0000000001")) << journal;
+  EXPECT_TRUE(named(122, d, "IfcElementAssembly", "0fxAssemblyD0000000001", in(c))) << journal;
+  EXPECT_TRUE(named(122, w, "IfcWindow", "0fxWindowW000000000001")) << journal;
+}
+
 // The axes of each grid of an IFC file by its GlobalId: "U 2 V 2" for two U and two V axes, each
 // with a curve; an axis without one counts under "no curve".
 std::map<std::string, std::string> GridAxes(const std::string& path) {

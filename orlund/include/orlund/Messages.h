@@ -112,6 +112,10 @@ inline constexpr int kVNIfcMsgNoFileInArchive = 121;
 // group of them that could not be made.
 inline constexpr int kVNIfcMsgWholeNotMade = 122;
 inline constexpr int kVNIfcMsgWholeNotGrouped = 123;
+// A whole without a shape none of whose parts is imported by itself (its parts are wholes, or
+// nothing was made of them): no group; the detail of a whole that is a part of another.
+inline constexpr int kVNIfcMsgWholeWithoutGroup = 126;
+inline constexpr int kVNIfcMsgWholeInWhole = 131;
 // A product imported into the active design rather than a storey's work file: it is in no storey
 // of the file, or its storey's work file could not be made.
 inline constexpr int kVNIfcMsgInNoStorey = 124;
