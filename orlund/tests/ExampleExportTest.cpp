@@ -1147,6 +1147,21 @@ TEST_F(ExampleExport, ElementsHaveOneGlobalIdAndNameInBothSchemas) {
     EXPECT_EQ(ifc4.at(element).globalId, identity.globalId) << element;
   }
   EXPECT_EQ(shared, 28u);
+  // The ports of the pipe and the elbow as well, whose GlobalIds follow their elements'.
+  auto ports = [](const std::string& path) {
+    std::set<std::string> out;
+    RoseDesign* design = RoseDesign::Read(path);
+    EXPECT_NE(design, nullptr) << path;
+    if (!design) return out;
+    for (RoseObject* object : design->Instances())
+      if (object->Domain()->UpperName() == "IFCDISTRIBUTIONPORT") out.insert(object->GetString("GlobalId"));
+    RoseInterface::Trash(design);
+    RoseInterface::EmptyTrash();
+    return out;
+  };
+  const std::set<std::string> ports4 = ports(Path("out/house.ifc"));
+  EXPECT_EQ(ports4.size(), 4u);
+  EXPECT_EQ(ports(Path("out/house2x3.ifc")), ports4);
   const struct {
     const char* element;
     const char* ifc4;

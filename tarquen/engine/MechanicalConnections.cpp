@@ -6,6 +6,7 @@
 
 #include <hostdata/Systems.h>
 #include <hsa/core/element.h>
+#include <hsa/framework/ids.h>
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
 #include <hsa/mech/mech.h>
@@ -60,6 +61,15 @@ void DropOrphanedPorts(RoseDesign* design) {
     if (PlacementContext* placements = PlacementContext::GetCurrent(); placements && placement)
       placements->ReleasePlacement(placement);
   }
+}
+
+// The GlobalId of the GUID, through the ids the entity keeps.
+void SetGuid(ifc2x3::IfcRoot* root, const GUID& guid) {
+  vnidlist* ids = nullptr;
+  if (hsaVNIdList_construct(&ids, 0) != 0) return;
+  hsaVNId_setGuid(hsaVNIdList_getId(ids, 0), &guid);
+  root->SetHostIdList(ids, false);
+  hsaVNIdList_free(&ids);
 }
 
 std::wstring GlobalIdOf(const ifc2x3::IfcRoot* root) {
@@ -152,6 +162,7 @@ void MechanicalConnections::AddElement(ifc2x3::IfcProduct* product, KCElementDes
     ifc2x3::IfcDistributionPort* port = MakePort(owner, *cursor);
     port->Name(hostdata::PortName(end));
     m_unnamedOf[product].emplace_back(end, port);
+    m_unidentifiedOf[product].emplace_back(end, port);
     const auto* connected = mechanical.GetNthConnectedElement(end);
     if (!connected || !connected->IsValid()) continue;
     const End other = EndOf(connected->GetElementRef(), connected->GetModelRef());
@@ -159,6 +170,15 @@ void MechanicalConnections::AddElement(ifc2x3::IfcProduct* product, KCElementDes
     Record& record = m_connections[ownFirst ? Key{own, other} : Key{other, own}];
     record[ownFirst ? 0 : 1] = Place{product, port};
   }
+}
+
+void MechanicalConnections::IdentifyPorts(const ifc2x3::IfcProduct* product) {
+  if (m_unidentifiedOf.empty() || !product->GlobalId()) return;
+  const auto found = m_unidentifiedOf.find(product);
+  if (found == m_unidentifiedOf.end()) return;
+  for (const auto& [end, port] : found->second)
+    if (!port->IsTrashed()) SetGuid(port, hostdata::PortGuid(end, product->GlobalId()));
+  m_unidentifiedOf.erase(found);
 }
 
 void MechanicalConnections::NamePorts(const ifc2x3::IfcProduct* product, ListModel* rows) {
@@ -230,6 +250,7 @@ bool MechanicalConnections::Read(FILE* stream) {
   m_connections.clear();
   m_waiting.clear();
   m_waitingOf.clear();
+  m_unidentifiedOf.clear();
   if (!stream) return false;
   wchar_t line[LINE_CHARS];
   int count = 0;

@@ -58,6 +58,9 @@ class MechanicalConnections {
   // Ports still waiting are placed as they can be (in world coordinates where their element has
   // no placement), before the data set is copied or saved.
   void PlaceWaitingPorts();
+  // The product's ports take the GlobalIds the IFC4 export gives them, from the product's, once it
+  // has its own (when it is added to the data set).
+  void IdentifyPorts(const ifc2x3::IfcProduct* product);
   // The product's ports take their attributes from its element's data group, once its rows are
   // read (each named "Port <end>" until then); message 269 for a value an attribute refuses.
   void NamePorts(const ifc2x3::IfcProduct* product, ListModel* rows);
@@ -93,4 +96,7 @@ class MechanicalConnections {
   std::unordered_map<const ifc2x3::IfcProduct*, std::vector<size_t>> m_waitingOf;
   // The ports of each product not named yet, with the number of their end.
   std::unordered_map<const ifc2x3::IfcProduct*, std::vector<std::pair<int, ifc2x3::IfcDistributionPort*>>> m_unnamedOf;
+  // The ports of each product not given their GlobalIds yet, with the number of their end.
+  std::unordered_map<const ifc2x3::IfcProduct*, std::vector<std::pair<int, ifc2x3::IfcDistributionPort*>>>
+      m_unidentifiedOf;
 };

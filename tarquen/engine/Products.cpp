@@ -400,5 +400,9 @@ VNTarquenResult VNTarquenModel::AddRoot(VNTarquenModel* model, ifc2x3::IfcRoot* 
   if (model->design) entity->MoveTo(model->design, 100);
   if (auto* product = rose_cast<ifc2x3::IfcProduct>(entity)) product->SetRepresentationContexts();
   NameUnnamedProxy(entity);
-  return RegisterRoot(model, entity, 0);
+  const int result = RegisterRoot(model, entity, 0);
+  // A product's GlobalId is known now: its ports take theirs from it.
+  if (auto* product = rose_cast<ifc2x3::IfcProduct>(entity); product && model->mechanicalConnections)
+    model->mechanicalConnections->IdentifyPorts(product);
+  return result;
 }

@@ -93,7 +93,8 @@ ifc4::IfcDistributionPort* PortConnectionRegistry::CreatePort(CExportAsIfcEntity
   RoseDesign* design = object->Design();
   auto* port = ifc4::IfcDistributionPort::Create(design);
   port->Name(hostdata::PortName(end).substr(0, kPortNameLength));
-  if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport()) ids->AssignFromName(port, port->Name(), object);
+  if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport())
+    ids->Assign(port, hostdata::PortGuid(end, object->GlobalId() ? object->GlobalId() : ""));
 
   CLocalPlacement placement(hostdata::PortFrame(cursor));
   CLocalPlacement* parent = writer->GetExporter()->GetPlacement();

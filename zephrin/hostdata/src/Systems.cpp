@@ -46,6 +46,12 @@ Transform PortFrame(const Corvane::Building::Mechanical::ConnectionCursor& curso
 
 std::string PortName(int end) { return "Port " + std::to_string(end); }
 
+GUID PortGuid(int end, std::string_view elementGlobalId) {
+  std::string text("IfcDistributionPort.");
+  text.append(PortName(end)).append(".").append(elementGlobalId);
+  return SkyrnUtil_GUIDfromName(text.c_str());
+}
+
 std::vector<std::wstring> ValueList(std::wstring_view text) {
   std::vector<std::wstring> values;
   const auto blank = [](wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; };

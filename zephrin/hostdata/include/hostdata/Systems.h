@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <hsa/geomtypes.h>
+#include <hsa/port/guid.h>
 
 class IGridSystem;
 struct NamedGroup;
@@ -27,6 +28,10 @@ Transform PortFrame(const Corvane::Building::Mechanical::ConnectionCursor& curso
 
 // The name of the port at an end whose element's data group names none: "Port <end>".
 std::string PortName(int end);
+// The GUID of the port at an end of an element whose product has that GlobalId, in every schema:
+// made from the text "IfcDistributionPort.<PortName>.<the element's GlobalId>", so that a port keeps
+// its GlobalId across the schemas and from one export to the next, as its element does.
+GUID PortGuid(int end, std::string_view elementGlobalId);
 
 // The data-group properties that give the ports of an element their attributes, in the order they
 // are set: each holds a list value (ValueList) of one value per end, value e being end e's (an end
