@@ -98,11 +98,15 @@ class FixtureFile {
     }
     return Add("IFCFACETEDBREP(" + Ref(Add("IFCCLOSEDSHELL((" + Refs(faces) + "))")) + ")");
   }
-  // The product shape of one body representation of the items, on the layer or on none.
-  int Shape(const std::vector<int>& items, const std::string& type, bool onLayer = true) {
+  // The product shape of one body representation of the items, on the layer or on none, and of the
+  // other representations given.
+  int Shape(const std::vector<int>& items, const std::string& type, bool onLayer = true,
+            const std::vector<int>& others = {}) {
     const int body = Add("IFCSHAPEREPRESENTATION(#5,'Body','" + type + "',(" + Refs(items) + "))");
     if (onLayer) bodies_.push_back(body);
-    return Add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + Ref(body) + "))");
+    std::vector<int> representations{body};
+    representations.insert(representations.end(), others.begin(), others.end());
+    return Add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + Refs(representations) + "))");
   }
   // A product of the storey; `tail` holds the attributes after Tag.
   int Product(const std::string& cls, const std::string& globalId, const std::string& name, int placement, int shape,

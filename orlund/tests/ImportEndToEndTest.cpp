@@ -406,9 +406,10 @@ std::map<std::string, std::set<std::string>> GlobalIdsByClass(const std::vector<
 // A file imported into an empty design (one model of millimetre units, no elements, references or
 // spatial structure, with the example's settings folders, relative to the repository root where
 // hsahost runs; with `spatial`, that spatial structure) and the design exported again to IFC2x3 as
-// back.ifc in the folder, and with `ifc4` to IFC4 as back4.ifc.
+// back.ifc in the folder, with `ifc4` to IFC4 (Reference View) as back4.ifc, and with `dtv` to the
+// IFC4 Design Transfer View as back4dtv.ifc.
 void ImportAndExportAgain(const fs::path& dir, const std::string& file, bool ifc4 = false,
-                          const std::string& spatial = "") {
+                          const std::string& spatial = "", bool dtv = false) {
   fs::create_directories(dir);
   const std::string design = (dir / "empty.plx").string();
   std::ofstream(design) << R"({"format": "hsa-design/1", "configuration": [)"
@@ -446,6 +447,12 @@ void ImportAndExportAgain(const fs::path& dir, const std::string& file, bool ifc
       << otest::ReadFile((dir / "export4.jsonl").string());
   ASSERT_TRUE(fs::exists(output4)) << otest::ReadFile((dir / "export4.jsonl").string());
   hsa::testing::ExpectValidIfcFile(output4, "IFC4", true, true);
+  if (!dtv) return;
+  const std::string outputDtv = (dir / "back4dtv.ifc").string();
+  ASSERT_EQ(run("ifc export " + outputDtv + " M:IFC4_DTV", "export4dtv.jsonl", {}), 0)
+      << otest::ReadFile((dir / "export4dtv.jsonl").string());
+  ASSERT_TRUE(fs::exists(outputDtv)) << otest::ReadFile((dir / "export4dtv.jsonl").string());
+  hsa::testing::ExpectValidIfcFile(outputDtv, "IFC4", true, true);
 }
 
 class SamplesComeBackClassByClass : public ImportEndToEnd, public ::testing::WithParamInterface<const char*> {};
@@ -916,6 +923,280 @@ TEST_F(ImportEndToEnd, ThinLayeredCutSharedAndDenseProductsComeBackWhereAndAsLar
     ASSERT_TRUE(it->second.meshed);
     const double file[6] = {p.low.x, p.low.y, p.low.z, p.high.x, p.high.y, p.high.z};
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(it->second.box[i] * 1000.0, file[i], 10.0) << "box " << i;
+  }
+}
+
+// What an export wrote of products: how often each GlobalId, the items of each one's body
+// representation, the fill relations of each filler (by GlobalId) and the element assemblies.
+struct Written {
+  std::map<std::string, int> times;
+  std::map<std::string, size_t> bodyItems;
+  std::map<std::string, int> fills;
+  int assemblies = 0;
+};
+
+Written ReadWritten(const std::string& path) {
+  Written out;
+  RoseDesign* design = RoseDesign::Read(path);
+  if (!design) {
+    ADD_FAILURE() << "cannot read " << path;
+    return out;
+  }
+  const auto globalId = [](const RoseObject* object) {
+    const char* id = object ? object->GetString("GlobalId") : nullptr;
+    return std::string(id ? id : "");
+  };
+  for (RoseObject* object : design->Instances()) {
+    const std::string cls = object->Domain()->UpperName();
+    if (cls == "IFCRELFILLSELEMENT") ++out.fills[globalId(object->GetObject("RelatedBuildingElement"))];
+    if (cls == "IFCELEMENTASSEMBLY") ++out.assemblies;
+    if (!object->FindAttribute("ObjectPlacement") || !object->FindAttribute("GlobalId")) continue;
+    const std::string id = globalId(object);
+    ++out.times[id];
+    RoseObject* shape = object->GetObject("Representation");
+    const RoseAggregate* representations = shape ? shape->GetAggregate("Representations") : nullptr;
+    for (size_t i = 0; representations && i < representations->Size(); ++i) {
+      const RoseObject* representation = representations->GetObject(i);
+      const char* identifier = representation ? representation->GetString("RepresentationIdentifier") : nullptr;
+      const RoseAggregate* items = representation ? representation->GetAggregate("Items") : nullptr;
+      if (identifier && std::string(identifier) == "Body" && items) out.bodyItems[id] = items->Size();
+    }
+  }
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+  return out;
+}
+
+// Doors and windows as other tools write them, and a proxy of one mapped item of three solids, come
+// back once each, every solid once, where and as large as the file has them, each filler filling
+// its opening in IFC2x3 and in the Design Transfer View: a door whose mapped body of three solids
+// also gives form recipes; windows of two sizes sharing one plan symbol; three windows sharing a
+// surface model holding a sliver; a window on no layer; a door in a layered partition whose
+// reference line is a face; a door between two windows, each opening sharing a jamb; a door of the
+// upper storey in an opening of a wall of the lower one.
+TEST_F(ImportEndToEnd, DoorsWindowsAndMappedProductsComeBackOnceFillingTheirOpenings) {
+  using Point = otest::FixtureFile::Point;
+  using F = otest::FixtureFile;
+  F f;
+  const auto axes = [&](const Point& p, const std::string& directions = "$,$") {
+    return f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(f.Point3(p)) + "," + directions + ")");
+  };
+  const auto placedIn = [&](int parent, const Point& p) {
+    return f.Add("IFCLOCALPLACEMENT(" + F::Ref(parent) + "," + F::Ref(axes(p)) + ")");
+  };
+  // An x by y rectangle from (x0, y0) of its plane.
+  const auto rectangle = [&](double x0, double y0, double x, double y) {
+    const int position = f.Add("IFCAXIS2PLACEMENT2D(" + F::Ref(f.Point2(x0 + x / 2, y0 + y / 2)) + ",$)");
+    return f.Add("IFCRECTANGLEPROFILEDEF(.AREA.,$," + F::Ref(position) + "," + F::Real(x) + "," + F::Real(y) + ")");
+  };
+  // An x by y box from (x0, y0, z) swept up by `height`.
+  const auto block = [&](const Point& low, double x, double y, double height) {
+    return f.Add("IFCEXTRUDEDAREASOLID(" + F::Ref(rectangle(low.x, low.y, x, y)) + "," + F::Ref(axes({0, 0, low.z})) +
+                 "," + F::Ref(f.Up()) + "," + F::Real(height) + ")");
+  };
+  const auto map = [&](const std::vector<int>& items, const std::string& identifier, const std::string& type) {
+    const int shown = f.Add("IFCSHAPEREPRESENTATION(#5,'" + identifier + "','" + type + "',(" + F::Refs(items) + "))");
+    return f.Add("IFCREPRESENTATIONMAP(#7," + F::Ref(shown) + ")");
+  };
+  const auto mapped = [&](int representationMap) {
+    const int identity = f.Add("IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#6,1.,$)");
+    return f.Add("IFCMAPPEDITEM(" + F::Ref(representationMap) + "," + F::Ref(identity) + ")");
+  };
+  const auto planOf = [&](int planMap) {
+    return f.Add("IFCSHAPEREPRESENTATION(#5,'Plan','MappedRepresentation',(" + F::Ref(mapped(planMap)) + "))");
+  };
+  const auto face = [&](const std::vector<Point>& corners) {
+    std::vector<int> points;
+    for (const Point& p : corners) points.push_back(f.Point3(p));
+    const int loop = f.Add("IFCPOLYLOOP((" + F::Refs(points) + "))");
+    return f.Add("IFCFACE((" + F::Ref(f.Add("IFCFACEOUTERBOUND(" + F::Ref(loop) + ",.T.)")) + "))");
+  };
+  const auto numbered = [](const std::string& head, int n) {
+    const std::string digits = std::to_string(n);
+    return head + std::string(22 - head.size() - digits.size(), '0') + digits;
+  };
+  int openings = 0;
+  // An opening of the wall at p of the wall's coordinates, of the body given, filled by the filler.
+  const auto fill = [&](int wall, int wallPlacement, const Point& p, int body, int filler) {
+    ++openings;
+    const int opening = f.Add("IFCOPENINGELEMENT('" + numbered("0fxOpening", openings) + "',#20,$,$,'Opening'," +
+                              F::Ref(placedIn(wallPlacement, p)) + "," + F::Ref(body) + ",$)");
+    f.Add("IFCRELVOIDSELEMENT('" + numbered("0fxVoids", openings) + "',#20,$,$," + F::Ref(wall) + "," +
+          F::Ref(opening) + ")");
+    f.Add("IFCRELFILLSELEMENT('" + numbered("0fxFills", openings) + "',#20,$,$," + F::Ref(opening) + "," +
+          F::Ref(filler) + ")");
+  };
+  // A w by h opening swept across the wall by its thickness t.
+  const auto throughWall = [&](double w, double t, double h) {
+    const int position = axes({0, 0, 0}, F::Ref(f.Add("IFCDIRECTION((0.,1.,0.))")) + ",$");
+    return f.Shape({f.Add("IFCEXTRUDEDAREASOLID(" + F::Ref(rectangle(0, -h, w, h)) + "," + F::Ref(position) + "," +
+                          F::Ref(f.Up()) + "," + F::Real(t) + ")")},
+                   "SweptSolid", false);
+  };
+  const auto line = [&](double length) {
+    const int curve = f.Add("IFCPOLYLINE((" + F::Refs({f.Point2(0, 0), f.Point2(length, 0)}) + "))");
+    return f.Add("IFCGEOMETRICSET((" + F::Ref(curve) + "))");
+  };
+
+  // A wall 600 thick: the door, two windows of one plan symbol, three of one surface model, one
+  // on no layer.
+  const int w1At = f.Placement({0, 0, 0});
+  const int w1 = f.Product("IFCWALL", "0fxWall000000000000001", "wall", w1At,
+                           f.Shape({block({0, 0, 0}, 16000, 600, 3000)}, "SweptSolid"));
+  const int doorBody =
+      map({block({0, 0, 0}, 50, 600, 2100), block({950, 0, 0}, 50, 600, 2100), block({0, 0, 2050}, 1000, 600, 50)},
+          "Body", "SweptSolid");
+  const int doorPlan = map({line(1000)}, "Plan", "GeometricSet");
+  const int door =
+      f.Product("IFCDOOR", "0fxDoorOfThreeSolids01", "door", placedIn(w1At, {1000, 0, 0}),
+                f.Shape({mapped(doorBody)}, "MappedRepresentation", true, {planOf(doorPlan)}), ",2100.,1000.");
+  fill(w1, w1At, {1000, 0, 0}, throughWall(1000, 600, 2100), door);
+  const int windowPlan = map({line(1000)}, "Plan", "GeometricSet");
+  for (const auto& [x, h] : {std::pair{3000.0, 1000.0}, std::pair{5000.0, 2000.0}}) {
+    const int body = map({block({0, 250, 0}, 1000, 100, h)}, "Body", "SweptSolid");
+    const int window = f.Product(
+        "IFCWINDOW", numbered("0fxWindowHigh", static_cast<int>(h)), "window", placedIn(w1At, {x, 0, 900}),
+        f.Shape({mapped(body)}, "MappedRepresentation", true, {planOf(windowPlan)}), "," + F::Real(h) + ",1000.");
+    fill(w1, w1At, {x, 0, 900}, throughWall(1000, 600, h), window);
+  }
+  std::vector<int> faces;
+  for (const auto& corners :
+       std::vector<std::vector<Point>>{{{0, 30, 0}, {0, 570, 0}, {1000, 570, 0}, {1000, 30, 0}},
+                                       {{0, 30, 1200}, {1000, 30, 1200}, {1000, 570, 1200}, {0, 570, 1200}},
+                                       {{0, 30, 0}, {1000, 30, 0}, {1000, 30, 1200}, {0, 30, 1200}},
+                                       {{1000, 30, 0}, {1000, 570, 0}, {1000, 570, 1200}, {1000, 30, 1200}},
+                                       {{1000, 570, 0}, {0, 570, 0}, {0, 570, 1200}, {1000, 570, 1200}},
+                                       {{0, 570, 0}, {0, 30, 0}, {0, 30, 1200}, {0, 570, 1200}},
+                                       {{0, 30, 0}, {500, 30, 0}, {1000, 30, 0}}})  // the sliver
+    faces.push_back(face(corners));
+  const int surface =
+      map({f.Add("IFCFACEBASEDSURFACEMODEL((" + F::Ref(f.Add("IFCCONNECTEDFACESET((" + F::Refs(faces) + "))")) + "))")},
+          "Body", "SurfaceModel");
+  for (int k = 0; k < 3; ++k) {
+    const double x = 7000 + 2000 * k;
+    const int window =
+        f.Product("IFCWINDOW", numbered("0fxWindowSurface", k), "surface window", placedIn(w1At, {x, 0, 900}),
+                  f.Shape({mapped(surface)}, "MappedRepresentation"), ",1200.,1000.");
+    fill(w1, w1At, {x, 0, 900}, throughWall(1000, 600, 1200), window);
+  }
+  const int bare =
+      f.Product("IFCWINDOW", "0fxWindowOnNoLayer0001", "window on no layer", placedIn(w1At, {13000, 0, 900}),
+                f.Shape({block({0, 250, 0}, 1000, 100, 1200)}, "SweptSolid", false), ",1200.,1000.");
+  fill(w1, w1At, {13000, 0, 900}, throughWall(1000, 600, 1200), bare);
+
+  // A partition of three layers whose reference line is its face at y = 62, and a door through it.
+  const int w2At = f.Placement({0, 5000, 0});
+  const int axis = f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+                         F::Ref(f.Add("IFCPOLYLINE((" + F::Refs({f.Point2(0, 0), f.Point2(4000, 0)}) + "))")) + "))");
+  const int w2 = f.Product("IFCWALLSTANDARDCASE", "0fxPartition0000000001", "partition", w2At,
+                           f.Shape({block({0, -62, 0}, 4000, 124, 2700)}, "SweptSolid", true, {axis}));
+  std::vector<int> layers;
+  for (const auto& [material, thickness] :
+       {std::pair{"Board", 16.0}, std::pair{"Stud", 92.0}, std::pair{"Board", 16.0}})
+    layers.push_back(f.Add("IFCMATERIALLAYER(" + F::Ref(f.Add(std::string("IFCMATERIAL('") + material + "')")) + "," +
+                           F::Real(thickness) + ",$)"));
+  const int usage =
+      f.Add("IFCMATERIALLAYERSETUSAGE(" + F::Ref(f.Add("IFCMATERIALLAYERSET((" + F::Refs(layers) + "),'Partition')")) +
+            ",.AXIS2.,.NEGATIVE.,62.)");
+  f.Add("IFCRELASSOCIATESMATERIAL('0fxPartitionLayers0001',#20,$,$,(" + F::Ref(w2) + ")," + F::Ref(usage) + ")");
+  const int partitionDoor =
+      f.Product("IFCDOOR", "0fxDoorInPartition0001", "partition door", placedIn(w2At, {1000, 0, 0}),
+                f.Shape({block({0, -87, 0}, 900, 174, 2100)}, "SweptSolid"), ",2100.,900.");
+  // Swept down y from the face, as the file's tool writes it: its position turned.
+  const int across = f.Add("IFCDIRECTION((0.,-1.,0.))");
+  const int turned = axes({0, 0, 0}, F::Ref(across) + "," + F::Ref(f.Up()));
+  const int sweep = f.Add("IFCEXTRUDEDAREASOLID(" + F::Ref(rectangle(0, -900, 2100, 900)) + "," + F::Ref(turned) + "," +
+                          F::Ref(f.Up()) + ",124.)");
+  fill(w2, w2At, {1000, 62, 0}, f.Shape({sweep}, "SweptSolid", false), partitionDoor);
+
+  // A door between two windows, each opening sharing a jamb with the next.
+  const int w3At = f.Placement({0, 10000, 0});
+  const int w3 = f.Product("IFCWALL", "0fxWallOfThree00000001", "wall of three", w3At,
+                           f.Shape({block({0, 0, 0}, 6000, 400, 2850)}, "SweptSolid"));
+  const struct {
+    const char* cls;
+    double x, width;
+  } sideBySide[] = {{"IFCWINDOW", 2000, 600}, {"IFCDOOR", 2600, 1000}, {"IFCWINDOW", 3600, 600}};
+  for (const auto& s : sideBySide) {
+    const int filler =
+        f.Product(s.cls, numbered("0fxSideBySide", static_cast<int>(s.x)), "side by side", placedIn(w3At, {s.x, 0, 0}),
+                  f.Shape({block({0, 175, 0}, s.width, 50, 2600)}, "SweptSolid"), ",2600.," + F::Real(s.width));
+    fill(w3, w3At, {s.x, 0, 0}, throughWall(s.width, 400, 2600), filler);
+  }
+
+  // A wall of the lower storey rising into the upper one, and a door of the upper storey in it.
+  const int w4At = f.Placement({0, 15000, 0});
+  const int w4 = f.Product("IFCWALL", "0fxWallTwoStoreysHigh1", "wall two storeys high", w4At,
+                           f.Shape({block({0, 0, 0}, 4000, 200, 6000)}, "SweptSolid"));
+  const int upper = f.Add("IFCBUILDINGSTOREY('0fxStoreyUpper0000001',#20,'Level 1',$,$,#8,$,$,.ELEMENT.,3000.)");
+  f.Add("IFCRELAGGREGATES('0fxStoreyUpperParts001',#20,$,$,#12,(" + F::Ref(upper) + "))");
+  const int upperDoor =
+      f.Add("IFCDOOR('0fxDoorOfUpperStorey01',#20,'upper door',$,$," + F::Ref(f.Placement({1000, 15000, 3100})) + "," +
+            F::Ref(f.Shape({block({0, 0, 0}, 900, 200, 2000)}, "SweptSolid")) + ",$,2000.,900.)");
+  f.Add("IFCRELCONTAINEDINSPATIALSTRUCTURE('0fxContainedUpper00001',#20,$,$,(" + F::Ref(upperDoor) + ")," +
+        F::Ref(upper) + ")");
+  fill(w4, w4At, {1000, 0, 3100}, throughWall(900, 200, 2000), upperDoor);
+
+  // A proxy whose body is one mapped item of three solids.
+  const int three =
+      map({block({0, 0, 0}, 100, 100, 1000), block({500, 0, 0}, 100, 100, 1000), block({0, 0, 1000}, 600, 100, 100)},
+          "Body", "SweptSolid");
+  f.Product("IFCBUILDINGELEMENTPROXY", "0fxProxyOfThreeSolids1", "proxy", f.Placement({0, 25000, 0}),
+            f.Shape({mapped(three)}, "MappedRepresentation"), ",$");
+
+  const fs::path dir = Scratch() / "doors-windows";
+  fs::create_directories(dir);
+  const std::string file = (dir / "fixture.ifc").string();
+  std::ofstream(file) << f.Text();
+  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, file, true, "", true));
+
+  // Millimetres; the bodies' items (0: not asked).
+  const struct {
+    const char* globalId;
+    Point low, high;
+    size_t items;
+  } products[] = {
+      {"0fxDoorOfThreeSolids01", {1000, 0, 0}, {2000, 600, 2100}, 3},
+      {"0fxWindowHigh000001000", {3000, 250, 900}, {4000, 350, 1900}, 1},
+      {"0fxWindowHigh000002000", {5000, 250, 900}, {6000, 350, 2900}, 1},
+      {"0fxWindowSurface000000", {7000, 30, 900}, {8000, 570, 2100}, 1},
+      {"0fxWindowSurface000001", {9000, 30, 900}, {10000, 570, 2100}, 1},
+      {"0fxWindowSurface000002", {11000, 30, 900}, {12000, 570, 2100}, 1},
+      {"0fxWindowOnNoLayer0001", {13000, 250, 900}, {14000, 350, 2100}, 1},
+      {"0fxDoorInPartition0001", {1000, 4913, 0}, {1900, 5087, 2100}, 1},
+      {"0fxSideBySide000002000", {2000, 10175, 0}, {2600, 10225, 2600}, 1},
+      {"0fxSideBySide000002600", {2600, 10175, 0}, {3600, 10225, 2600}, 1},
+      {"0fxSideBySide000003600", {3600, 10175, 0}, {4200, 10225, 2600}, 1},
+      {"0fxDoorOfUpperStorey01", {1000, 15000, 3100}, {1900, 15200, 5100}, 1},
+      {"0fxProxyOfThreeSolids1", {0, 25000, 0}, {600, 25100, 1100}, 0},
+      {"0fxPartition0000000001", {0, 4938, 0}, {4000, 5062, 2700}, 0},
+  };
+  for (const char* back : {"back.ifc", "back4.ifc", "back4dtv.ifc"}) {
+    SCOPED_TRACE(back);
+    const std::string path = (dir / back).string();
+    const Written written = ReadWritten(path);
+    const hsa::testing::ProductBoxes boxes = hsa::testing::ReadProductBoxes(path);
+    if (!boxes.available) std::printf("note: web-ifc is not set up; the exported products are not measured\n");
+    for (const auto& p : products) {
+      SCOPED_TRACE(p.globalId);
+      EXPECT_EQ(written.times.count(p.globalId) ? written.times.at(p.globalId) : 0, 1);
+      if (p.items) {
+        EXPECT_EQ(written.bodyItems.count(p.globalId) ? written.bodyItems.at(p.globalId) : 0, p.items);
+      }
+      if (!boxes.available) continue;
+      const auto it = boxes.byGlobalId.find(p.globalId);
+      ASSERT_NE(it, boxes.byGlobalId.end());
+      ASSERT_TRUE(it->second.meshed);
+      const double file[6] = {p.low.x, p.low.y, p.low.z, p.high.x, p.high.y, p.high.z};
+      for (int i = 0; i < 6; ++i) EXPECT_NEAR(it->second.box[i] * 1000.0, file[i], 10.0) << "box " << i;
+    }
+    // The Reference View writes no openings; the others every fill of the file, one per filler.
+    if (std::string(back) == "back4.ifc") continue;
+    std::map<std::string, int> fillers;
+    for (const auto& p : products)
+      if (p.items) fillers[p.globalId] = 1;
+    EXPECT_EQ(written.fills, fillers);
+    EXPECT_EQ(written.assemblies, 0);
   }
 }
 
