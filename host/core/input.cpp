@@ -4,6 +4,8 @@
 #include <hsa/port/text.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
 #include <sstream>
 
 #include <hsa/core/internal/apps.h>
@@ -46,6 +48,23 @@ bool LooksLikeLibrary(const std::wstring& s) {
   return s.find(L'/') != std::wstring::npos || (s.size() > 3 && s.compare(s.size() - 3, 3, L".so") == 0);
 }
 
+// A command that ran out of memory is stopped where it stood, at the boundary between the host and
+// the application that runs it, so that the run ends with a message rather than an abort. What it
+// left half-done is not kept: the work files it made are closed unsaved and removed, and its changes
+// to the design are given up (the file stays as it was). No further command runs.
+void StopOutOfMemory(const std::wstring& text, size_t workFilesBefore) {
+  auto& files = H().workFiles;
+  for (size_t k = files.size(); k > workFilesBefore; --k) {
+    const std::string path = Utf8(files[k - 1]->path);
+    files.erase(files.begin() + static_cast<std::ptrdiff_t>(k - 1));
+    std::remove(path.c_str());
+  }
+  hsaSystem_discardDesignChanges();
+  H().outOfMemory = true;
+  hsaOutput_messageCenter(HSA_MSG_ERROR, L"Not enough memory: the command was stopped and its changes are not kept",
+                          text.c_str(), 0);
+}
+
 bool OpenDesign(const std::wstring& path) {
   std::string error;
   auto f = TheDesignFormat().load(Utf8(path), error);
@@ -82,6 +101,11 @@ bool DispatchKeyin(const std::wstring& raw, bool synchronized) {
     return false;
   }
   Nesting nesting;
+  if (H().outOfMemory) {
+    hsaOutput_messageCenter(HSA_MSG_ERROR, L"Not run: an earlier command ran out of memory", text.c_str(), 0);
+    H().keyinFailed = true;
+    return false;
+  }
   const std::wstring lower = LowerAscii(text);
   // Host words first.
   if (lower.rfind(L"rd=", 0) == 0) {
@@ -141,8 +165,15 @@ bool DispatchKeyin(const std::wstring& raw, bool synchronized) {
       }
       const std::wstring args = Trim(text.substr(at));
       JournalKeyin(text, synchronized, "command", static_cast<long long>(best->number));
+      const size_t workFiles = H().workFiles.size();
+      App* const caller = H().currentApp;
       ++H().commandDepth;
-      WithApp(cmd->second.app, [&] { cmd->second.handler(args.empty() ? nullptr : args.c_str()); });
+      try {
+        WithApp(cmd->second.app, [&] { cmd->second.handler(args.empty() ? nullptr : args.c_str()); });
+      } catch (const std::bad_alloc&) {
+        H().currentApp = caller;
+        StopOutOfMemory(text, workFiles);
+      }
       --H().commandDepth;
       if (H().commandDepth == 0) DrainKeyinQueue();
       return true;

@@ -478,6 +478,14 @@ static StatusInt Saved(const DesignFile& f) {
 
 static StatusInt SaveFile(DesignFile& f) {
   std::string error;
+  if (f.changesDiscarded) {
+    hsaOutput_messageCenter(HSA_MSG_ERROR, L"Design file not saved",
+                            (f.path + L": a command gave up its changes, which could not be kept; the file is as it "
+                                      L"was")
+                                .c_str(),
+                            0);
+    return HSA_ERROR;
+  }
   if (!TheDesignFormat().save(f, error)) {
     hsaOutput_messageCenter(HSA_MSG_ERROR, L"Design file not saved", Wide(error).c_str(), 0);
     return HSA_ERROR;
@@ -511,4 +519,12 @@ StatusInt hsaSystem_saveDesignFile() {
   for (auto& w : h.workFiles)
     if (SaveFile(*w) != HSA_SUCCESS) rc = HSA_ERROR;
   return rc;
+}
+
+void hsaSystem_discardDesignChanges() {
+  auto& a = H().active;
+  if (!a) return;
+  a->changesDiscarded = true;
+  a->dirty = false;
+  hsa::TheJournal().Add(hsa::JournalRecord("design").Text("action", "discard").Text("path", Utf8(a->path)));
 }

@@ -39,6 +39,7 @@ void ResetHost() {
   h.keyinFailed = false;
   h.keyinUnknown = false;
   h.unknownKeyinsFail = false;
+  h.outOfMemory = false;
   h.tasks.clear();
   h.currentDesc = nullptr;
   h.answers.clear();

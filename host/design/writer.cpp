@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <new>
 #include <cstring>
 #include <cmath>
 
@@ -516,8 +517,16 @@ bool SaveDesignFile(DesignFile& f, std::string& error) {
   // into pages touched for the first time.
   thread_local std::string text;
   text.clear();
-  SerializeInto(f, text);
-  const bool written = WriteFileAtomic(Utf8(f.path), text, &error);
+  bool written = false;
+  // Out of memory, the design is not saved and the file stays as it was: the caller hears it as any
+  // other failure to save, and the run goes on to its end.
+  try {
+    SerializeInto(f, text);
+    written = WriteFileAtomic(Utf8(f.path), text, &error);
+  } catch (const std::bad_alloc&) {
+    error = Utf8(f.path) + ": not enough memory to write it";
+    std::string().swap(text);
+  }
   if (text.capacity() > (std::size_t{64} << 20)) std::string().swap(text);  // a rare huge design keeps no room
   if (!written) return false;
   f.dirty = false;

@@ -103,6 +103,11 @@ bool Session::SaveDesign(const std::string& path, std::string* error) {
   }
   const std::wstring previous = a->path;
   if (!path.empty()) a->path = Wide(AbsolutePath(path));
+  if (a->changesDiscarded) {
+    a->path = previous;
+    if (error) *error = Utf8(a->path) + ": a command gave up its changes, which could not be kept; it is not saved";
+    return false;
+  }
   // The design's own file is saved under its lock; a copy elsewhere needs none.
   if (a->path == previous && !LockDesign(*a)) {
     if (error) *error = Utf8(a->path) + " is being changed by another process, or was since it was opened here";
@@ -119,7 +124,7 @@ bool Session::SaveDesign(const std::string& path, std::string* error) {
   return true;
 }
 
-bool Session::DesignChanged() const { return H().active && H().active->dirty; }
+bool Session::DesignChanged() const { return H().active && H().active->dirty && !H().active->changesDiscarded; }
 
 void Session::DefineCfg(const std::wstring& name, const std::wstring& value, int level) {
   hsaSystem_defineCfgVar(name.c_str(), value.c_str(), level);

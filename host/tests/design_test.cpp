@@ -5,10 +5,14 @@
 #include <hsa/core/model.h>
 #include <hsa/framework/labels.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -701,6 +705,40 @@ TEST_F(DesignTest, SaveGoesThroughATemporaryFileAndKeepsTheOldOneOnFailure) {
   struct stat st {};
   ASSERT_EQ(::stat(dir.File("d.plx").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Out of memory while the design is written, the save fails as any other and says why; the file is
+// as it was and nothing is left beside it. (In a child process: the process aborted before.)
+TEST_F(DesignTest, ASaveOutOfMemoryFailsAndLeavesTheFileAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+  const std::string path = dir.File("d.plx");
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 37})"), path));
+  ASSERT_TRUE(S().SaveDesign());
+  const std::string before = ReadAll(path);
+  EXPECT_EXIT(
+      {
+        auto& design = *hsa::core::H().active;
+        design.session["note"] = std::string(size_t{64} << 20, 'x');
+        design.dirty = true;
+        // Room for what the process holds and a little more, not for the design's text.
+        unsigned long long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = held + (rlim_t{16} << 20);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+        std::string error;
+        const bool saved = S().SaveDesign("", &error);
+        std::_Exit(!saved && error == path + ": not enough memory to write it" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadAll(path), before);
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"d.plx", "d.plx.lock"}));
 }
 
 }  // namespace

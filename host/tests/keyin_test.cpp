@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
 
+#include <hsa/core/element.h>
 #include <hsa/core/input.h>
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
@@ -29,9 +33,23 @@ void Requeues(const wchar_t*) { hsaInput_sendKeyin(L"demo requeue"); }
 // A message-centre entry at the priority given.
 void Reports(const wchar_t* args) { hsaOutput_messageCenter(_wtoi(args ? args : L"0"), L"report", L"", 0); }
 void QueuesAReport(const wchar_t*) { hsaInput_sendKeyin(L"demo report 10"); }
+// Makes a work file (the path given), writes the active design's first element into it and into
+// the design, then runs out of memory.
+void RunsOutOfMemory(const wchar_t* args) {
+  PlxModelRef* work = nullptr;
+  KCElementDescr* element = nullptr;
+  if (hsaWorkPlx_createFile(&work, args, 2, hsaModelRef_getActive()) == HSA_SUCCESS &&
+      hsaElmdscr_read(&element, 1, hsaModelRef_getActive()) == HSA_SUCCESS) {
+    hsaWorkPlx_write(work, element);
+    hsaElmdscr_add(element, hsaModelRef_getActive(), nullptr, nullptr);
+  }
+  hsaElmdscr_freeAll(&element);
+  throw std::bad_alloc();
+}
 
-const HsaCommandNumber kTable[] = {{Export, 1},   {ExportIfc, 2}, {Queues, 3},  {Syncs, 4},         {Export, 5},
-                                   {Recurses, 6}, {Requeues, 7},  {Reports, 8}, {QueuesAReport, 9}, {nullptr, 0}};
+const HsaCommandNumber kTable[] = {{Export, 1},        {ExportIfc, 2},        {Queues, 3},   {Syncs, 4},
+                                   {Export, 5},        {Recurses, 6},         {Requeues, 7}, {Reports, 8},
+                                   {QueuesAReport, 9}, {RunsOutOfMemory, 10}, {nullptr, 0}};
 
 class KeyinTest : public HostTest {
  protected:
@@ -43,7 +61,7 @@ class KeyinTest : public HostTest {
         {"words": "demo queue", "command": 3}, {"words": "demo sync", "command": 4},
         {"words": "demo alias", "command": 5}, {"words": "demo recurse", "command": 6},
         {"words": "demo requeue", "command": 7}, {"words": "demo report", "command": 8},
-        {"words": "demo queue report", "command": 9}]}]})");
+        {"words": "demo queue report", "command": 9}, {"words": "demo outofmemory", "command": 10}]}]})");
     S().RegisterApp(
         L"demoapp", nullptr,
         [](int, wchar_t**) {
@@ -123,6 +141,34 @@ TEST_F(KeyinTest, ACommandThatShowsAnErrorFailsItsKeyin) {
   EXPECT_FALSE(S().RunScript("demo export\ndemo report 10\ndemo export never\n", &error));
   EXPECT_EQ(error, "line 2: key-in failed: demo report 10");
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), L"export:never"), 0);
+}
+
+// A command that runs out of memory ends with a message, not with the process: its key-in fails,
+// what it made is not kept (its work file is removed, its change to the design never saved: the
+// file stays as it was), and no other key-in runs after it. (In a child process: the process
+// aborted before.)
+TEST_F(KeyinTest, ACommandOutOfMemoryIsStoppedAndNothingOfItKept) {
+  const std::string design =
+      dir.Write("m.plx", hostest::Design(R"({"id": 5, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]})"));
+  const std::string before = hostest::ReadAll(design);
+  const std::string work = dir.File("w.plx");
+  EXPECT_EXIT(
+      {
+        std::string error;
+        const bool loaded = S().LoadDesign(design, &error);
+        const bool failed = !S().RunKeyin(L"demo outofmemory " + pw::FromUtf8(work));
+        const auto messages = S().Journal("messageCentre");
+        const bool told =
+            !messages.empty() && messages.back().Number("priority") == HSA_MSG_ERROR &&
+            messages.back().Get("brief") == "Not enough memory: the command was stopped and its changes are not kept";
+        const bool nextRefused = !S().RunKeyin(L"demo export after") && g_calls.empty();
+        const bool notSaved =
+            !S().DesignChanged() && !S().SaveDesign("", &error) && hsaSystem_saveDesignFile() != HSA_SUCCESS;
+        std::_Exit(loaded && failed && told && nextRefused && notSaved && !std::filesystem::exists(work) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(hostest::ReadAll(design), before);
+  EXPECT_FALSE(std::filesystem::exists(work));
 }
 
 TEST_F(KeyinTest, TasksAndHostWords) {

@@ -153,3 +153,7 @@ HSA_HOST_API StatusInt hsaSystem_saveDesignFile();
 HSA_HOST_API StatusInt hsaSystem_lockDesignFile();
 // Gives the lock back (at the end of a run; closing the design does too).
 HSA_HOST_API void hsaSystem_releaseDesignFile();
+// Gives up the active design's changes since it was read or last saved, when a command could not
+// keep them whole: none of them is saved later (a save of the design is refused), and the design
+// no longer counts as changed. The file stays as it was.
+HSA_HOST_API void hsaSystem_discardDesignChanges();

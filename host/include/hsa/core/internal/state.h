@@ -169,6 +169,8 @@ struct DesignFile {
   bool dirty = false;  // changed since it was loaded or last saved
   bool saved = false;  // saved by this session: the file holds it unless it is dirty
   bool isWorkFile = false;
+  // A command gave up the changes made since the file was read or saved: they are never saved.
+  bool changesDiscarded = false;
   PlxFile fileObj;
   PlxDocument document;
   std::unique_ptr<PlxBaseMoniker> moniker;
@@ -226,6 +228,7 @@ struct Host {
   // asks for it fails such a key-in.
   bool keyinUnknown = false;
   bool unknownKeyinsFail = false;
+  bool outOfMemory = false;  // a command was stopped for want of memory: no other runs
   // A script directive is running: what its hooks show fails its line as a command fails its key-in.
   bool directiveRunning = false;
   std::vector<std::wstring> tasks;
