@@ -512,12 +512,23 @@ StatusInt hsaWorkPlx_closeFile(PlxModelRef* model) {
   return rc;
 }
 
+StatusInt hsaWorkPlx_abandonFile(PlxModelRef* model) {
+  Model* m = dynamic_cast<Model*>(model);
+  if (!m || !m->file || !m->file->isWorkFile) return HSA_ERROR;
+  const DesignFile* const file = m->file;
+  hsa::TheJournal().Add(hsa::JournalRecord("design").Text("action", "abandon").Text("path", Utf8(file->path)));
+  auto& w = H().workFiles;
+  w.erase(std::remove_if(w.begin(), w.end(), [file](const auto& f) { return f.get() == file; }), w.end());
+  return HSA_SUCCESS;
+}
+
 StatusInt hsaSystem_saveDesignFile() {
   auto& h = H();
   if (!h.active || !LockDesign(*h.active)) return HSA_ERROR;
   StatusInt rc = SaveFile(*h.active);
+  // A work file saved since its last change is on disk as it stands.
   for (auto& w : h.workFiles)
-    if (SaveFile(*w) != HSA_SUCCESS) rc = HSA_ERROR;
+    if (!(w->saved && !w->dirty) && SaveFile(*w) != HSA_SUCCESS) rc = HSA_ERROR;
   return rc;
 }
 

@@ -81,6 +81,21 @@ class ImportProgress {
   HsaCompletionBar* m_bar;
 };
 
+// The work files first, then the design that attaches them. A run whose files cannot all be saved
+// (a full disk, no memory left to write them) keeps none of them, so that no design is saved
+// with a work file that is missing or empty: its work files are removed and its changes to the
+// design given up (the host names the file it could not save).
+bool SaveAll(VNIfcImportSettings* settings) {
+  if (VNIfcStoreyTree_saveWorkFiles(settings->storeyTree) == HSA_SUCCESS && hsaSystem_saveDesignFile() == HSA_SUCCESS)
+    return true;
+  VNIfcStoreyTree_dropWorkFiles(settings->storeyTree);
+  hsaSystem_discardDesignChanges();
+  wchar_t design[1024] = {};
+  hsaModelRef_getFileName(hsaModelRef_getActive(), design, 1024);
+  VNIfcApp_logMessage(VNIfcPriority::Error, kVNIfcMsgImportNotKept, 1023, std::wstring(design));
+  return false;
+}
+
 int ImportProducts(VNIfcImportSettings* settings, int openResult) {
   VNTarquenModel* model = settings->model;
   int result = SetScales(model);
@@ -107,8 +122,7 @@ int ImportProducts(VNIfcImportSettings* settings, int openResult) {
     } while (VNTarquenModel_nextIterator(model, &iterator) == 0);
     settings->wholes = nullptr;
     VNIfcImporter_groupWholes(wholes);
-    // Elements the design does not keep are not imported (the host names the file it could not save).
-    if (hsaSystem_saveDesignFile() != HSA_SUCCESS) result += HSA_ERROR;
+    if (!SaveAll(settings)) result += HSA_ERROR;
     VNIfcDataGroup_freeDataGroupCatalogTypesString();
   }
   VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgObjectsImported, 1023, imported);

@@ -131,8 +131,11 @@ bool IsReplacedInFileNames(wchar_t c) {
   return (c > 0 && c < 0x20) || c == 0x7f || (c != 0 && std::wcschr(L"/\\:*?<>|\";,=+[]", c) != nullptr);
 }
 
-// A file name holds at most 255 bytes.
-constexpr size_t kFileNameBytes = 255;
+// The bytes a file name in the folder may hold (255 where the folder does not say).
+size_t FileNameBytes(const std::wstring& folder) {
+  const long most = ::pathconf(folder.empty() ? "." : pw::ToUtf8(folder).c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<size_t>(most) : 255;
+}
 size_t Utf8Bytes(const std::wstring& text) { return pw::ToUtf8(text).size(); }
 // The longest start of the text (never cut inside a character) of at most `room` bytes.
 std::wstring Fitted(const std::wstring& text, size_t room) {
@@ -374,14 +377,16 @@ int VNIfcStoreyTree_createWorkFile(VNIfcStoreyRecord* record, const vnwstringlis
 
   // A killed import leaves the names it claimed: they go before this one claims any.
   pw::RemoveClaimsOfEndedOwners(folder.empty() ? L"." : folder);
+  const size_t nameBytes = FileNameBytes(folder);
   std::wstring path;
   for (int attempt = 0;; ++attempt) {
     if (attempt == 100) return HSA_ERROR;
-    // The storey's part is cut to what the name has room for: the name itself stays in the record.
+    // The storey's part, then the design's, is cut to what the name has room for (the names
+    // themselves stay in the record); the number, which keeps the name unique, is never cut.
     const std::wstring number = std::to_wstring(NextNumber());
-    const size_t fixed = Utf8Bytes(base) + Utf8Bytes(number) + 6;
-    path = folder + base + L"_" + Fitted(storey, fixed < kFileNameBytes ? kFileNameBytes - fixed : 0) + L"_" + number +
-           L".plx";
+    const size_t fixed = Utf8Bytes(number) + 6, room = fixed < nameBytes ? nameBytes - fixed : 0;
+    const std::wstring design = Fitted(base, room);
+    path = folder + design + L"_" + Fitted(storey, room - Utf8Bytes(design)) + L"_" + number + L".plx";
     if (path.size() >= kVNIfcStoreyPathUnits) return HSA_ERROR;
     if (path == path0) break;
     // Claimed for this run: an existing file is never taken over.
@@ -409,6 +414,24 @@ int VNIfcStoreyTree_createWorkFile(VNIfcStoreyRecord* record, const vnwstringlis
   record->storeyName = CopyNames(storeyName);
   record->buildingName = CopyNames(buildingName);
   return HSA_SUCCESS;
+}
+
+int VNIfcStoreyTree_saveWorkFiles(AvlTree** tree) {
+  int result = HSA_SUCCESS;
+  ForEachStorey(tree, [&](VNIfcStoreyRecord* r) {
+    if (r->state == 1 && r->model && hsaWorkPlx_saveChanges(r->model) != HSA_SUCCESS) result = HSA_ERROR;
+  });
+  return result;
+}
+
+void VNIfcStoreyTree_dropWorkFiles(AvlTree** tree) {
+  ForEachStorey(tree, [&](VNIfcStoreyRecord* r) {
+    if (r->state != 1) return;
+    if (r->model) hsaWorkPlx_abandonFile(r->model);
+    ::unlink(pw::ToUtf8(r->workFilePath).c_str());
+    r->model = nullptr;
+    r->state = 0;
+  });
 }
 
 int VNIfcStoreyTree_closeWorkFiles(AvlTree** tree) {

@@ -115,6 +115,26 @@ TEST_F(StoreyWorkFiles, NamesReplaceTheCharactersFilesCannotHold) {
   EXPECT_EQ(hsaAvlTree_getCount(*tree.get()), 7);
 }
 
+// A design whose own name leaves no room: its part of the work files' names is cut too, each name
+// keeps its number and fits the folder, and two storeys of it keep a file each.
+TEST_F(StoreyWorkFiles, ALongDesignNameIsCutAndTheNamesStayApart) {
+  const std::string design(250, 'd');
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(R"({"format": "hsa-design/1", "models": [{"name": "Default"}]})",
+                                                 Path(design + ".plx"), &error))
+      << error;
+  g_numbers = {3, 4};
+  Tree tree(VNIfcStoreyTree_create());
+  std::vector<std::string> names;
+  for (const wchar_t* storey : {L"Level 1", L"Level 2"}) {
+    VNIfcStoreyRecord* r = Storey(tree, storey);
+    ASSERT_NE(r, nullptr);
+    names.push_back(std::filesystem::path(pw::ToUtf8(r->workFilePath)).filename().string());
+    EXPECT_TRUE(exists(pw::ToUtf8(r->workFilePath)));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{design.substr(0, 248) + "__3.plx", design.substr(0, 248) + "__4.plx"}));
+}
+
 TEST_F(StoreyWorkFiles, AnExistingFileIsNeverTakenOver) {
   {
     std::ofstream old(Path("house_Level 1_5.plx"));

@@ -85,9 +85,16 @@ VNIfcStoreyRecord* VNIfcImporter_getStoreyFile(AvlTree** tree, const vnwstringli
 // The record's model; the active model for a null record or one without a model.
 PlxModelRef* VNIfcStoreyTree_modelOf(const VNIfcStoreyRecord* record);
 // Creates the storey's work file beside the active design file ("<active>_<storey>_<n>.plx", the
-// number chosen so that the path did not exist), detaching any attachment of that path first.
+// number chosen so that the path did not exist, the storey's and then the design's part cut on a
+// character to the length of a file name in the folder), detaching any attachment of that path
+// first.
 int VNIfcStoreyTree_createWorkFile(VNIfcStoreyRecord* record, const vnwstringlist* storeyName,
                                    const vnwstringlist* buildingName);
+// Saves every work file created; 0, or 32768 when one could not be saved (the host says which).
+int VNIfcStoreyTree_saveWorkFiles(AvlTree** tree);
+// Closes every work file created without saving it and removes its file: nothing of it is
+// attached. (A run that cannot keep all of them keeps none.)
+void VNIfcStoreyTree_dropWorkFiles(AvlTree** tree);
 // Saves and closes every work file that is neither the active model nor an attachment; 0, or
 // 32768 when a file could not be saved (the host says which).
 int VNIfcStoreyTree_closeWorkFiles(AvlTree** tree);

@@ -128,6 +128,8 @@ inline constexpr int kVNIfcMsgTextsCut = 128;
 inline constexpr int kVNIfcMsgCurtainWallAsBody = 129;
 // A key-in whose double quotes do not each enclose a whole argument as a pair.
 inline constexpr int kVNIfcMsgUnpairedQuote = 130;
+// An import whose work files or design could not all be saved: none of it is kept.
+inline constexpr int kVNIfcMsgImportNotKept = 136;
 
 // Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
 // messages are read from it. Closed by VNIfcApp_closeResources.

@@ -143,6 +143,8 @@ HSA_HOST_API StatusInt hsaWorkPlx_createFile(PlxModelRef** model, const wchar_t*
 HSA_HOST_API StatusInt hsaWorkPlx_write(PlxModelRef* model, KCElementDescr* chain);
 HSA_HOST_API StatusInt hsaWorkPlx_saveChanges(PlxModelRef* model);
 HSA_HOST_API StatusInt hsaWorkPlx_closeFile(PlxModelRef* model);
+// Closes a work file without saving it: what was written into it since its last save is dropped.
+HSA_HOST_API StatusInt hsaWorkPlx_abandonFile(PlxModelRef* model);
 // Writes the active design file (its lock taken first, as by hsaSystem_lockDesignFile) and the open
 // work files.
 HSA_HOST_API StatusInt hsaSystem_saveDesignFile();
