@@ -295,23 +295,30 @@ bool PrivateTempFolder(std::wstring* path) {
 
 namespace {
 
-// Removes from the private folder the files "<start><owner tag>XXXXXX<end>" whose owner has ended.
-void RemoveTempFilesOfEndedOwners(const std::string& folder, std::string_view start, std::string_view end) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
+// The names in `folder` of this user's own files (or folders) "<start><owner tag>XXXXXX<end>" whose
+// owner has ended; links are never taken.
+std::vector<std::string> EntriesOfEndedOwners(const std::string& folder, std::string_view start, std::string_view end,
+                                              bool folders) {
   std::vector<std::string> ended;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return ended;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     struct stat st {};
     if (name.size() <= start.size() + end.size() || !name.starts_with(start) || !name.ends_with(end) ||
         !hsa::OwnerHasEnded(name.substr(start.size(), name.size() - start.size() - end.size()), 6) ||
-        fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != geteuid())
+        fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !(folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) || st.st_uid != geteuid())
       continue;
     ended.emplace_back(name);
   }
-  for (const std::string& name : ended) unlinkat(dirfd(dir), name.c_str(), 0);
   closedir(dir);
+  return ended;
+}
+
+// Removes from the private folder the files "<start><owner tag>XXXXXX<end>" whose owner has ended.
+void RemoveTempFilesOfEndedOwners(const std::string& folder, std::string_view start, std::string_view end) {
+  for (const std::string& name : EntriesOfEndedOwners(folder, start, end, false)) unlink((folder + "/" + name).c_str());
 }
 
 }  // namespace
@@ -357,24 +364,10 @@ bool CreateOwnedFolderIn(std::wstring_view parent, std::wstring_view prefix, std
 void RemoveFoldersOfEndedOwners(std::wstring_view parent, std::wstring_view prefix) {
   std::string folder = NativePath(parent);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  const std::string start = SafePart(prefix);
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> ended;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    struct stat st {};
-    if (name.substr(0, start.size()) != start || !hsa::OwnerHasEnded(name.substr(start.size()), 6) ||
-        fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != geteuid())
-      continue;
-    ended.push_back(folder + "/" + entry->d_name);
-  }
-  closedir(dir);
   // Links inside are removed, never followed; another process may be removing the folder too.
-  for (const std::string& path : ended) {
+  for (const std::string& name : EntriesOfEndedOwners(folder, SafePart(prefix), "", true)) {
     std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
+    std::filesystem::remove_all(folder + "/" + name, ignored);
   }
 }
 
