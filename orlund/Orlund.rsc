@@ -117,6 +117,7 @@
       "128": "%d texts were cut to the length their field allows; the log %s names them.",
       "130": "The key-in's arguments %s are refused: a double quote must enclose a whole file name or option, as a closed pair.",
       "131": "It is a part of #%d %s, whose group does not hold it (a group holds no group).",
+      "137": "Its openings %s void no element the import makes and are left out (a part's own openings are kept).",
       "136": "The import into %s is not kept: a work file or the design could not be saved (the message before names it and says why). Nothing of the import is saved or attached; the design file is as it was."
     }
   },

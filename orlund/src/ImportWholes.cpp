@@ -43,6 +43,7 @@ bool VNIfcImporter_noteWhole(VNIfcImportSettings* settings, void** iterator, vnw
   if (!settings || !settings->wholes || _wcsicmp(vnhelper_FirstText(className).c_str(), L"IfcSite") == 0) return false;
   VNIfcImportWhole whole;
   VNTarquenModel_getPartGlobalIds(settings->model, iterator, &whole.partIds);
+  VNTarquenModel_getOpeningEntities(settings->model, iterator, &whole.openings);
   whole.model = importbuild::StoreyModel(settings, iterator, storey, building);
   whole.className = vnhelper_FirstText(className);
   Corvane::WString name;
@@ -57,9 +58,19 @@ bool VNIfcImporter_noteWhole(VNIfcImportSettings* settings, void** iterator, vnw
 
 namespace {
 
+// "#12, #14" of the openings that void a whole.
+std::wstring OpeningList(const std::vector<int>& openings) {
+  std::wstring list;
+  for (const int entity : openings) list.append(list.empty() ? L"#" : L", #").append(std::to_wstring(entity));
+  return list;
+}
+
 void LogWhole(int message, const VNIfcImportWhole& whole, const std::wstring& more) {
   std::wstring details = VNIfcApp_formatMessage(kVNIfcMsgGlobalId, 100, whole.globalId);
   if (!more.empty()) details.append(L"\n").append(more);
+  if (!whole.openings.empty())
+    details.append(L"\n").append(
+        VNIfcApp_formatMessage(kVNIfcMsgWholeOpeningsLeftOut, 1023, OpeningList(whole.openings)));
   VNIfcApp_logText(VNIfcPriority::Info, message, VNIfcApp_formatMessage(message, 100, whole.entity, whole.className),
                    details.c_str());
 }

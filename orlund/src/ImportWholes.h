@@ -19,6 +19,7 @@ struct VNIfcImportWhole {
   std::vector<std::wstring> partIds;  // the GlobalIds of its parts
   int entity = 0;                     // its instance in the file, and GlobalId, for the log
   std::wstring globalId;
+  std::vector<int> openings;  // the instances of the openings that void it
 };
 struct VNIfcImportWholes {
   std::vector<VNIfcImportWhole> wholes;

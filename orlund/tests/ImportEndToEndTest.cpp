@@ -227,6 +227,7 @@ struct Whole {
   uint64_t entity;
   std::string cls, globalId, name;  // the name, or the class for none
   std::set<std::string> parts;      // their GlobalIds
+  std::string openings;             // "#12, #14" of the openings that void it, in the file's order
 };
 // What else of a sample the import makes or leaves: its wholes without a shape, and its sites with
 // one (the ground, an element of its own).
@@ -296,6 +297,7 @@ RoundTripFile ReadRoundTrip(const std::string& path, bool sample, Others* others
   }
   std::map<RoseObject*, RoseObject*> container, whole;
   std::map<RoseObject*, std::set<std::string>> wholes;  // the GlobalIds of their parts
+  std::map<RoseObject*, std::string> openings;
   for (RoseObject* object : design->Instances()) {
     const std::string cls = object->Domain()->UpperName();
     if (cls == "IFCRELASSOCIATESMATERIAL") {
@@ -312,6 +314,11 @@ RoundTripFile ReadRoundTrip(const std::string& path, bool sample, Others* others
         for (size_t i = 0; parts && i < parts->Size(); ++i) angle->push_back(parts->GetInteger(i));
         if (parts) angle->resize(4, 0);
       }
+      continue;
+    }
+    if (cls == "IFCRELVOIDSELEMENT") {
+      std::string& list = openings[object->GetObject("RelatingBuildingElement")];
+      list += (list.empty() ? "#" : ", #") + std::to_string(object->GetObject("RelatedOpeningElement")->EntityId());
       continue;
     }
     const bool contained = cls == "IFCRELCONTAINEDINSPATIALSTRUCTURE";
@@ -345,7 +352,8 @@ RoundTripFile ReadRoundTrip(const std::string& path, bool sample, Others* others
       const char* name = object->GetString("Name");
       if (others)
         others->shapeless.push_back({object->EntityId(), object->Domain()->Name(), id ? id : "",
-                                     name && *name ? name : object->Domain()->Name(), wholes[object]});
+                                     name && *name ? name : object->Domain()->Name(), wholes[object],
+                                     openings[object]});
       continue;
     }
     if (others && cls == "IFCSITE" && object->GetObject("Representation")) ++others->shapedSites;
@@ -494,8 +502,9 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
     const auto group = groups.find(w.name + " / " + w.cls);
     ASSERT_NE(group, groups.end()) << w.name;
     EXPECT_EQ(group->second, w.parts);
+    const std::string openings = w.openings.empty() ? "" : "\\n" + Text(137, w.openings);
     EXPECT_NE(journal.find(R"("brief":")" + Text(122, static_cast<int>(w.entity), w.cls) + R"(","details":")" +
-                           Text(13, w.globalId) + "\""),
+                           Text(13, w.globalId) + openings + "\""),
               std::string::npos);
   }
 }
@@ -646,7 +655,8 @@ TEST_F(ImportEndToEnd, ProductsOutsideStoreysComeBackInTheBuildingOrSiteOfTheFil
   }
 }
 
-// Wholes without a shape: an assembly of a beam and an assembly of two beams, an assembly of one
+// Wholes without a shape: an assembly of a beam and an assembly of two beams (two openings voiding
+// it), an assembly of one
 // assembly of a beam alone, and a window of two window panes. Each part comes back once, in the
 // group of the whole it is a part of (a group holds no group); the run finishes without an error
 // and names each whole: its group, the whole its group is not in, or that no group is made.
@@ -672,6 +682,11 @@ TEST_F(ImportEndToEnd, WholesComeBackAsGroupsOfTheirOwnPartsEachNamed) {
   const int a = whole("IFCELEMENTASSEMBLY", "0fxAssemblyA0000000001", "A", assembly, true);
   const int b = whole("IFCELEMENTASSEMBLY", "0fxAssemblyB0000000001", "B", assembly, false);
   aggregate(1, a, {part("IFCBEAM", "0fxBeamA10000000000001", 0), b});
+  const int holes[] = {part("IFCOPENINGELEMENT", "0fxHoleA10000000000001", 0),
+                       part("IFCOPENINGELEMENT", "0fxHoleA20000000000001", 500)};
+  for (const int hole : holes)
+    f.Add("IFCRELVOIDSELEMENT('0fxWholeVoids0000000" + std::to_string(10 + hole % 90) + "',#20,$,$," + f.Ref(a) + "," +
+          f.Ref(hole) + ")");
   aggregate(2, b, {part("IFCBEAM", "0fxBeamB10000000000001", 1000), part("IFCBEAM", "0fxBeamB20000000000001", 2000)});
   const int c = whole("IFCELEMENTASSEMBLY", "0fxAssemblyC0000000001", "C", assembly, true);
   const int d = whole("IFCELEMENTASSEMBLY", "0fxAssemblyD0000000001", "D", assembly, false);
@@ -703,7 +718,9 @@ TEST_F(ImportEndToEnd, WholesComeBackAsGroupsOfTheirOwnPartsEachNamed) {
                         "\"") != std::string::npos;
   };
   const auto in = [&](int entity) { return "\\n" + Text(131, entity, std::string("IfcElementAssembly")); };
-  EXPECT_TRUE(named(122, a, "IfcElementAssembly", "0fxAssemblyA0000000001")) << journal;
+  // A's openings void no element the import makes: named, not dropped without a word.
+  const std::string holesOfA = "#" + std::to_string(holes[0]) + ", #" + std::to_string(holes[1]);
+  EXPECT_TRUE(named(122, a, "IfcElementAssembly", "0fxAssemblyA0000000001", "\\n" + Text(137, holesOfA))) << journal;
   EXPECT_TRUE(named(122, b, "IfcElementAssembly", "0fxAssemblyB0000000001", in(a))) << journal;
   EXPECT_TRUE(named(126, c, "IfcElementAssembly", "0fxAssemblyC0000000001")) << journal;
   EXPECT_TRUE(named(122, d, "IfcElementAssembly", "0fxAssemblyD0000000001", in(c))) << journal;

@@ -4,7 +4,9 @@
 #include "engine/Model.h"
 #include "ifc2x3/IfcObject.h"
 #include "ifc2x3/IfcObjectDefinition.h"
+#include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcRelDecomposes.h"
+#include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcRoot.h"
 
@@ -44,5 +46,15 @@ VNTarquenResult VNTarquenModel_getPartGlobalIds(VNTarquenModel* model, void** it
       if (id) globalIds->emplace_back(id, id + std::char_traits<char>::length(id));
     }
   }
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult VNTarquenModel_getOpeningEntities(VNTarquenModel* model, void** iterator, std::vector<int>* entities) {
+  RoseObject* product = ImportCurrent(model, iterator);
+  if (!product || !entities) return VNTarquen_FAILURE;
+  entities->clear();
+  for (RoseObject* object : product->UsedIn(ifc2x3::IfcRelVoidsElement::Domain(), "RelatingBuildingElement"))
+    if (auto* relation = rose_cast<ifc2x3::IfcRelVoidsElement>(object); relation && relation->RelatedOpeningElement())
+      entities->push_back(static_cast<int>(relation->RelatedOpeningElement()->EntityId()));
   return VNTarquen_SUCCESS;
 }

@@ -116,6 +116,8 @@ inline constexpr int kVNIfcMsgWholeNotGrouped = 123;
 // nothing was made of them): no group; the detail of a whole that is a part of another.
 inline constexpr int kVNIfcMsgWholeWithoutGroup = 126;
 inline constexpr int kVNIfcMsgWholeInWhole = 131;
+// The detail of a whole not made that openings void: they void no element and are left out.
+inline constexpr int kVNIfcMsgWholeOpeningsLeftOut = 137;
 // A product imported into the active design rather than a storey's work file: it is in no storey
 // of the file, or its storey's work file could not be made.
 inline constexpr int kVNIfcMsgInNoStorey = 124;

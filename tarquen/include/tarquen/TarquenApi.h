@@ -150,6 +150,8 @@ bool VNTarquenModel_isAggregateWithNoGeometry(VNTarquenModel* model, void** iter
 // The GlobalIds of the parts the current product aggregates, in the file's order.
 VNTarquenResult VNTarquenModel_getPartGlobalIds(VNTarquenModel* model, void** iterator,
                                                 std::vector<std::wstring>* globalIds);
+// The instance numbers of the openings that void the current product, in the file's order.
+VNTarquenResult VNTarquenModel_getOpeningEntities(VNTarquenModel* model, void** iterator, std::vector<int>* entities);
 bool VNTarquenModel_isRepresentationStyled(VNTarquenModel* model, void** iterator);
 // The current product has a Representation in the file (also one whose reference could not be
 // resolved: that is noted as a refusal of the product).
