@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,33 @@ std::map<std::string, int> OpeningsByHost(const std::string& text) {
   for (auto it = std::sregex_iterator(text.begin(), text.end(), voids); it != std::sregex_iterator(); ++it)
     ++openings[globalIds[(*it)[1]]];
   return openings;
+}
+
+// Each product's openings as a written file types them, by the product's GlobalId: "Opening" or
+// "Recess" (the IFC2x3 ObjectType, IFC4's PredefinedType), with " filled" where a product fills it.
+std::map<std::string, std::multiset<std::string>> OpeningKindsByHost(const std::string& text) {
+  std::map<std::string, std::string> lines;  // "#n" -> the instance's text
+  const std::regex instance(R"((#\d+)=([^;]*);)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), instance); it != std::sregex_iterator(); ++it)
+    lines[(*it)[1]] = (*it)[2];
+  const auto globalId = [&](const std::string& ref) {
+    const std::string& line = lines[ref];
+    const size_t quote = line.find('\'');
+    return quote == std::string::npos ? std::string() : line.substr(quote + 1, 22);
+  };
+  std::set<std::string> filled;
+  const std::regex fills(R"(IFCRELFILLSELEMENT\('[^']*',#\d+,[^,]*,[^,]*,(#\d+),#\d+\))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), fills); it != std::sregex_iterator(); ++it)
+    filled.insert((*it)[1]);
+  std::map<std::string, std::multiset<std::string>> kinds;
+  const std::regex voids(R"(IFCRELVOIDSELEMENT\('[^']*',#\d+,[^,]*,[^,]*,(#\d+),(#\d+)\))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), voids); it != std::sregex_iterator(); ++it) {
+    const std::string& opening = lines[(*it)[2]];
+    const bool recess = opening.find("'Recess'") != std::string::npos || opening.find(".RECESS.") != std::string::npos;
+    kinds[globalId((*it)[1])].insert(std::string(recess ? "Recess" : "Opening") +
+                                     (filled.count((*it)[2]) ? " filled" : ""));
+  }
+  return kinds;
 }
 
 class ImportExport : public otest::PluginFixture {
@@ -190,6 +218,93 @@ TEST_F(ImportExport, AWallCutInTwoKeepsEachOpeningAsDeepAsTheFileHasIt) {
   for (const auto& [view, text] : written) {
     SCOPED_TRACE(pw::ToUtf8(view));
     EXPECT_EQ(OpeningsByHost(text), (std::map<std::string, int>{{"0fxCutInTwo00000000001", 3}}));
+  }
+}
+
+// Openings drawn as boxes swept up the wall (across its height, not its thickness), as other tools
+// draw them: a door and a window cutting the wall clean across are openings their fillers fill, a
+// niche reaching one face a recess, in both schemas, beside a window swept across; in a plain wall, a
+// standard wall without a layer set and one of three leaves.
+TEST_F(ImportExport, OpeningsSweptUpAWallAreOpeningsWhereTheyCutItClean) {
+  FixtureFile f;
+  const struct {
+    const char* cls;
+    const char* globalId;
+    bool axis, layers;
+  } walls[] = {{"IFCWALL", "0fxSweptUpPlain0000001", false, false},
+               {"IFCWALLSTANDARDCASE", "0fxSweptUpNoLayers0001", true, false},
+               {"IFCWALLSTANDARDCASE", "0fxSweptUpLeaves000001", true, true}};
+  int count = 0;
+  const auto numbered = [](const std::string& head, int n) {
+    const std::string digits = std::to_string(n);
+    return head + std::string(22 - head.size() - digits.size(), '0') + digits;
+  };
+  for (const auto& w : walls) {
+    const double y = 5000.0 * count;
+    std::vector<int> representations;
+    if (w.axis)
+      representations.push_back(f.Add(
+          "IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+          FixtureFile::Ref(f.Add("IFCPOLYLINE((" + FixtureFile::Refs({f.Point2(0, 100), f.Point2(5000, 100)}) + "))")) +
+          "))"));
+    const int wallAt = f.Placement({0, y, 0});
+    const int wall =
+        f.Product(w.cls, w.globalId, "wall", wallAt,
+                  f.Shape({f.Extrusion(f.Rectangle(5000, 200), 3000)}, "SweptSolid", true, representations));
+    if (w.layers) {
+      std::vector<int> made;
+      for (double thickness : {100.0, 50.0, 50.0})
+        made.push_back(f.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(f.Add("IFCMATERIAL('Leaf')")) + "," +
+                             FixtureFile::Real(thickness) + ",$)"));
+      const int usage = f.Add("IFCMATERIALLAYERSETUSAGE(" +
+                              FixtureFile::Ref(f.Add("IFCMATERIALLAYERSET((" + FixtureFile::Refs(made) + "),'Set')")) +
+                              ",.AXIS2.,.POSITIVE.,0.)");
+      f.Add("IFCRELASSOCIATESMATERIAL('" + numbered("0fxSweptUpLayers", count) + "',#20,$,$,(" +
+            FixtureFile::Ref(wall) + ")," + FixtureFile::Ref(usage) + ")");
+    }
+    // Each opening a box from `at` (the wall's coordinates) swept up by its height; a filler of the
+    // class given fills it.
+    const auto opening = [&](const Point& at, double width, double depth, double height, const char* filler) {
+      ++count;
+      const int made = f.Add(
+          "IFCOPENINGELEMENT('" + numbered("0fxSweptUpOpening", count) + "',#20,'Opening',$,$," +
+          FixtureFile::Ref(f.Placement({at.x, y + at.y, at.z})) + "," +
+          FixtureFile::Ref(f.Shape({f.Extrusion(f.Rectangle(width, depth), height)}, "SweptSolid", false)) + ",$)");
+      f.Add("IFCRELVOIDSELEMENT('" + numbered("0fxSweptUpVoids", count) + "',#20,$,$," + FixtureFile::Ref(wall) + "," +
+            FixtureFile::Ref(made) + ")");
+      if (!filler) return;
+      const int product =
+          f.Product(filler, numbered("0fxSweptUpFiller", count), "filler", f.Placement({at.x, y + 75, at.z}),
+                    f.Shape({f.Extrusion(f.Rectangle(width, 50), height)}, "SweptSolid"),
+                    "," + FixtureFile::Real(height) + "," + FixtureFile::Real(width));
+      f.Add("IFCRELFILLSELEMENT('" + numbered("0fxSweptUpFills", count) + "',#20,$,$," + FixtureFile::Ref(made) + "," +
+            FixtureFile::Ref(product) + ")");
+    };
+    opening({1000, 0, 0}, 900, 200, 2100, "IFCDOOR");         // flush with both faces
+    opening({2500, -50, 900}, 1000, 300, 1200, "IFCWINDOW");  // beyond both faces
+    opening({4000, 0, 1000}, 600, 60, 1000, nullptr);         // a niche from the face y = 0
+    // And a window swept across the wall, flush with both faces.
+    ++count;
+    const int across = f.Add("IFCAXIS2PLACEMENT3D(" + FixtureFile::Ref(f.Point3({0, 0, 0})) + "," +
+                             FixtureFile::Ref(f.Add("IFCDIRECTION((0.,1.,0.))")) + ",$)");
+    const int sweep = f.Add("IFCEXTRUDEDAREASOLID(" + FixtureFile::Ref(f.Rectangle(600, 1200)) + "," +
+                            FixtureFile::Ref(across) + ",#" + std::to_string(f.Up()) + ",200.)");
+    const int made = f.Add("IFCOPENINGELEMENT('" + numbered("0fxSweptUpOpening", count) + "',#20,'Opening',$,$," +
+                           FixtureFile::Ref(f.Placement({100, y, 2100})) + "," +
+                           FixtureFile::Ref(f.Shape({sweep}, "SweptSolid", false)) + ",$)");
+    f.Add("IFCRELVOIDSELEMENT('" + numbered("0fxSweptUpVoids", count) + "',#20,$,$," + FixtureFile::Ref(wall) + "," +
+          FixtureFile::Ref(made) + ")");
+  }
+
+  const std::map<std::wstring, std::string> written = ImportAndExport(f);
+  ASSERT_FALSE(HasFailure());
+  const std::multiset<std::string> each{"Opening filled", "Opening filled", "Opening", "Recess"};
+  for (const auto& [view, text] : written) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    EXPECT_EQ(
+        OpeningKindsByHost(text),
+        (std::map<std::string, std::multiset<std::string>>{
+            {"0fxSweptUpPlain0000001", each}, {"0fxSweptUpNoLayers0001", each}, {"0fxSweptUpLeaves000001", each}}));
   }
 }
 

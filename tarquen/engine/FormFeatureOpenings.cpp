@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <hostdata/Openings.h>
 #include <hsa/core/cvx.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
@@ -444,8 +445,7 @@ bool FormFeatureOpenings::MergeInto(FeatureBody* a, vnbreplist* body, const DRan
 }
 
 bool FormFeatureOpenings::IsRecess(double low, double high) const {
-  if (m_leaves.empty()) return false;
-  return low > m_leaves.front().right + kPoint || high < m_leaves.back().left - kPoint;
+  return !m_leaves.empty() && hostdata::IsRecessAcross(low, high, m_leaves.front().right, m_leaves.back().left, kPoint);
 }
 
 void FormFeatureOpenings::OpeningFromFeatureBody(FeatureBody* body) {

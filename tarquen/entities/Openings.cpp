@@ -6,8 +6,11 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include <hostdata/Openings.h>
 #include <hsa/core/cvx.h>
 #include <hsa/core/list.h>
 #include <hsa/framework/forms.h>
@@ -51,15 +54,6 @@ double UorScale() { return CurrentModelContext_getScaleUORsToMeters(CurrentModel
 
 // The centroid of the feature's tool and its unit direction: where a ray
 // tells a recess (it meets the host's faces) from an opening.
-bool ToolRay(vnfeature* feature, vnbreplist* tool, DPoint3d* origin, DVec3d* direction) {
-  double first = 0.0, second = 0.0;
-  if (!feature || hsaVNFeature_getDirection(feature, direction) != 0 || !tool ||
-      hsaVNBrepList_getMassProperties(tool, &first, &second, origin) != 0)
-    return false;
-  direction->Normalize();
-  return true;
-}
-
 // The size an opening is named by: the sides of a rectangular first tool brep (height the
 // first), else the feature's range (width its z extent, height its x extent).
 struct ToolSize {
@@ -331,17 +325,25 @@ VNTarquenResult IfcOpeningElement::ClassifyRecessOrOpening(vnfeature* feature, v
 
 VNTarquenResult IfcOpeningElement::ClassifyRecessOrOpening(vnfeature* feature, vnbreplist* tool,
                                                            vnformrecipelist* hostRecipes) {
-  DPoint3d origin;
-  DVec3d direction;
-  if (!feature || hsaVNFeature_getTypeId(feature) == kOpeningType || !ToolRay(feature, tool, &origin, &direction)) {
+  const std::optional<hostdata::CutTool> cut =
+      feature && hsaVNFeature_getTypeId(feature) != kOpeningType ? hostdata::CutToolOf(feature, tool) : std::nullopt;
+  if (!cut) {
     ObjectType(TypeText(false));
     return VNTarquen_FAILURE;
   }
-  bool hit = false;
-  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(hostRecipes, i); ++i)
-    if ((hit = hsaVNFormRecipe_rayTestFaces(recipe, &origin, &direction))) break;
-  ObjectType(TypeText(hit));
-  return hit ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+  const auto meets = [&](const DPoint3d& origin, const DVec3d& direction) {
+    for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(hostRecipes, i); ++i)
+      if (hsaVNFormRecipe_rayTestFaces(recipe, &origin, &direction)) return true;
+    return false;
+  };
+  const auto element = [&] {
+    BrepList body;
+    return hsaVNFormRecipeList_getBrepList(hostRecipes, body.Out()) == 0 ? hostdata::VerticesOf(body)
+                                                                         : std::vector<DPoint3d>();
+  };
+  const bool recess = !hostdata::CutGoesThrough(*cut, meets, element);
+  ObjectType(TypeText(recess));
+  return recess ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 
 VNTarquenResult IfcOpeningElement::ClassifyByHostBreps(vnfeature* feature, vnbreplist* hostBreps) {
@@ -351,12 +353,14 @@ VNTarquenResult IfcOpeningElement::ClassifyByHostBreps(vnfeature* feature, vnbre
 }
 
 VNTarquenResult IfcOpeningElement::ClassifyByHostBreps(vnfeature* feature, vnbreplist* tool, vnbreplist* hostBreps) {
-  DPoint3d origin;
-  DVec3d direction;
-  const bool hit = ToolRay(feature, tool, &origin, &direction) && hostBreps &&
-                   hsaVNBrepList_rayTestFaces(hostBreps, &origin, &direction);
-  ObjectType(TypeText(hit));
-  return hit ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+  const std::optional<hostdata::CutTool> cut = hostdata::CutToolOf(feature, tool);
+  const auto meets = [&](const DPoint3d& origin, const DVec3d& direction) {
+    return hsaVNBrepList_rayTestFaces(hostBreps, &origin, &direction);
+  };
+  const bool recess =
+      cut && hostBreps && !hostdata::CutGoesThrough(*cut, meets, [&] { return hostdata::VerticesOf(hostBreps); });
+  ObjectType(TypeText(recess));
+  return recess ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 
 VNTarquenResult IfcOpeningElement::SetFromBrepList(vnbreplist* breps, bool recess, IfcProduct* host, double tolerance,

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include <hostdata/Openings.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
@@ -362,7 +363,7 @@ int CColumnOpenings::OpeningTypeOf(double y0, double y1) const {
   double low = 0, high = 0;
   GetLayerThicknessRange(low, high);
   const double tolerance = CExpKemEntity::PointTolerance();
-  return y0 > low + tolerance || y1 < high - tolerance ? kRecess : kOpening;
+  return hostdata::IsRecessAcross(y0, y1, low, high, tolerance) ? kRecess : kOpening;
 }
 
 CExpKemColOpeningSwept::CExpKemColOpeningSwept(CColumnOpenings* columnOpenings, CExportAsIfcEntity* writer,

@@ -1,5 +1,8 @@
 #include <velmora/export/ExpKemVoidElement.h>
 
+#include <optional>
+
+#include <hostdata/Openings.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
@@ -95,24 +98,18 @@ int CExpKemFeature::GetOpeningType() {
   if (!m_source || hsaVNFeature_getTypeId(m_source) == kCrossingOpening || !m_parentWriter) return 0;
   CExpKemEntity* parent = m_parentWriter->GetExporter();
   if (!parent || !parent->GetGrossBody()) return 0;
-  // The parent's body with this feature cut out (openings are suppressed in
-  // its recipe): a ray from the middle of the tool along the feature leaves it
-  // without a hit only through a hole.
+  // The parent's body with this feature cut out (openings are suppressed in its recipe).
   BrepList gross(ParentGrossBreps());
   BrepList cut(ApplyCopy(m_source, kCutMode, gross));
   BrepList tool;
-  DVec3d direction{0, 0, 0};
-  double first = 0, second = 0;
-  DPoint3d centroid{0, 0, 0};
-  if (!cut || hsaVNFeature_getToolGeom(m_source, tool.Out()) != HSA_SUCCESS || !tool ||
-      hsaVNFeature_getDirection(m_source, &direction) != HSA_SUCCESS ||
-      hsaVNBrepList_getMassProperties(tool, &first, &second, &centroid) != HSA_SUCCESS)
-    return 0;
-  const double length = direction.Magnitude();
-  if (!(length > 0)) return 0;
-  direction = {direction.x / length, direction.y / length, direction.z / length};
-  int hits = 0;
-  return hsaVNBrepList_rayTestFaces(cut, &centroid, &direction, &hits) && hits > 0 ? 1 : 0;
+  if (!cut || hsaVNFeature_getToolGeom(m_source, tool.Out()) != HSA_SUCCESS || !tool) return 0;
+  const std::optional<hostdata::CutTool> reach = hostdata::CutToolOf(m_source, tool);
+  if (!reach) return 0;
+  const auto meets = [&](const DPoint3d& origin, const DVec3d& direction) {
+    int hits = 0;
+    return hsaVNBrepList_rayTestFaces(cut, &origin, &direction, &hits) && hits > 0;
+  };
+  return hostdata::CutGoesThrough(*reach, meets, [&] { return hostdata::VerticesOf(cut); }) ? 0 : 1;
 }
 
 void CExpKemFeature::ComputePlacement() {

@@ -2,8 +2,87 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#include <hsa/framework/forms.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
 
 namespace hostdata {
+
+namespace {
+
+double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+DVec3d Cross(const DVec3d& a, const DVec3d& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// A unit axis across the unit sweep: along the tool's first edge that is not along the sweep, else
+// any.
+DVec3d AxisAcross(const std::vector<DPoint3d>& points, const DVec3d& sweep) {
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    DVec3d edge{points[i + 1].x - points[i].x, points[i + 1].y - points[i].y, points[i + 1].z - points[i].z};
+    const double along = Dot(edge, sweep);
+    edge = {edge.x - along * sweep.x, edge.y - along * sweep.y, edge.z - along * sweep.z};
+    if (edge.Normalize() > 1e-9) return edge;
+  }
+  DVec3d any = Cross(sweep, std::fabs(sweep.z) < 0.9 ? DVec3d{0, 0, 1} : DVec3d{1, 0, 0});
+  any.Normalize();
+  return any;
+}
+
+// How far the points spread along the unit axis.
+double Extent(const std::vector<DPoint3d>& points, const DVec3d& axis) {
+  double low = 0, high = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const double at = Dot({points[i].x, points[i].y, points[i].z}, axis);
+    low = i == 0 ? at : std::min(low, at);
+    high = i == 0 ? at : std::max(high, at);
+  }
+  return high - low;
+}
+
+}  // namespace
+
+bool IsRecessAcross(double low, double high, double faceLow, double faceHigh, double tolerance) {
+  return low > faceLow + tolerance || high < faceHigh - tolerance;
+}
+
+bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const ElementPoints& element) {
+  DVec3d sweep = cut.sweep;
+  // Without a sweep there is nothing to stop short of.
+  if (sweep.Normalize() == 0) return true;
+  if (!meets(cut.centroid, sweep)) return true;
+  if (cut.swept.IsEmpty()) return false;
+  const DVec3d a = AxisAcross(cut.points, sweep);
+  const DVec3d b = Cross(sweep, a);
+  const std::vector<DPoint3d> points = element();
+  const DVec3d across = Extent(points, b) < Extent(points, a) ? b : a;
+  const DPoint3d middle{(cut.swept.low.x + cut.swept.high.x) / 2, (cut.swept.low.y + cut.swept.high.y) / 2,
+                        (cut.swept.low.z + cut.swept.high.z) / 2};
+  return !points.empty() && !meets(middle, across) && !meets(middle, DVec3d{-across.x, -across.y, -across.z});
+}
+
+std::optional<CutTool> CutToolOf(const vnfeature* feature, const vnbreplist* tool) {
+  CutTool cut;
+  double first = 0, second = 0;
+  if (!feature || !tool || hsaVNFeature_getDirection(feature, &cut.sweep) != 0 ||
+      hsaVNBrepList_getMassProperties(tool, &first, &second, &cut.centroid) != 0)
+    return std::nullopt;
+  if (hsaVNFeature_getRange(feature, &cut.swept) != 0) cut.swept = DRange3d::Empty();
+  cut.points = VerticesOf(tool);
+  return cut;
+}
+
+std::vector<DPoint3d> VerticesOf(const vnbreplist* body) {
+  DPoint3d* points = nullptr;
+  int n = 0;
+  if (!body || hsaVNBrepList_getVertexLocations(body, &points, &n) != 0) return {};
+  std::vector<DPoint3d> out(points, points + std::max(n, 0));
+  std::free(points);
+  return out;
+}
 
 std::optional<size_t> VoidedHost(const DRange3d& opening, const std::vector<DRange3d>& hosts, double tolerance) {
   std::optional<size_t> best;

@@ -27,4 +27,76 @@ TEST(Openings, AnOpeningVoidsTheElementItSharesMostWith) {
   EXPECT_EQ(hostdata::VoidedHost(shaft, {}, 0.1), std::nullopt);
 }
 
+bool Inside(const DRange3d& r, const DPoint3d& p) {
+  return p.x > r.low.x && p.x < r.high.x && p.y > r.low.y && p.y < r.high.y && p.z > r.low.z && p.z < r.high.z;
+}
+
+// A cut drawn by its profile, a rectangle of its plane from `low` with sides `a` and `b`, swept by
+// `sweep` through a wall 5000 long, 200 thick and 3000 high (the wall's own axes): it goes through
+// where it cuts the wall clean across its thickness, whatever it was swept along; a cut reaching one
+// face is a recess.
+TEST(Openings, ACutGoesThroughWhereItCutsItsElementCleanAcross) {
+  const DRange3d wall = Box(0, 0, 0, 5000, 200, 3000);
+  const struct {
+    const char* name;
+    DPoint3d low;
+    DVec3d a, b, sweep;
+    bool through;
+  } cases[] = {
+      {"a door swept up, flush with both faces", {1000, 0, 0}, {900, 0, 0}, {0, 200, 0}, {0, 0, 2100}, true},
+      {"a window swept up beyond both faces", {2500, -50, 900}, {1000, 0, 0}, {0, 300, 0}, {0, 0, 1200}, true},
+      {"a window swept across", {100, 0, 900}, {600, 0, 0}, {0, 0, 1200}, {0, 200, 0}, true},
+      {"a door swept down from its head", {1000, 0, 2100}, {900, 0, 0}, {0, 200, 0}, {0, 0, -2100}, true},
+      {"a window swept across from the far face", {100, 200, 900}, {600, 0, 0}, {0, 0, 1200}, {0, -200, 0}, true},
+      {"a niche swept up", {4000, 0, 1000}, {600, 0, 0}, {0, 60, 0}, {0, 0, 1000}, false},
+      {"a niche swept across", {4000, 0, 1000}, {600, 0, 0}, {0, 0, 1000}, {0, 60, 0}, false},
+      {"a groove the wall's length along one face, swept up",
+       {-10, 0, 1000},
+       {5020, 0, 0},
+       {0, 30, 0},
+       {0, 0, 50},
+       false},
+      {"a wall's section swept along it", {2000, 0, 0}, {0, 200, 0}, {0, 0, 3000}, {124, 0, 0}, true},
+      {"a cut without a sweep", {1000, 0, 0}, {900, 0, 0}, {0, 200, 0}, {0, 0, 0}, true},
+  };
+  std::vector<DPoint3d> corners;
+  for (int i = 0; i < 8; ++i)
+    corners.push_back(
+        {i & 1 ? wall.high.x : wall.low.x, i & 2 ? wall.high.y : wall.low.y, i & 4 ? wall.high.z : wall.low.z});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostdata::CutTool cut;
+    const DPoint3d& o = c.low;
+    cut.points = {o,
+                  {o.x + c.a.x, o.y + c.a.y, o.z + c.a.z},
+                  {o.x + c.a.x + c.b.x, o.y + c.a.y + c.b.y, o.z + c.a.z + c.b.z},
+                  {o.x + c.b.x, o.y + c.b.y, o.z + c.b.z}};
+    cut.centroid = {o.x + (c.a.x + c.b.x) / 2, o.y + (c.a.y + c.b.y) / 2, o.z + (c.a.z + c.b.z) / 2};
+    cut.sweep = c.sweep;
+    for (const DPoint3d& p : cut.points) {
+      cut.swept.Extend(p);
+      cut.swept.Extend(DPoint3d{p.x + c.sweep.x, p.y + c.sweep.y, p.z + c.sweep.z});
+    }
+    // The wall with the cut made: a ray meets a face where it comes into what is left of the wall.
+    const auto meets = [&](const DPoint3d& from, const DVec3d& direction) {
+      for (double t = 0.5; t < 20000; t += 0.5) {
+        const DPoint3d p{from.x + t * direction.x, from.y + t * direction.y, from.z + t * direction.z};
+        if (Inside(wall, p) && !Inside(cut.swept, p)) return true;
+      }
+      return false;
+    };
+    EXPECT_EQ(hostdata::CutGoesThrough(cut, meets, [&] { return corners; }), c.through);
+  }
+}
+
+// A cut across a wall's layers stops short of a face by more than the tolerance or reaches both.
+TEST(Openings, ACutAcrossTheLayersIsARecessWhereItStopsShortOfAFace) {
+  const struct {
+    double low, high;
+    bool recess;
+  } cases[] = {{0, 200, false}, {-50, 250, false}, {0.05, 199.95, false},
+               {0, 60, true},   {140, 200, true},  {0.2, 200, true}};
+  for (const auto& c : cases) EXPECT_EQ(hostdata::IsRecessAcross(c.low, c.high, 0, 200, 0.1), c.recess) << c.low;
+}
+
 }  // namespace

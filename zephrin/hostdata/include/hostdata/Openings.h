@@ -1,15 +1,53 @@
-// The element an element of its own mapped to an opening voids, as both engines find it: an opening
-// that no element's feature made is related to the element it lies in; and the holes of that
-// element's profile the opening cuts already.
+// Openings as both engines find them: whether a cut goes through its element or is a recess in it;
+// the element an element of its own mapped to an opening voids (an opening that no element's feature
+// made is related to the element it lies in); and the holes of that element's profile the opening
+// cuts already.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include <hsa/geomtypes.h>
 
+struct vnbreplist;
+struct vnfeature;
+
 namespace hostdata {
+
+// Whether a cut from `low` to `high` across an element whose faces lie at `faceLow` and `faceHigh`
+// (along its thickness) is a recess: it stops short of a face by more than the tolerance. A cut
+// reaching both faces goes through, however it was drawn.
+bool IsRecessAcross(double low, double high, double faceLow, double faceHigh, double tolerance);
+
+// A feature's cut as the engines read it: the tool's centroid and vertices, its sweep (the length
+// its depth) and the range of what it sweeps.
+struct CutTool {
+  DPoint3d centroid{0, 0, 0};
+  DVec3d sweep{0, 0, 0};
+  DRange3d swept = DRange3d::Empty();
+  std::vector<DPoint3d> points;
+};
+
+// Whether a ray from the point along the direction meets a face of the element with the cut made.
+using MeetsFace = std::function<bool(const DPoint3d& origin, const DVec3d& direction)>;
+// The vertices of the element's body, read only when asked.
+using ElementPoints = std::function<std::vector<DPoint3d>()>;
+
+// Whether a cut goes through its element (an opening) rather than stopping inside it (a recess):
+// a ray from its tool along its sweep leaves the element through the hole; or, whatever direction
+// it was swept in, it cuts the element clean across its thickness, the axis across the sweep along
+// which the element is thinner: rays both ways along it from the middle of what the cut sweeps meet
+// no face (a door drawn as a box swept up its wall). A niche reaching one face is a recess.
+bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const ElementPoints& element);
+
+// The cut of a feature with its tool (as hsaVNFeature_getToolGeom gives it, in the feature's
+// coordinates); none without a sweep or tool.
+std::optional<CutTool> CutToolOf(const vnfeature* feature, const vnbreplist* tool);
+
+// The vertices of a body; none for none.
+std::vector<DPoint3d> VerticesOf(const vnbreplist* body);
 
 // The index of the host range that shares the most volume with the opening's range (both in world
 // coordinates; the first of equals); none when no range overlaps it by more than the tolerance along
