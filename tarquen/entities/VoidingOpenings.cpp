@@ -8,8 +8,10 @@
 #include <hsa/core/cvx.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
+#include <tarquen/TarquenApi.h>
 #include <zephrin/VnHelper.h>
 
+#include "entities/ChordTolerance.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcArbitraryClosedProfileDef.h"
 #include "ifc2x3/IfcArbitraryProfileDefWithVoids.h"
@@ -41,17 +43,27 @@ constexpr wchar_t kFeatureName[] = L"IfcOpeningElement";
 
 constexpr double kPointTolerance = 0.0001;  // host units
 
-// The points of a hole's curve in the profile's plane (host units, z 0); none for a curve other
-// than a polyline.
-std::vector<DPoint3d> HolePoints(ifc2x3::IfcCurve* curve, double scale) {
+// The points of a hole's curve in the profile's plane (host units, z 0): a polyline's corners, any
+// other curve (a circle, an ellipse, a composite curve of arcs) as the import strokes it, its
+// quadrant points on the stroke. `chord`: how far the points may lie inside the curve's range (0
+// for corners, the import's chord tolerance for a stroke).
+std::vector<DPoint3d> HolePoints(ifc2x3::IfcCurve* curve, double scale, double* chord) {
+  *chord = 0;
   std::vector<DPoint3d> points;
-  auto* polyline = rose_cast<ifc2x3::IfcPolyline>(curve);
-  if (!polyline) return points;
-  const auto corners = polyline->Points();
-  for (size_t i = 0; i < corners.size(); ++i)
-    if (const ifc2x3::IfcCartesianPoint* p = corners[i]; p && p->Coordinates().size() >= 2)
-      points.push_back({p->Coordinates()[0] * scale, p->Coordinates()[1] * scale, 0});
-  return points;
+  if (auto* polyline = rose_cast<ifc2x3::IfcPolyline>(curve)) {
+    const auto corners = polyline->Points();
+    for (size_t i = 0; i < corners.size(); ++i)
+      if (const ifc2x3::IfcCartesianPoint* p = corners[i]; p && p->Coordinates().size() >= 2)
+        points.push_back({p->Coordinates()[0] * scale, p->Coordinates()[1] * scale, 0});
+    return points;
+  }
+  const CurrentModelContext* context = CurrentModelContext_get();
+  double angleScale = 1.0;
+  if (context) VNTarquenModel_computeScaleAngleToRadians(context->model, &angleScale);
+  HostHandle<hsaVNBrepList_free> wires;
+  if (!curve || curve->GetBrepList(wires.Out(), scale, angleScale) != VNTarquen_SUCCESS || !wires) return points;
+  *chord = ifc2x3::CurveChordTolerance();
+  return hostdata::VerticesOf(wires);
 }
 
 // The outline alone in the place of a profile whose holes are all closed.
@@ -81,7 +93,9 @@ bool CloseHolesOfSolid(ifc2x3::IfcExtrudedAreaSolid* solid, const Transform& wor
   auto inner = profile->InnerCurves();
   bool closed = false;
   for (size_t i = inner.size(); i-- > 0;) {
-    if (!hostdata::IsHoleOfOpening(HolePoints(inner[i], scale), toWorld, sweep, opening, kPointTolerance)) continue;
+    double chord = 0;
+    const std::vector<DPoint3d> points = HolePoints(inner[i], scale, &chord);
+    if (!hostdata::IsHoleOfOpening(points, toWorld, sweep, opening, kPointTolerance + chord)) continue;
     ifc2x3::IfcCurve* hole = inner[i];
     inner.get()->Remove(i);
     hole->MoveToTrash();

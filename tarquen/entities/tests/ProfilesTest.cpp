@@ -19,6 +19,7 @@
 #include "ifc2x3/IfcArbitraryClosedProfileDef.h"
 #include "ifc2x3/IfcArbitraryProfileDefWithVoids.h"
 #include "ifc2x3/IfcAsymmetricIShapeProfileDef.h"
+#include "ifc2x3/IfcAxis2Placement.h"
 #include "ifc2x3/IfcAxis2Placement2D.h"
 #include "ifc2x3/IfcCShapeProfileDef.h"
 #include "ifc2x3/IfcCartesianPoint.h"
@@ -36,6 +37,15 @@
 #include "ifc2x3/IfcTShapeProfileDef.h"
 #include "ifc2x3/IfcUShapeProfileDef.h"
 #include "ifc2x3/IfcZShapeProfileDef.h"
+#include "ifc2x3/IfcCircle.h"
+#include "ifc2x3/IfcCompositeCurve.h"
+#include "ifc2x3/IfcCompositeCurveSegment.h"
+#include "ifc2x3/IfcDirection.h"
+#include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcSlab.h"
+#include "ifc2x3/IfcTrimmedCurve.h"
+#include "ifc2x3/IfcTrimmingSelect.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifccheck_gtest.h"
 #include "testing/ModelFixture.h"
 
@@ -811,3 +821,90 @@ TEST_F(ProfileDefs, WrittenProfilesAreValid) {
 }
 
 }  // namespace
+
+// A slab drawn with holes of every kind of curve, and an opening of its own whose range is one
+// hole's prism: that hole alone is closed, straight-sided or round (a circle, a composite curve of
+// two half circles trimmed in degrees); a hole beside the opening stays.
+TEST_F(ProfileDefs, TheHoleOfAnOpeningOfItsOwnIsClosedWhateverItsCurve) {
+  const auto circle = [&](double x, double y, double r) {
+    auto* c = IfcCircle::Create(Design());
+    IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
+    position._IfcAxis2Placement2D(Placement(x, y));
+    c->Position(position);
+    c->Radius(r);
+    return c;
+  };
+  const auto halves = [&](double x, double y, double r) {
+    auto* composite = IfcCompositeCurve::Create(Design());
+    composite->SelfIntersect(ROSE_FALSE);
+    auto segments = composite->init_Segments();
+    for (double from : {0.0, 180.0}) {
+      auto* half = IfcTrimmedCurve::Create(Design());
+      half->BasisCurve(circle(x, y, r));
+      for (auto [trims, value] : {std::pair{half->init_Trim1(), from}, std::pair{half->init_Trim2(), from + 180.0}}) {
+        IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+        trim._IfcParameterValue(value);
+        trims.push_back(trim);
+      }
+      half->SenseAgreement(ROSE_TRUE);
+      half->MasterRepresentation(IfcTrimmingPreference_PARAMETER);
+      auto* segment = IfcCompositeCurveSegment::Create(Design());
+      segment->Transition(IfcTransitionCode_CONTINUOUS);
+      segment->SameSense(ROSE_TRUE);
+      segment->ParentCurve(half);
+      segments.push_back(segment);
+    }
+    return composite;
+  };
+  // Metres: a 4 m square slab 0.2 deep with three holes.
+  const auto slab = [&]() {
+    auto* profile = IfcArbitraryProfileDefWithVoids::Create(Design());
+    profile->ProfileType(IfcProfileTypeEnum_AREA);
+    profile->OuterCurve(Polyline({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}));
+    auto inner = profile->init_InnerCurves();
+    inner.push_back(circle(1, 1, 0.25));
+    inner.push_back(halves(3, 1, 0.25));
+    inner.push_back(Polyline({{2.5, 2.5, 0}, {3.5, 2.5, 0}, {3.5, 3.5, 0}, {2.5, 3.5, 0}, {2.5, 2.5, 0}}));
+    auto* solid = IfcExtrudedAreaSolid::Create(Design());
+    solid->SweptArea(profile);
+    solid->Position(IfcAxis2Placement3D::Create(Design()));
+    auto* up = IfcDirection::Create(Design());
+    auto ratios = up->init_DirectionRatios();
+    for (double r : {0.0, 0.0, 1.0}) ratios.push_back(r);
+    solid->ExtrudedDirection(up);
+    solid->Depth(0.2);
+    auto* body = IfcShapeRepresentation::Create(Design());
+    body->RepresentationIdentifier("Body");
+    body->init_Items().push_back(solid);
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations().push_back(body);
+    auto* made = IfcSlab::Create(Design());
+    made->Representation(shape);
+    made->ObjectPlacement(IfcLocalPlacement::Create(Design()));
+    return std::pair{made, solid};
+  };
+  const auto range = [](double x0, double y0, double x1, double y1) {
+    DRange3d r;
+    r.low = {x0 * kUor, y0 * kUor, 0};
+    r.high = {x1 * kUor, y1 * kUor, 0.2 * kUor};
+    return r;
+  };
+  const struct {
+    const char* name;
+    DRange3d opening;
+    bool closed;
+  } cases[] = {
+      {"a circle", range(0.75, 0.75, 1.25, 1.25), true},
+      {"two half circles", range(2.75, 0.75, 3.25, 1.25), true},
+      {"a rectangle", range(2.5, 2.5, 3.5, 3.5), true},
+      {"beside the circle", range(0.8, 0.75, 1.3, 1.25), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [made, solid] = slab();
+    EXPECT_EQ(made->CloseHolesOfOpening(&c.opening, kUor), c.closed);
+    auto* withVoids = rose_cast<IfcArbitraryProfileDefWithVoids>(solid->SweptArea());
+    ASSERT_NE(withVoids, nullptr);
+    EXPECT_EQ(withVoids->InnerCurves().size(), c.closed ? 2u : 3u);
+  }
+}
