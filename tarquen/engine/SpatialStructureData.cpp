@@ -332,7 +332,7 @@ void SpatialStructureData::AddToSpatialStructure(ifc2x3::IfcProduct* product, bo
   if (spatial && record)
     Aggregation(*record)->init_RelatedObjects().add(spatial);
   else if (record)
-    Containment(*record)->init_RelatedElements().add(product);
+    record->elements.Add(Containment(*record)->init_RelatedElements().get(), product);
   JoinCurrentSystem(product);
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/SetMembers.h"
 #include "engine/SiteStoreyQuantities.h"
 
 class PlxModelRef;
@@ -45,6 +46,7 @@ struct SpatialRecord {
   ifc2x3::IfcSpatialStructureElement* entity = nullptr;
   ifc2x3::IfcRelContainedInSpatialStructure* containment = nullptr;
   ifc2x3::IfcRelAggregates* aggregation = nullptr;
+  SetMembers elements;  // of the containment, a storey's thousands
 };
 
 class SpatialStructureData final : public SpatialStructureSource {

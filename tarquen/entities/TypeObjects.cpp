@@ -508,7 +508,7 @@ void IfcTypeObject::AssignTo(IfcObject* occurrence) {
     m_definesByType->RelatingType(this);
     m_definesByType->InitGlobalIdAndOwner();
   }
-  m_definesByType->init_RelatedObjects().add(occurrence);
+  m_occurrences.Add(m_definesByType->init_RelatedObjects().get(), occurrence);  // thousands of one type
 }
 
 void IfcTypeProduct::AssignTo(IfcObject* occurrence) {
