@@ -122,12 +122,14 @@ int ImportProducts(VNIfcImportSettings* settings, int openResult) {
     } while (VNTarquenModel_nextIterator(model, &iterator) == 0);
     settings->wholes = nullptr;
     VNIfcImporter_groupWholes(wholes);
+    // The file's instances are given back before the work files are written: the host elements
+    // are all made, and the two at once were the import's peak.
+    VNTarquenModel_freeIterator(model, &iterator);
+    result += VNTarquenModel_close(model, nullptr, false, false, nullptr, false);
     if (!SaveAll(settings)) result += HSA_ERROR;
     VNIfcDataGroup_freeDataGroupCatalogTypesString();
   }
   VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgObjectsImported, 1023, imported);
-  VNTarquenModel_freeIterator(model, &iterator);
-  result += VNTarquenModel_close(model, nullptr, false, false, nullptr, false);
   return result;
 }
 

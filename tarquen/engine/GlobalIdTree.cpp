@@ -5,11 +5,17 @@
 // those of the same hash are compared. A registration comes once per element,
 // far from the last one: one slot read in a flat array, where a node map read a
 // bucket and a chain of nodes, each cold, and divided twice.
+// Most roots of a file read are known by their GlobalId alone: their node holds
+// its GUID in place of a list, and the entity keeps none until it is asked for
+// one (a file's relationships and property sets never are).
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <hsa/core/list.h>
 #include <hsa/framework/ids.h>
+#include <hsa/port/guid.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -20,7 +26,9 @@ namespace {
 struct GlobalIdNode {
   uint64_t hash = 0;                  // hsaVNIdList_hash of the ids
   ifc2x3::IfcRoot* entity = nullptr;  // never null
-  vnidlist* ids = nullptr;            // owned copy (null for an entity without ids)
+  vnidlist* ids = nullptr;            // owned copy (null for an entity without ids, or a GUID alone)
+  GUID guid{};                        // the one id's GUID where `guidAlone`
+  bool guidAlone = false;
 };
 
 // A slot of the table: the node's position plus one (0: empty) and the low half of its hash, so
@@ -33,6 +41,26 @@ struct GlobalIdSlot {
 constexpr int DUPLICATE = HSA_AVL_DUPLICATE;  // the answer callers know for an equal list
 constexpr int ATTEMPTS = 2;
 constexpr size_t FIRST_SLOTS = 64;
+constexpr size_t GLOBAL_ID_CHARS = 22;
+
+// The GUID of the ids GetHostIdList would make of the entity's GlobalId (one id, of that GUID
+// alone) where it has no list yet and its GlobalId is 22 characters of the GUID alphabet: the
+// text then reads as it stands. False where GetHostIdList would do anything else.
+bool GuidOfGlobalId(const ifc2x3::IfcRoot* entity, GUID* guid) {
+  if (entity->m_hostIds) return false;
+  const char* id = entity->GlobalId();
+  if (!id) return false;
+  wchar_t wide[GLOBAL_ID_CHARS];
+  size_t n = 0;
+  for (; id[n] && n < GLOBAL_ID_CHARS; ++n) {
+    const char c = id[n];
+    const bool plain =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
+    if (!plain) return false;
+    wide[n] = static_cast<wchar_t>(c);
+  }
+  return n == GLOBAL_ID_CHARS && !id[n] && pw::Ifc22ToGuid(std::wstring_view(wide, n), guid);
+}
 
 }  // namespace
 
@@ -50,9 +78,18 @@ struct GlobalIdTree {
       node.entity->SetHostIdList(nullptr, false);
       hsaVNIdList_free(&node.ids);
     }
+    hsaVNIdList_free(&m_guidList);
   }
   // 0, or DUPLICATE when an equal list is registered (nothing added).
-  int Insert(ifc2x3::IfcRoot* entity, const vnidlist* ids) {
+  int Insert(ifc2x3::IfcRoot* entity, const vnidlist* ids) { return Insert(entity, ids, nullptr); }
+  // The same for the list of one id of `guid` alone, which the node keeps as the GUID.
+  int InsertGuid(ifc2x3::IfcRoot* entity, const GUID& guid) {
+    const vnidlist* ids = GuidList(guid);
+    return ids ? Insert(entity, ids, &guid) : Insert(entity, entity->GetHostIdList(), nullptr);
+  }
+
+ private:
+  int Insert(ifc2x3::IfcRoot* entity, const vnidlist* ids, const GUID* guidAlone) {
     const uint64_t hash = hsaVNIdList_hash(ids);
     if ((nodes.size() + 1) * 4 > slots.size() * 3) Grow();
     const size_t mask = slots.size() - 1;
@@ -60,17 +97,38 @@ struct GlobalIdTree {
     for (; slots[at].node; at = (at + 1) & mask) {
       if (slots[at].hash != static_cast<uint32_t>(hash)) continue;
       const GlobalIdNode& node = nodes[slots[at].node - 1];
-      if (node.hash == hash && hsaVNIdList_compare(node.ids, ids) == 0) return DUPLICATE;
+      if (node.hash == hash && Equal(node, ids, guidAlone)) return DUPLICATE;
     }
     GlobalIdNode& node = nodes.emplace_back();
-    hsaVNIdList_duplicate(&node.ids, ids);
+    if (guidAlone) {
+      node.guid = *guidAlone;
+      node.guidAlone = true;
+    } else {
+      hsaVNIdList_duplicate(&node.ids, ids);
+    }
     node.hash = hash;
     node.entity = entity;
     slots[at] = {static_cast<uint32_t>(nodes.size()), static_cast<uint32_t>(hash)};
     return 0;
   }
 
- private:
+  // Whether the node's list equals `ids` (its GUID alone where `guidAlone`), as hsaVNIdList_compare
+  // finds it: two lists of a GUID alone are equal where their GUIDs are.
+  bool Equal(const GlobalIdNode& node, const vnidlist* ids, const GUID* guidAlone) {
+    if (node.guidAlone && guidAlone) return std::memcmp(&node.guid, guidAlone, sizeof(GUID)) == 0;
+    // `ids` is no list of GUIDs here: the one list may be set to the node's GUID.
+    if (node.guidAlone) return hsaVNIdList_compare(GuidList(node.guid), ids) == 0;
+    return hsaVNIdList_compare(node.ids, ids) == 0;
+  }
+
+  // One list of one id of `guid` alone, made once and set again for each GUID (null when it cannot
+  // be made).
+  const vnidlist* GuidList(const GUID& guid) {
+    if (!m_guidList && hsaVNIdList_construct(&m_guidList, 0) != 0) return nullptr;
+    if (hsaVNId_setGuid(hsaVNIdList_getId(m_guidList, 0), &guid) != 0) return nullptr;
+    return m_guidList;
+  }
+
   void Grow() {
     slots.assign(slots.empty() ? FIRST_SLOTS : slots.size() * 2, GlobalIdSlot{});
     const size_t mask = slots.size() - 1;
@@ -80,6 +138,8 @@ struct GlobalIdTree {
       slots[at] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(nodes[i].hash)};
     }
   }
+
+  vnidlist* m_guidList = nullptr;
 };
 
 GlobalIdTree* GlobalIdTree_create() { return new GlobalIdTree; }
@@ -95,7 +155,10 @@ int GlobalIdTree_getCount(const GlobalIdTree* tree) { return tree ? static_cast<
 int VNTarquenModel::RegisterRoot(VNTarquenModel* model, ifc2x3::IfcRoot* entity, int attempt) {
   if (!model || !model->globalIds) return VNTarquen_FAILURE;
   if (!entity) return VNTarquen_SUCCESS;
-  const int result = model->globalIds->Insert(entity, entity->GetHostIdList());
+  GUID guid{};
+  const int result = attempt == 0 && !model->forWrite && GuidOfGlobalId(entity, &guid)
+                         ? model->globalIds->InsertGuid(entity, guid)
+                         : model->globalIds->Insert(entity, entity->GetHostIdList());
   if (result == 0) return result;
   if (result != DUPLICATE || attempt > ATTEMPTS) return result;
   if (attempt == ATTEMPTS) {

@@ -1,10 +1,12 @@
 // GlobalId registration: duplicates repaired from the element, then afresh.
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <hsa/core/list.h>
 #include <hsa/framework/ids.h>
+#include <hsa/port/text.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -130,4 +132,45 @@ TEST_F(GlobalIds, ReleaseDropsTheListsOfTheRegisteredRootsAlone) {
     EXPECT_EQ(registered[i]->m_hostIds, nullptr) << i;
     EXPECT_NE(others[i]->m_hostIds, nullptr) << i;
   }
+}
+
+// A file read registers every root at once, most by their GlobalId alone: those keep no id list
+// until one is asked for, and that list is the one their GlobalId gives. A GlobalId twice is
+// repaired as before, and one that is no GUID's text takes the lists it always took; a root made
+// later with the ids of a read root's GlobalId is refused, and one of other ids taken.
+TEST_F(GlobalIds, AFileReadRegistersItsRootsByTheirGlobalIds) {
+  const std::string path = (m_scratch->Path() / "read.ifc").string();
+  std::ofstream(path) << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                         "FILE_NAME('read.ifc','',(''),(''),'','','');\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n"
+                         "#1=IFCWALL('2AbCdEfGhIjKlMnOpQrStu',$,'plain',$,$,$,$,$);\n"
+                         "#2=IFCWALL('1AbCdEfGhIjKlMnOpQrStu',$,'twice',$,$,$,$,$);\n"
+                         "#3=IFCWALL('1AbCdEfGhIjKlMnOpQrStu',$,'twice again',$,$,$,$,$);\n"
+                         "#4=IFCWALL('0AbCdEfGhIjKlMnOpQrSt',$,'short',$,$,$,$,$);\n"
+                         "#5=IFCWALL('0AbCdEfGhIjKlMnOpQrSt!',$,'not GUID text',$,$,$,$,$);\n"
+                         "#6=IFCWALL('2AbCdEfGhIjKlMnOpQrStU',$,'one letter up',$,$,$,$,$);\n"
+                         "ENDSEC;\nEND-ISO-10303-21;\n";
+  ASSERT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(path).c_str(), false), 0);
+  CurrentModelScope scope(m_model, nullptr);
+  std::vector<ifc2x3::IfcWall*> walls;
+  for (uint64_t id = 1; id <= 6; ++id) walls.push_back(rose_cast<ifc2x3::IfcWall>(m_model->design->FindById(id)));
+  for (ifc2x3::IfcWall* wall : walls) ASSERT_NE(wall, nullptr);
+  EXPECT_EQ(GlobalIdTree_getCount(m_model->globalIds), 6);
+  for (int at : {0, 1, 5}) EXPECT_EQ(walls[at]->m_hostIds, nullptr) << at;
+  EXPECT_STREQ(walls[1]->GlobalId(), "1AbCdEfGhIjKlMnOpQrStu");
+  EXPECT_STRNE(walls[2]->GlobalId(), "1AbCdEfGhIjKlMnOpQrStu");
+  EXPECT_EQ(std::strlen(walls[3]->GlobalId()), 22u);
+  EXPECT_NE(walls[3]->m_hostIds, nullptr);
+  EXPECT_EQ(walls[4]->m_hostIds, nullptr);
+  for (int at : {0, 1, 5}) {
+    vnidlist* expected = nullptr;
+    ASSERT_EQ(hsaVNIdList_constructFromGuidString(&expected, pw::FromUtf8(walls[at]->GlobalId()).c_str()), 0);
+    m_lists.push_back(expected);
+    EXPECT_EQ(hsaVNIdList_compare(walls[at]->GetHostIdList(), expected), 0) << at;
+    auto* again = ifc2x3::IfcWall::Create(m_model->design);
+    ASSERT_EQ(hsaVNIdList_duplicate(&again->m_hostIds, expected), 0);
+    EXPECT_EQ(VNTarquenModel::RegisterRoot(m_model, again, 3), HSA_AVL_DUPLICATE) << at;
+  }
+  auto* other = ifc2x3::IfcWall::Create(m_model->design);
+  ASSERT_EQ(hsaVNIdList_duplicate(&other->m_hostIds, Ids(L"0{01234567-89AB-CDEF-0123-456789ABCDEF}")), 0);
+  EXPECT_EQ(VNTarquenModel::RegisterRoot(m_model, other, 3), 0);
 }
