@@ -10,6 +10,10 @@
 #include <ifc4/IfcCartesianPoint.h>
 #include <ifc4/IfcCartesianPointList.h>
 #include <ifc4/IfcCartesianPointList2D.h>
+#include <ifc4/IfcCircle.h>
+#include <ifc4/IfcAxis2Placement.h>
+#include <ifc4/IfcAxis2Placement2D.h>
+#include <ifc4/IfcSegmentIndexSelect.h>
 #include <ifc4/IfcDirection.h>
 #include <ifc4/IfcElement.h>
 #include <ifc4/IfcExtrudedAreaSolid.h>
@@ -24,21 +28,50 @@
 
 namespace {
 
-// The points of a profile curve written as an indexed poly curve or a polyline (project
-// units, z = 0); none for another curve.
+// The points bounding a profile curve (project units, z = 0): a polyline's corners, an indexed poly
+// curve's points with each arc's turning points (AppendArcBounds), a circle's four quadrant points;
+// none for another curve.
 std::vector<DPoint3d> ProfileCurvePoints(ifc4::IfcCurve* curve) {
   std::vector<DPoint3d> points;
   if (auto* indexed = rose_cast<ifc4::IfcIndexedPolyCurve>(curve)) {
+    std::vector<DPoint3d> listed;
     if (const auto* list = indexed->Points<ifc4::IfcCartesianPointList2D>()) {
       const auto coords = list->CoordList();
       for (size_t i = 0; i < coords.size(); ++i)
-        if (coords[i].size() >= 2) points.push_back({coords[i][0], coords[i][1], 0});
+        listed.push_back(coords[i].size() >= 2 ? DPoint3d{coords[i][0], coords[i][1], 0} : DPoint3d{0, 0, 0});
     }
+    const auto segments = indexed->isset_Segments() ? indexed->Segments()
+                                                    : stepkit::typed::SelectAggregate<ifc4::IfcSegmentIndexSelect>();
+    const auto at = [&](int64_t index) -> const DPoint3d* {
+      return index >= 1 && static_cast<size_t>(index) <= listed.size() ? &listed[static_cast<size_t>(index - 1)]
+                                                                       : nullptr;
+    };
+    for (size_t i = 0; i < segments.size(); ++i) {
+      const ifc4::IfcSegmentIndexSelect segment = segments[i];
+      const auto indices = segment.is__IfcArcIndex() ? segment._IfcArcIndex() : segment._IfcLineIndex();
+      const DPoint3d* a = indices.size() == 3 ? at(indices[0]) : nullptr;
+      const DPoint3d* m = indices.size() == 3 ? at(indices[1]) : nullptr;
+      const DPoint3d* b = indices.size() == 3 ? at(indices[2]) : nullptr;
+      if (segment.is__IfcArcIndex() && a && m && b) {
+        hostdata::AppendArcBounds(*a, *m, *b, points);
+        continue;
+      }
+      for (size_t k = 0; k < indices.size(); ++k)
+        if (const DPoint3d* p = at(indices[k])) points.push_back(*p);
+    }
+    // Without segments, the points in a line.
+    if (segments.size() == 0) points = listed;
   } else if (auto* polyline = rose_cast<ifc4::IfcPolyline>(curve)) {
     const auto corners = polyline->Points();
     for (size_t i = 0; i < corners.size(); ++i)
       if (const ifc4::IfcCartesianPoint* p = corners[i]; p && p->Coordinates().size() >= 2)
         points.push_back({p->Coordinates()[0], p->Coordinates()[1], 0});
+  } else if (auto* circle = rose_cast<ifc4::IfcCircle>(curve)) {
+    const auto* placed = circle->Position()._IfcAxis2Placement2D();
+    const auto* location = placed ? placed->Location<ifc4::IfcCartesianPoint>() : nullptr;
+    const auto c = location ? location->Coordinates() : stepkit::typed::ValueAggregate<double>();
+    const double x = c.size() >= 2 ? c[0] : 0, y = c.size() >= 2 ? c[1] : 0, r = circle->Radius();
+    if (placed) points = {{x + r, y, 0}, {x, y + r, 0}, {x - r, y, 0}, {x, y - r, 0}};
   }
   return points;
 }

@@ -84,6 +84,37 @@ std::vector<DPoint3d> VerticesOf(const vnbreplist* body) {
   return out;
 }
 
+void AppendArcBounds(const DPoint3d& start, const DPoint3d& middle, const DPoint3d& end, std::vector<DPoint3d>& out) {
+  out.push_back(start);
+  // The centre where the perpendicular bisectors of the two chords meet.
+  const double ax = middle.x - start.x, ay = middle.y - start.y, bx = end.x - start.x, by = end.y - start.y;
+  const double d = 2 * (ax * by - ay * bx);
+  const double scale = std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)});
+  if (std::fabs(d) <= 1e-12 * scale * scale) {
+    out.push_back(middle);
+    out.push_back(end);
+    return;
+  }
+  const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+  const DPoint3d centre{start.x + (by * a2 - ay * b2) / d, start.y + (ax * b2 - bx * a2) / d, 0};
+  const double radius = std::hypot(start.x - centre.x, start.y - centre.y);
+  constexpr double kTurn = 2 * 3.14159265358979323846;
+  const auto angle = [&](const DPoint3d& p) { return std::atan2(p.y - centre.y, p.x - centre.x); };
+  const auto turned = [&](double from, double to) {  // counter-clockwise, in [0, 2 pi)
+    const double a = std::fmod(to - from, kTurn);
+    return a < 0 ? a + kTurn : a;
+  };
+  const double a0 = angle(start), sweep = turned(a0, angle(end));
+  // Counter-clockwise where the middle comes before the end that way round.
+  const bool counter = turned(a0, angle(middle)) < sweep;
+  for (int k = 0; k < 4; ++k) {
+    const double q = k * kTurn / 4;
+    if (counter ? turned(a0, q) < sweep : turned(q, a0) < kTurn - sweep)
+      out.push_back({centre.x + radius * std::cos(q), centre.y + radius * std::sin(q), 0});
+  }
+  out.push_back(end);
+}
+
 std::optional<size_t> VoidedHost(const DRange3d& opening, const std::vector<DRange3d>& hosts, double tolerance) {
   std::optional<size_t> best;
   double most = 0;

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <hostdata/Openings.h>
@@ -97,6 +99,37 @@ TEST(Openings, ACutAcrossTheLayersIsARecessWhereItStopsShortOfAFace) {
   } cases[] = {{0, 200, false}, {-50, 250, false}, {0.05, 199.95, false},
                {0, 60, true},   {140, 200, true},  {0.2, 200, true}};
   for (const auto& c : cases) EXPECT_EQ(hostdata::IsRecessAcross(c.low, c.high, 0, 200, 0.1), c.recess) << c.low;
+}
+
+// The points bounding an arc by three of its points span the arc's own range, whichever way round it
+// runs: its ends and where it turns along x or y between them.
+TEST(Openings, AnArcIsBoundedWhereItTurns) {
+  const auto at = [](double degrees) {
+    const double a = degrees * std::acos(-1.0) / 180;
+    return DPoint3d{10 + 5 * std::cos(a), 20 + 5 * std::sin(a), 0};
+  };
+  const struct {
+    const char* name;
+    DPoint3d start, middle, end;
+    DRange3d range;
+  } cases[] = {
+      {"within a quarter", at(10), at(40), at(80), Box(at(80).x, at(10).y, 0, at(10).x, at(80).y, 0)},
+      {"over the top, counter-clockwise", at(30), at(90), at(150), Box(at(150).x, at(30).y, 0, at(30).x, 25, 0)},
+      {"over the top, clockwise", at(150), at(90), at(30), Box(at(150).x, at(30).y, 0, at(30).x, 25, 0)},
+      {"the long way round", at(30), at(270), at(150), Box(5, 15, 0, 15, at(30).y, 0)},
+      {"points in a line", {0, 0, 0}, {1, 1, 0}, {3, 3, 0}, Box(0, 0, 0, 3, 3, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DPoint3d> points;
+    hostdata::AppendArcBounds(c.start, c.middle, c.end, points);
+    DRange3d range = DRange3d::Empty();
+    for (const DPoint3d& p : points) range.Extend(p);
+    EXPECT_NEAR(range.low.x, c.range.low.x, 1e-9);
+    EXPECT_NEAR(range.low.y, c.range.low.y, 1e-9);
+    EXPECT_NEAR(range.high.x, c.range.high.x, 1e-9);
+    EXPECT_NEAR(range.high.y, c.range.high.y, 1e-9);
+  }
 }
 
 }  // namespace

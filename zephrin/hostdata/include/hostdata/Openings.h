@@ -54,6 +54,11 @@ std::vector<DPoint3d> VerticesOf(const vnbreplist* body);
 // every axis (ranges that only touch, a wall below a slab, share nothing).
 std::optional<size_t> VoidedHost(const DRange3d& opening, const std::vector<DRange3d>& hosts, double tolerance);
 
+// The points bounding an arc given by three points of it (its ends and a point between, in the
+// plane z 0), appended: its ends and the points between where it turns along x or y, so that their
+// range is the arc's. Three points in a line are appended as they are.
+void AppendArcBounds(const DPoint3d& start, const DPoint3d& middle, const DPoint3d& end, std::vector<DPoint3d>& out);
+
 // Whether a hole of an extruded profile is the hole the opening cuts: the prism the hole sweeps fills
 // the opening's range within the tolerance. The hole's points lie in the profile's plane (z 0),
 // `toWorld` places them and `sweep` (in the profile's frame) sweeps them, all in host units. A host
