@@ -806,7 +806,7 @@ DRange3d BodyRange(const KCElementDescr* element, int* recipeCount = nullptr) {
   return range;
 }
 
-// Thin plates, a layered slab, walls cut by a solid and clipped by a bounded half-space, two
+// Thin plates, a layered slab, walls cut by solids and clipped by a bounded half-space, two
 // products of different classes sharing one faceted body, a circle of 10 m drawn with 10,000
 // points, and an open surface and a railing on no layer come in where and as large as the file has
 // them, each of its own class, and come back in an export within a centimetre, product by product.
@@ -830,6 +830,15 @@ TEST_F(ImportEndToEnd, ThinLayeredCutSharedAndDenseProductsComeBackWhereAndAsLar
   const int cut = f.Add("IFCBOOLEANRESULT(.DIFFERENCE.," + f.Ref(f.Extrusion(f.Rectangle(5000, 200), 3000)) + "," +
                         f.Ref(f.Box({-100, -100, 2500}, {5100, 300, 3100})) + ")");
   f.Product("IFCWALL", "0fxCutWall000000000001", "cut wall", f.Placement({0, 6000, 0}), f.Shape({cut}, "CSG"));
+  // A wall whose end a triangular prism cuts off on a slant in plan: 4575 long at its face, 4725 at its back.
+  std::vector<int> wedge;
+  for (const auto& [x, y] : {std::pair{4500, -100}, {5100, -100}, {5100, 700}, {4500, -100}})
+    wedge.push_back(f.Point2(x, y));
+  const int wedgeProfile =
+      f.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + f.Ref(f.Add("IFCPOLYLINE((" + f.Refs(wedge) + "))")) + ")");
+  const int slant = f.Add("IFCBOOLEANRESULT(.DIFFERENCE.," + f.Ref(f.Extrusion(f.Rectangle(5000, 200), 3000)) + "," +
+                          f.Ref(f.Extrusion(wedgeProfile, 3000)) + ")");
+  f.Product("IFCWALL", "0fxSlantWall0000000001", "slant-cut wall", f.Placement({0, 8000, 0}), f.Shape({slant}, "CSG"));
   // A wall 3 m high clipped above 2 m by a half-space bounded by a polygon around it.
   std::vector<int> corners;
   for (const auto& [x, y] : {std::pair{-100, -100}, {5100, -100}, {5100, 300}, {-100, 300}, {-100, -100}})
@@ -894,6 +903,7 @@ TEST_F(ImportEndToEnd, ThinLayeredCutSharedAndDenseProductsComeBackWhereAndAsLar
       {"layered slab", "0fxSlab000000000000001", L"IfcSlab", {0, 2000, 2400}, {4000, 5000, 3000}, 2},
       {"cut wall", "0fxCutWall000000000001", L"IfcWall", {0, 6000, 0}, {5000, 6200, 2500}, 1},
       {"clipped wall", "0fxClipWall00000000001", L"IfcWall", {0, 7000, 0}, {5000, 7200, 2000}, 1},
+      {"slant-cut wall", "0fxSlantWall0000000001", L"IfcWall", {0, 8000, 0}, {4725, 8200, 3000}, 1},
       {"beam", "0fxBeam000000000000001", L"IfcBeam", {0, 9000, 0}, {2000, 9200, 300}, 0},
       {"accessory", "0fxAccessory0000000001", L"IfcDiscreteAccessory", {3000, 9000, 0}, {5000, 9200, 300}, 0},
       {"dense circle", "0fxCircle0000000000001", L"IfcSlab", {10000, 10000, 0}, {30000, 30000, 200}, 1},

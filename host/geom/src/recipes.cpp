@@ -637,10 +637,100 @@ size_t Steps(const ojson& rec, bool features, bool clip, const DRange3d& range, 
   return featureSteps;
 }
 
+// Whether `p` is surely outside the solid by more than `margin`; false says nothing. A prism is
+// tested exactly (the point taken back along its sweep into its profile), a polyhedron by its range.
+bool SurelyOutside(const DPoint3d& p, const occt::Solid& solid, double margin) {
+  if (!solid.prism) {
+    DRange3d r = DRange3d::Empty();
+    for (const Face& f : solid.faces) r.Extend(LoopRange(f.outer));
+    if (r.IsEmpty()) return false;
+    return p.x < r.low.x - margin || p.y < r.low.y - margin || p.z < r.low.z - margin || p.x > r.high.x + margin ||
+           p.y > r.high.y + margin || p.z > r.high.z + margin;
+  }
+  if (!solid.path.empty() || solid.profile.outer.size() < 3) return false;
+  DVec3d n = AreaVector(solid.profile.outer);
+  if (n.Normalize() == 0) return false;
+  const double along = Dot(solid.sweep, n);  // the prism spans heights 0 to `along` over its profile
+  const double length = solid.sweep.Magnitude();
+  if (!(std::fabs(along) > 1e-12 * length)) return false;
+  const double h = Dot(Sub(p, solid.profile.outer[0]), n);
+  if (h < std::min(0.0, along) - margin || h > std::max(0.0, along) + margin) return true;
+  Transform toWorld, toLocal;
+  if (!PlaneFrames(solid.profile.outer[0], n, toWorld, toLocal)) return false;
+  const DPoint3d q = toLocal.Multiply(Add(p, Scale(solid.sweep, -h / along)));
+  // Across a slanted prism a distance in its profile's plane is a shorter one in space.
+  const double across = margin * length / std::fabs(along);
+  const auto local = [&toLocal](const Loop& l) {
+    Loop out;
+    out.reserve(l.size());
+    for (const DPoint3d& v : l) out.push_back(toLocal.Multiply(v));
+    return out;
+  };
+  if (Parity2d(q.x, q.y, local(solid.profile.outer), across) < 0) return true;
+  for (const Loop& hole : solid.profile.holes)
+    if (hole.size() >= 3 && Parity2d(q.x, q.y, local(hole), across) > 0) return true;
+  return false;
+}
+
+// Whether cuts alone (every step a difference) surely leave some of the prism of `prof` swept by
+// `sweep`: a point well inside the prism lies well outside every tool. False says nothing. The
+// points tried lie within the triangles of the profile, half way up the sweep and at its quarters.
+bool CutsLeaveSome(const Face& prof, const DVec3d& sweep, const std::vector<occt::Step>& steps, double tol) {
+  for (const occt::Step& st : steps)
+    if (st.op != 2) return false;
+  DVec3d n = AreaVector(prof.outer);
+  if (n.Normalize() == 0) return false;
+  const double along = std::fabs(Dot(sweep, n));
+  const double margin = 100 * tol;
+  if (!(along > 4 * margin)) return false;
+  std::vector<std::array<DPoint3d, 3>> triangles;
+  if (!Triangulate(prof, triangles, tol)) return false;
+  Transform toWorld, toLocal;
+  if (!PlaneFrames(prof.outer[0], n, toWorld, toLocal)) return false;
+  const auto local = [&toLocal](const Loop& l) {
+    Loop out;
+    out.reserve(l.size());
+    for (const DPoint3d& v : l) out.push_back(toLocal.Multiply(v));
+    return out;
+  };
+  const Loop outer = local(prof.outer);
+  std::vector<Loop> holes;
+  for (const Loop& h : prof.holes) holes.push_back(local(h));
+  const double across = margin * sweep.Magnitude() / along;
+  const auto inside = [&](const DPoint3d& q) {
+    const DPoint3d l = toLocal.Multiply(q);
+    if (Parity2d(l.x, l.y, outer, across) <= 0) return false;
+    for (const Loop& h : holes)
+      if (h.size() >= 3 && Parity2d(l.x, l.y, h, across) >= 0) return false;
+    return true;
+  };
+  const auto clear = [&](const DPoint3d& p) {
+    for (const occt::Step& st : steps)
+      for (const occt::Solid& tool : st.tool)
+        if (!SurelyOutside(p, tool, margin)) return false;
+    return true;
+  };
+  constexpr size_t kMostTriangles = 64;  // a profile of many triangles is left to the kernel
+  if (triangles.size() > kMostTriangles) return false;
+  for (const auto& [a, b, c] : triangles) {
+    // The triangle's centroid, then a point towards each of its corners.
+    const DPoint3d points[] = {{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3},
+                               {(4 * a.x + b.x + c.x) / 6, (4 * a.y + b.y + c.y) / 6, (4 * a.z + b.z + c.z) / 6},
+                               {(a.x + 4 * b.x + c.x) / 6, (a.y + 4 * b.y + c.y) / 6, (a.z + 4 * b.z + c.z) / 6},
+                               {(a.x + b.x + 4 * c.x) / 6, (a.y + b.y + 4 * c.y) / 6, (a.z + b.z + 4 * c.z) / 6}};
+    for (const DPoint3d& q : points) {
+      if (!inside(q)) continue;
+      for (const double up : {0.5, 0.25, 0.75})
+        if (clear(Add(q, Scale(sweep, up)))) return true;
+    }
+  }
+  return false;
+}
+
 // Whether the whole body of an extrusion or slab can be made, where it is a plain prism (no
-// feature, no clip plane) or a rectangle cut by boxes alone: answered exactly, without the kernel
-// and without making or keeping a body (one asked for later is made then, as before). Empty for
-// any other record.
+// feature, no clip plane), a rectangle cut by boxes alone, or a prism that cuts alone surely leave
+// some of: answered without the kernel and without making or keeping a body (one asked for later
+// is made then, as before: an import asks for none). Empty for any other record.
 std::optional<int> ExtrusionStatus(const ojson& rec) {
   const std::string_view kind = KindOf(rec, "");
   if (kind != "extrusion" && kind != "slab") return std::nullopt;
@@ -651,11 +741,14 @@ std::optional<int> ExtrusionStatus(const ojson& rec) {
   DRange3d range = LoopRange(prof.outer);
   for (const DPoint3d& p : prof.outer) range.Extend(Add(p, sweep));
   std::vector<occt::Step> steps;
-  if (Steps(rec, true, true, range, steps) != steps.size()) return std::nullopt;
+  const size_t featureSteps = Steps(rec, true, true, range, steps);
   if (steps.empty()) return PrismSweeps(prof, sweep) ? 0 : HSA_ERROR;
-  occt::Polyhedra solids;
-  if (!PrismSweeps(prof, sweep) || !FastBox(rec, steps, Tolerance(range), true, solids, nullptr)) return std::nullopt;
-  return solids.empty() ? HSA_ERROR : 0;  // empty: a feature removed everything
+  if (!PrismSweeps(prof, sweep)) return std::nullopt;
+  const double tol = Tolerance(range);
+  if (occt::Polyhedra solids; featureSteps == steps.size() && FastBox(rec, steps, tol, true, solids, nullptr))
+    return solids.empty() ? HSA_ERROR : 0;  // empty: a feature removed everything
+  if (CutsLeaveSome(prof, sweep, steps, tol)) return 0;
+  return std::nullopt;
 }
 
 // `prism`: the range of the record's base prism when a body of it worked it out already;

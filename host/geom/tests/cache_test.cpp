@@ -575,9 +575,10 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
        true, 1, 1},
       {"nothing left", wall + R"(, "features": [)" + all + "]}", false, 0, 0},
       {"clip planes, no features", wall + R"(, "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})", true, 0, 0},
-      // A rectangle's cuts by boxes measure as a wall's do, without the kernel; an L-shape's are cut.
+      // A rectangle's cuts by boxes measure as a wall's do, without the kernel; an L-shape's are cut,
+      // its whole body among them: whether it builds was answered without it, its shafts leaving some.
       {"slab with two shafts", slab + R"(, "features": [)" + shaft + ", " + shaft2 + "]}", true, 3, 0},
-      {"L-shaped slab with two shafts", ell + R"(, "features": [)" + shaft + ", " + shaft2 + "]}", true, 2, 2},
+      {"L-shaped slab with two shafts", ell + R"(, "features": [)" + shaft + ", " + shaft2 + "]}", true, 3, 3},
   };
   ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-status-given.plx"));
   for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
@@ -715,11 +716,12 @@ TEST_F(KeptGeometry, AligningAWallWhereItIsKeepsItsBody) {
   }
 }
 
-// Synchronizing an extrusion or slab that is a plain prism or a rectangle cut by boxes alone, and
-// asking whether it builds a body, answer exactly and make no body (one asked for later is made as
+// Synchronizing an extrusion or slab that is a plain prism, a rectangle cut by boxes alone, or a
+// prism that its cuts surely leave some of (a point well inside it well outside every tool), and
+// asking whether it builds a body, answer without making a body (one asked for later is made as
 // before, the kernel's where it cuts); any other recipe gets its body made once. The status is the
 // one the body gives.
-TEST_F(KeptGeometry, SynchronizingAPlainOrBoxCutExtrusionMakesNoBody) {
+TEST_F(KeptGeometry, SynchronizingAnExtrusionItsCutsSurelyLeaveMakesNoBody) {
   const std::string slab = R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0],
     [0, 4000, 0]]}, "height": 300)";
   const std::string turned = R"({"kind": "slab", "base": {"outline": [[1000, 1000, 0], [1000, 5000, 0],
@@ -730,6 +732,28 @@ TEST_F(KeptGeometry, SynchronizingAPlainOrBoxCutExtrusionMakesNoBody) {
     "high": [2500, 2500, 400]}}})";
   const std::string all = R"({"typeId": 1, "mode": 2, "tool": {"box": {"low": [-100, -100, -100],
     "high": [8000, 6000, 500]}}})";
+  // A tool given as a polyhedron (an element), as imported cut tools are: the parallelepiped
+  // `origin` + u `a` + v `b` for u, v in [0, 1], from -50 to 350 high.
+  const auto element = [](DPoint3d o, DVec3d a, DVec3d b) {
+    std::string vertices;
+    for (const double z : {-50.0, 350.0})
+      for (const DVec3d& v : {DVec3d{0, 0, 0}, a, b, DVec3d{a.x + b.x, a.y + b.y, 0}})
+        vertices.append(vertices.empty() ? "[" : ", [")
+            .append(std::to_string(o.x + v.x))
+            .append(", ")
+            .append(std::to_string(o.y + v.y))
+            .append(", ")
+            .append(std::to_string(z))
+            .append("]");
+    return std::string(R"({"typeId": -100008, "mode": 2, "tool": {"element": {"type": 105, "vertices": [)")
+        .append(vertices)
+        .append(
+            R"(], "faces": [[0, 2, 3, 1], [4, 5, 7, 6], [0, 1, 5, 4], [2, 6, 7, 3], [0, 4, 6, 2], [1, 3, 7, 5]]}}})");
+  };
+  const std::string hole = element({2000, 1000, 0}, {1000, 0, 0}, {0, 2000, 0});
+  // A band along the rectangle's diagonal, whose range covers the whole of it.
+  const std::string band = element({-100, -200, 0}, {6200, 4300, 0}, {-200, 200, 0});
+  const std::string cover = element({-100, -100, 0}, {6200, 0, 0}, {0, 4200, 0});
   struct Case {
     const char* name;
     std::string record;
@@ -740,11 +764,23 @@ TEST_F(KeptGeometry, SynchronizingAPlainOrBoxCutExtrusionMakesNoBody) {
       {"rectangle with a shaft", slab + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS, 0},
       {"clockwise closed outline with a shaft", turned + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS, 0},
       {"rectangle cut away", slab + R"(, "features": [)" + all + "]}", HSA_ERROR, 0},
-      {"L-shape with a shaft", ell + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS, 1},
+      {"L-shape with a shaft", ell + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS, 0},
       {"plain L-shape", ell + "}", HSA_SUCCESS, 0},
       {"L-shape swept in its own plane", ell + R"(, "sweepDirection": [1, 0, 0]})", HSA_ERROR, 0},
       {"rectangle with a clip plane",
        slab + R"(, "features": [)" + shaft + R"(], "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})",
+       HSA_SUCCESS, 0},
+      {"rectangle with a polyhedron hole", slab + R"(, "features": [)" + hole + "]}", HSA_SUCCESS, 0},
+      {"L-shape with a polyhedron hole and a box", ell + R"(, "features": [)" + hole + ", " + shaft + "]}", HSA_SUCCESS,
+       0},
+      // Every point tried lies within the band's range: the kernel tells.
+      {"rectangle cut in two by a band", slab + R"(, "features": [)" + band + "]}", HSA_SUCCESS, 1},
+      {"L-shape cut away by a polyhedron", ell + R"(, "features": [)" + cover + "]}", HSA_ERROR, 1},
+      {"L-shape cut away by a clip plane",
+       ell + R"(, "features": [)" + hole + R"(], "pPlane": {"origin": [7000, 0, 0], "normal": [1, 0, 0]}})", HSA_ERROR,
+       1},
+      {"L-shape left by a slanted clip plane",
+       ell + R"(, "features": [)" + shaft + R"(], "pPlane": {"origin": [5990, 0, 0], "normal": [1, 0, 1]}})",
        HSA_SUCCESS, 1},
   };
   ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-sync-rectangles.plx"));
