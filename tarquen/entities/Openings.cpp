@@ -336,12 +336,12 @@ VNTarquenResult IfcOpeningElement::ClassifyRecessOrOpening(vnfeature* feature, v
       if (hsaVNFormRecipe_rayTestFaces(recipe, &origin, &direction)) return true;
     return false;
   };
-  const auto element = [&] {
+  const auto span = [&] {
     BrepList body;
-    return hsaVNFormRecipeList_getBrepList(hostRecipes, body.Out()) == 0 ? hostdata::VerticesOf(body)
-                                                                         : std::vector<DPoint3d>();
+    const bool read = hsaVNFormRecipeList_getBrepList(hostRecipes, body.Out()) == 0;
+    return hostdata::CutSpanOf(feature, tool, read ? body.get() : nullptr);
   };
-  const bool recess = !hostdata::CutGoesThrough(*cut, meets, element);
+  const bool recess = !hostdata::CutGoesThrough(*cut, meets, span);
   ObjectType(TypeText(recess));
   return recess ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
@@ -357,8 +357,9 @@ VNTarquenResult IfcOpeningElement::ClassifyByHostBreps(vnfeature* feature, vnbre
   const auto meets = [&](const DPoint3d& origin, const DVec3d& direction) {
     return hsaVNBrepList_rayTestFaces(hostBreps, &origin, &direction);
   };
-  const bool recess =
-      cut && hostBreps && !hostdata::CutGoesThrough(*cut, meets, [&] { return hostdata::VerticesOf(hostBreps); });
+  const bool recess = cut && hostBreps && !hostdata::CutGoesThrough(*cut, meets, [&] {
+                        return hostdata::CutSpanOf(feature, tool, hostBreps);
+                      });
   ObjectType(TypeText(recess));
   return recess ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }

@@ -109,7 +109,7 @@ int CExpKemFeature::GetOpeningType() {
     int hits = 0;
     return hsaVNBrepList_rayTestFaces(cut, &origin, &direction, &hits) && hits > 0;
   };
-  return hostdata::CutGoesThrough(*reach, meets, [&] { return hostdata::VerticesOf(cut); }) ? 0 : 1;
+  return hostdata::CutGoesThrough(*reach, meets, [&] { return hostdata::CutSpanOf(m_source, tool, cut); }) ? 0 : 1;
 }
 
 void CExpKemFeature::ComputePlacement() {

@@ -49,19 +49,19 @@ bool IsRecessAcross(double low, double high, double faceLow, double faceHigh, do
   return low > faceLow + tolerance || high < faceHigh - tolerance;
 }
 
-bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const ElementPoints& element) {
+bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const std::function<CutSpan()>& span) {
   DVec3d sweep = cut.sweep;
   // Without a sweep there is nothing to stop short of.
   if (sweep.Normalize() == 0) return true;
   if (!meets(cut.centroid, sweep)) return true;
-  if (cut.swept.IsEmpty()) return false;
-  const DVec3d a = AxisAcross(cut.points, sweep);
+  const CutSpan s = span();
+  if (s.swept.IsEmpty() || s.elementPoints.empty()) return false;
+  const DVec3d a = AxisAcross(s.toolPoints, sweep);
   const DVec3d b = Cross(sweep, a);
-  const std::vector<DPoint3d> points = element();
-  const DVec3d across = Extent(points, b) < Extent(points, a) ? b : a;
-  const DPoint3d middle{(cut.swept.low.x + cut.swept.high.x) / 2, (cut.swept.low.y + cut.swept.high.y) / 2,
-                        (cut.swept.low.z + cut.swept.high.z) / 2};
-  return !points.empty() && !meets(middle, across) && !meets(middle, DVec3d{-across.x, -across.y, -across.z});
+  const DVec3d across = Extent(s.elementPoints, b) < Extent(s.elementPoints, a) ? b : a;
+  const DPoint3d middle{(s.swept.low.x + s.swept.high.x) / 2, (s.swept.low.y + s.swept.high.y) / 2,
+                        (s.swept.low.z + s.swept.high.z) / 2};
+  return !meets(middle, across) && !meets(middle, DVec3d{-across.x, -across.y, -across.z});
 }
 
 std::optional<CutTool> CutToolOf(const vnfeature* feature, const vnbreplist* tool) {
@@ -70,9 +70,15 @@ std::optional<CutTool> CutToolOf(const vnfeature* feature, const vnbreplist* too
   if (!feature || !tool || hsaVNFeature_getDirection(feature, &cut.sweep) != 0 ||
       hsaVNBrepList_getMassProperties(tool, &first, &second, &cut.centroid) != 0)
     return std::nullopt;
-  if (hsaVNFeature_getRange(feature, &cut.swept) != 0) cut.swept = DRange3d::Empty();
-  cut.points = VerticesOf(tool);
   return cut;
+}
+
+CutSpan CutSpanOf(const vnfeature* feature, const vnbreplist* tool, const vnbreplist* element) {
+  CutSpan span;
+  if (!feature || hsaVNFeature_getRange(feature, &span.swept) != 0) span.swept = DRange3d::Empty();
+  span.toolPoints = VerticesOf(tool);
+  span.elementPoints = VerticesOf(element);
+  return span;
 }
 
 std::vector<DPoint3d> VerticesOf(const vnbreplist* body) {

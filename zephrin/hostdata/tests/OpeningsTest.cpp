@@ -68,26 +68,28 @@ TEST(Openings, ACutGoesThroughWhereItCutsItsElementCleanAcross) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     hostdata::CutTool cut;
+    hostdata::CutSpan span;
     const DPoint3d& o = c.low;
-    cut.points = {o,
-                  {o.x + c.a.x, o.y + c.a.y, o.z + c.a.z},
-                  {o.x + c.a.x + c.b.x, o.y + c.a.y + c.b.y, o.z + c.a.z + c.b.z},
-                  {o.x + c.b.x, o.y + c.b.y, o.z + c.b.z}};
+    span.toolPoints = {o,
+                       {o.x + c.a.x, o.y + c.a.y, o.z + c.a.z},
+                       {o.x + c.a.x + c.b.x, o.y + c.a.y + c.b.y, o.z + c.a.z + c.b.z},
+                       {o.x + c.b.x, o.y + c.b.y, o.z + c.b.z}};
     cut.centroid = {o.x + (c.a.x + c.b.x) / 2, o.y + (c.a.y + c.b.y) / 2, o.z + (c.a.z + c.b.z) / 2};
     cut.sweep = c.sweep;
-    for (const DPoint3d& p : cut.points) {
-      cut.swept.Extend(p);
-      cut.swept.Extend(DPoint3d{p.x + c.sweep.x, p.y + c.sweep.y, p.z + c.sweep.z});
+    for (const DPoint3d& p : span.toolPoints) {
+      span.swept.Extend(p);
+      span.swept.Extend(DPoint3d{p.x + c.sweep.x, p.y + c.sweep.y, p.z + c.sweep.z});
     }
+    span.elementPoints = corners;
     // The wall with the cut made: a ray meets a face where it comes into what is left of the wall.
     const auto meets = [&](const DPoint3d& from, const DVec3d& direction) {
       for (double t = 0.5; t < 20000; t += 0.5) {
         const DPoint3d p{from.x + t * direction.x, from.y + t * direction.y, from.z + t * direction.z};
-        if (Inside(wall, p) && !Inside(cut.swept, p)) return true;
+        if (Inside(wall, p) && !Inside(span.swept, p)) return true;
       }
       return false;
     };
-    EXPECT_EQ(hostdata::CutGoesThrough(cut, meets, [&] { return corners; }), c.through);
+    EXPECT_EQ(hostdata::CutGoesThrough(cut, meets, [&] { return span; }), c.through);
   }
 }
 

@@ -21,30 +21,35 @@ namespace hostdata {
 // reaching both faces goes through, however it was drawn.
 bool IsRecessAcross(double low, double high, double faceLow, double faceHigh, double tolerance);
 
-// A feature's cut as the engines read it: the tool's centroid and vertices, its sweep (the length
-// its depth) and the range of what it sweeps.
+// A feature's cut as the engines read it: the centroid of its tool and its sweep (the length its
+// depth).
 struct CutTool {
   DPoint3d centroid{0, 0, 0};
   DVec3d sweep{0, 0, 0};
+};
+
+// What is read of a cut only where the ray along its sweep does not settle it: the range of what it
+// sweeps, the vertices of its tool and of the element's body.
+struct CutSpan {
   DRange3d swept = DRange3d::Empty();
-  std::vector<DPoint3d> points;
+  std::vector<DPoint3d> toolPoints, elementPoints;
 };
 
 // Whether a ray from the point along the direction meets a face of the element with the cut made.
 using MeetsFace = std::function<bool(const DPoint3d& origin, const DVec3d& direction)>;
-// The vertices of the element's body, read only when asked.
-using ElementPoints = std::function<std::vector<DPoint3d>()>;
 
 // Whether a cut goes through its element (an opening) rather than stopping inside it (a recess):
 // a ray from its tool along its sweep leaves the element through the hole; or, whatever direction
 // it was swept in, it cuts the element clean across its thickness, the axis across the sweep along
 // which the element is thinner: rays both ways along it from the middle of what the cut sweeps meet
 // no face (a door drawn as a box swept up its wall). A niche reaching one face is a recess.
-bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const ElementPoints& element);
+bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const std::function<CutSpan()>& span);
 
 // The cut of a feature with its tool (as hsaVNFeature_getToolGeom gives it, in the feature's
 // coordinates); none without a sweep or tool.
 std::optional<CutTool> CutToolOf(const vnfeature* feature, const vnbreplist* tool);
+// The span of that cut in the element whose body is given (in the same coordinates).
+CutSpan CutSpanOf(const vnfeature* feature, const vnbreplist* tool, const vnbreplist* element);
 
 // The vertices of a body; none for none.
 std::vector<DPoint3d> VerticesOf(const vnbreplist* body);
