@@ -308,4 +308,24 @@ TEST_F(ImportExport, OpeningsSweptUpAWallAreOpeningsWhereTheyCutItClean) {
   }
 }
 
+// A standard wall without a layer set whose body is a faceted solid comes in as an element of that
+// body: both schemas write it as a wall (the schema asks a standard wall of IFC4 for the usage of its
+// layers, which it has none of), and the file passes the check.
+TEST_F(ImportExport, AStandardWallOfNoLayersAndAFacetedBodyIsWrittenAsAWall) {
+  FixtureFile f;
+  const int axis =
+      f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+            FixtureFile::Ref(f.Add("IFCPOLYLINE((" + FixtureFile::Refs({f.Point2(0, 62), f.Point2(5000, 62)}) + "))")) +
+            "))");
+  f.Product("IFCWALLSTANDARDCASE", "0fxFacetedWall00000001", "wall", f.Placement({0, 0, 0}),
+            f.Shape({f.Box({0, 0, 0}, {5000, 124, 3000})}, "Brep", true, {axis}));
+
+  const std::map<std::wstring, std::string> written = ImportAndExport(f);
+  ASSERT_FALSE(HasFailure());
+  for (const auto& [view, text] : written) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    EXPECT_NE(text.find("=IFCWALL('0fxFacetedWall00000001'"), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -26,6 +26,7 @@
 #include <ifc4/IfcWallStandardCase.h>
 #include <ifc4/IfcRoot.h>
 #include <ifc4/IfcTypeObject.h>
+#include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/step/IfcInstances.h>
@@ -283,6 +284,11 @@ void CClassMappingElem::CheckRepresentations(const CRepresentations& representat
   if (bodyInParts || !IsKindOf(ifc4::IfcBuildingElementProxy::Domain())) return;
   m_ifcClass = nullptr;
   m_typeClass = nullptr;
+}
+
+void CClassMappingElem::CheckMaterialUsage(CExpKemEntity* exporter) {
+  if (exporter && m_ifcClass == ifc4::IfcWallStandardCase::Domain() && !exporter->GivesLayers())
+    m_ifcClass = ifc4::IfcWall::Domain();
 }
 
 void CClassMappingElem::LabelFree::operator()(vnlabel* label) const { hsaVNLabel_free(&label); }

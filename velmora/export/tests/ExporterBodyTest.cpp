@@ -234,30 +234,33 @@ TEST_F(ExporterBody, ShapeAspectsNumberedWithTheirMaterial) {
 
 // The writer collects the shape of a product, drops a proxy without body,
 // writes a standard case without body as its general class (the schema asks a
-// standard case for the material usage its parts cannot give) and reports a
-// missing body of any other product.
+// standard case for the material usage its parts cannot give), and a standard
+// wall whose materials are no layers across it as a wall; it reports a missing
+// body of any other product.
 TEST_F(ExporterBody, WriterCollectsChecksAndWritesTheShape) {
   const struct {
     const wchar_t* cls;
-    bool body, written, reported;
+    bool body, layers, written, reported;
     const char* writtenAs;  // null: as mapped
   } cases[] = {
-      {L"IfcBuildingElementProxy", false, false, false, nullptr},
-      {L"IfcBuildingElementProxy", true, true, false, nullptr},
-      {L"IfcWall", false, true, true, nullptr},
-      {L"IfcWall", true, true, false, nullptr},
-      {L"IfcWallStandardCase", false, true, true, "IfcWall"},
-      {L"IfcWallStandardCase", true, true, false, "IfcWallStandardCase"},
-      {L"IfcSlabStandardCase", false, true, true, "IfcSlab"},
-      {L"IfcColumnStandardCase", false, true, true, "IfcColumn"},
+      {L"IfcBuildingElementProxy", false, false, false, false, nullptr},
+      {L"IfcBuildingElementProxy", true, false, true, false, nullptr},
+      {L"IfcWall", false, false, true, true, nullptr},
+      {L"IfcWall", true, false, true, false, nullptr},
+      {L"IfcWallStandardCase", false, true, true, true, "IfcWall"},
+      {L"IfcWallStandardCase", true, true, true, false, "IfcWallStandardCase"},
+      {L"IfcWallStandardCase", true, false, true, false, "IfcWall"},
+      {L"IfcSlabStandardCase", false, false, true, true, "IfcSlab"},
+      {L"IfcColumnStandardCase", false, false, true, true, "IfcColumn"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.cls << (c.body ? " with body" : ""));
+    SCOPED_TRACE(::testing::Message() << c.cls << (c.body ? " with body" : "") << (c.layers ? " of layers" : ""));
     hsa::TheJournal().Clear();
     CClassMappingElem mapping(nullptr);
     ASSERT_TRUE(mapping.SetClassAndType(c.cls));
     TestExporter exporter(&mapping);
     if (c.body) exporter.makeBreps = [] { return OneOf(kSolid); };
+    exporter.layered = c.layers;
     std::unique_ptr<CExportAsIfcEntity> writer(CExportAsIfcEntity::CreateWriter(&exporter));
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(writer->Export(), c.written ? 1 : 0);

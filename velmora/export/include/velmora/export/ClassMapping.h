@@ -12,6 +12,7 @@ namespace Corvane::Building::Elements {
 class BuildingEditElemHandle;
 }
 
+class CExpKemEntity;
 class CRepresentations;
 struct KCElementDescr;
 struct vnlabel;
@@ -33,6 +34,8 @@ class CClassMapping {
   // Narrows the decision once the representations are known (`bodyInParts`: the element's body is
   // that of the parts it is written with); nothing here.
   virtual void CheckRepresentations(const CRepresentations& /*representations*/, bool /*bodyInParts*/) {}
+  // After CheckRepresentations, with the element's exporter: see CClassMappingElem.
+  virtual void CheckMaterialUsage(CExpKemEntity* /*exporter*/) {}
 
   // Applies one class text "Ifc<Class>[.Ifc<Type>][.<Predefined>]". False when
   // the class is "Ifc_VOID", unknown or excluded by the export's filter; the
@@ -83,6 +86,9 @@ class CClassMappingElem : public CClassMapping {
   bool GetPartNames(WString& part, WString& family) override;
   // A proxy without body, in itself or in its parts, is not exported.
   void CheckRepresentations(const CRepresentations& representations, bool bodyInParts) override;
+  // A standard wall whose materials are no layers across it (an element of a body of its own), of
+  // which no layer set usage can be written as the schema asks of it, is written as a wall.
+  void CheckMaterialUsage(CExpKemEntity* exporter) override;
   // The element's framework label, read once (the element does not change while mapped); null
   // when it has none. Owned by the mapping.
   const vnlabel* Label();

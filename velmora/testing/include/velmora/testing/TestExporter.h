@@ -35,6 +35,7 @@ class TestExporter : public CExpKemEntity {
     entry.name = material;
     names.entries.push_back(entry);
   }
+  bool GivesLayers() const override { return layered; }
   bool GetSharedCellName(WString& name) override {
     name = sharedCellName;
     return !name.empty();
@@ -52,8 +53,9 @@ class TestExporter : public CExpKemEntity {
   std::function<vncompoundformlist*()> makeCompoundForms;
   std::function<void(SweepBodyList&)> makeSweepBodies;  // appends bodies the exporter then owns
   WString sharedCellName;
-  WString material;  // the one material name; none when empty
-  int breps = 0;     // calls of CreateBreps
+  WString material;      // the one material name; none when empty
+  bool layered = false;  // its materials are layers across it
+  int breps = 0;         // calls of CreateBreps
 };
 
 }  // namespace vtest
