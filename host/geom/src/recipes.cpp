@@ -637,26 +637,30 @@ size_t Steps(const ojson& rec, bool features, bool clip, const DRange3d& range, 
   return featureSteps;
 }
 
-// Whether `p` is surely outside the solid by more than `margin`; false says nothing. A prism is
-// tested exactly (the point taken back along its sweep into its profile), a polyhedron by its range.
-bool SurelyOutside(const DPoint3d& p, const occt::Solid& solid, double margin) {
+// Where `p` surely lies against the solid, by more than `margin`: 1 inside, -1 outside, 0 unknown. A
+// prism is tested exactly (the point taken back along its sweep into its profile), a polyhedron by
+// its range (never surely inside).
+int SurelyWhere(const DPoint3d& p, const occt::Solid& solid, double margin) {
   if (!solid.prism) {
     DRange3d r = DRange3d::Empty();
     for (const Face& f : solid.faces) r.Extend(LoopRange(f.outer));
-    if (r.IsEmpty()) return false;
-    return p.x < r.low.x - margin || p.y < r.low.y - margin || p.z < r.low.z - margin || p.x > r.high.x + margin ||
-           p.y > r.high.y + margin || p.z > r.high.z + margin;
+    if (r.IsEmpty()) return 0;
+    const bool outside = p.x < r.low.x - margin || p.y < r.low.y - margin || p.z < r.low.z - margin ||
+                         p.x > r.high.x + margin || p.y > r.high.y + margin || p.z > r.high.z + margin;
+    return outside ? -1 : 0;
   }
-  if (!solid.path.empty() || solid.profile.outer.size() < 3) return false;
+  if (!solid.path.empty() || solid.profile.outer.size() < 3) return 0;
   DVec3d n = AreaVector(solid.profile.outer);
-  if (n.Normalize() == 0) return false;
+  if (n.Normalize() == 0) return 0;
   const double along = Dot(solid.sweep, n);  // the prism spans heights 0 to `along` over its profile
   const double length = solid.sweep.Magnitude();
-  if (!(std::fabs(along) > 1e-12 * length)) return false;
+  if (!(std::fabs(along) > 1e-12 * length)) return 0;
   const double h = Dot(Sub(p, solid.profile.outer[0]), n);
-  if (h < std::min(0.0, along) - margin || h > std::max(0.0, along) + margin) return true;
+  const double low = std::min(0.0, along), high = std::max(0.0, along);
+  if (h < low - margin || h > high + margin) return -1;
+  const bool between = h > low + margin && h < high - margin;
   Transform toWorld, toLocal;
-  if (!PlaneFrames(solid.profile.outer[0], n, toWorld, toLocal)) return false;
+  if (!PlaneFrames(solid.profile.outer[0], n, toWorld, toLocal)) return 0;
   const DPoint3d q = toLocal.Multiply(Add(p, Scale(solid.sweep, -h / along)));
   // Across a slanted prism a distance in its profile's plane is a shorter one in space.
   const double across = margin * length / std::fabs(along);
@@ -666,18 +670,68 @@ bool SurelyOutside(const DPoint3d& p, const occt::Solid& solid, double margin) {
     for (const DPoint3d& v : l) out.push_back(toLocal.Multiply(v));
     return out;
   };
-  if (Parity2d(q.x, q.y, local(solid.profile.outer), across) < 0) return true;
-  for (const Loop& hole : solid.profile.holes)
-    if (hole.size() >= 3 && Parity2d(q.x, q.y, local(hole), across) > 0) return true;
-  return false;
+  const int outer = Parity2d(q.x, q.y, local(solid.profile.outer), across);
+  if (outer < 0) return -1;
+  bool inHole = false;
+  for (const Loop& hole : solid.profile.holes) {
+    if (hole.size() < 3) continue;
+    const int in = Parity2d(q.x, q.y, local(hole), across);
+    if (in > 0) return -1;
+    inHole = inHole || in == 0;
+  }
+  return between && outer > 0 && !inHole ? 1 : 0;
 }
 
-// Whether cuts alone (every step a difference) surely leave some of the prism of `prof` swept by
-// `sweep`: a point well inside the prism lies well outside every tool. False says nothing. The
-// points tried lie within the triangles of the profile, half way up the sweep and at its quarters.
-bool CutsLeaveSome(const Face& prof, const DVec3d& sweep, const std::vector<occt::Step>& steps, double tol) {
-  for (const occt::Step& st : steps)
-    if (st.op != 2) return false;
+// Whether the loops (in a plane frame, x and y read) are simple and apart: no edge comes within `tol`
+// of another but of its neighbours in its loop at their shared corner. A self-intersecting profile
+// is left to the kernel, which fails on it.
+bool LoopsApart(const std::vector<const Loop*>& loops, double tol) {
+  struct Edge {
+    DPoint3d a, b;
+    size_t loop, index, count;
+  };
+  std::vector<Edge> edges;
+  for (size_t l = 0; l < loops.size(); ++l) {
+    const Loop& loop = *loops[l];
+    for (size_t i = 0; i < loop.size(); ++i) edges.push_back({loop[i], loop[(i + 1) % loop.size()], l, i, loop.size()});
+  }
+  const auto cross = [](const DPoint3d& o, const DPoint3d& a, const DPoint3d& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  // The distance of p from the segment ab, in the plane.
+  const auto distance = [](const DPoint3d& p, const DPoint3d& a, const DPoint3d& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y);
+  };
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (size_t j = i + 1; j < edges.size(); ++j) {
+      const Edge &e = edges[i], &f = edges[j];
+      const bool neighbours = e.loop == f.loop && (f.index == e.index + 1 || (e.index == 0 && f.index + 1 == e.count));
+      if (neighbours) {
+        // Sharing one corner, they must not fold back onto each other.
+        const DPoint3d& corner = f.index == e.index + 1 ? e.b : e.a;
+        const DPoint3d& p = f.index == e.index + 1 ? e.a : e.b;
+        const DPoint3d& q = f.index == e.index + 1 ? f.b : f.a;
+        if (distance(p, f.a, f.b) <= tol || distance(q, e.a, e.b) <= tol || corner.Distance(p) <= tol) return false;
+        continue;
+      }
+      const double d1 = cross(e.a, e.b, f.a), d2 = cross(e.a, e.b, f.b), d3 = cross(f.a, f.b, e.a),
+                   d4 = cross(f.a, f.b, e.b);
+      if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0))) return false;  // crossing
+      if (distance(e.a, f.a, f.b) <= tol || distance(e.b, f.a, f.b) <= tol || distance(f.a, e.a, e.b) <= tol ||
+          distance(f.b, e.a, e.b) <= tol)
+        return false;
+    }
+  return true;
+}
+
+// Whether the steps surely leave some of the prism of `prof` swept by `sweep`: a point well inside
+// the prism lies well within a solid of each intersecting tool and well outside every cutting one.
+// False says nothing. The points tried lie within the triangles of the profile, half way up the
+// sweep and at its quarters.
+bool StepsLeaveSome(const Face& prof, const DVec3d& sweep, const std::vector<occt::Step>& steps, double tol) {
+  constexpr size_t kMostTriangles = 64;  // a profile of many triangles is left to the kernel
   DVec3d n = AreaVector(prof.outer);
   if (n.Normalize() == 0) return false;
   const double along = std::fabs(Dot(sweep, n));
@@ -696,6 +750,11 @@ bool CutsLeaveSome(const Face& prof, const DVec3d& sweep, const std::vector<occt
   const Loop outer = local(prof.outer);
   std::vector<Loop> holes;
   for (const Loop& h : prof.holes) holes.push_back(local(h));
+  std::vector<const Loop*> loops{&outer};
+  for (const Loop& h : holes) loops.push_back(&h);
+  if (outer.size() + prof.holes.size() * 4 > 4 * kMostTriangles || !LoopsApart(loops, tol)) return false;
+  for (const Loop& h : holes)  // each hole within the outer loop (apart, so wholly)
+    if (h.empty() || Parity2d(h[0].x, h[0].y, outer, tol) <= 0) return false;
   const double across = margin * sweep.Magnitude() / along;
   const auto inside = [&](const DPoint3d& q) {
     const DPoint3d l = toLocal.Multiply(q);
@@ -704,13 +763,19 @@ bool CutsLeaveSome(const Face& prof, const DVec3d& sweep, const std::vector<occt
       if (h.size() >= 3 && Parity2d(l.x, l.y, h, across) >= 0) return false;
     return true;
   };
+  // A union keeps the point; an intersection keeps it within one of its solids, a difference
+  // outside all of them.
   const auto clear = [&](const DPoint3d& p) {
-    for (const occt::Step& st : steps)
-      for (const occt::Solid& tool : st.tool)
-        if (!SurelyOutside(p, tool, margin)) return false;
+    for (const occt::Step& st : steps) {
+      if (st.op == 1 && std::none_of(st.tool.begin(), st.tool.end(),
+                                     [&](const occt::Solid& tool) { return SurelyWhere(p, tool, margin) > 0; }))
+        return false;
+      if (st.op == 2 && !std::all_of(st.tool.begin(), st.tool.end(),
+                                     [&](const occt::Solid& tool) { return SurelyWhere(p, tool, margin) < 0; }))
+        return false;
+    }
     return true;
   };
-  constexpr size_t kMostTriangles = 64;  // a profile of many triangles is left to the kernel
   if (triangles.size() > kMostTriangles) return false;
   for (const auto& [a, b, c] : triangles) {
     // The triangle's centroid, then a point towards each of its corners.
@@ -727,12 +792,30 @@ bool CutsLeaveSome(const Face& prof, const DVec3d& sweep, const std::vector<occt
   return false;
 }
 
+// Whether the whole body of a straight wall or one along a line string can be made, where its
+// features and clip planes surely leave some of its base prism: answered as an extrusion's is.
+// Empty otherwise (a plain or box-cut wall's body is made without the kernel).
+std::optional<int> WallStatus(const ojson& rec) {
+  // Without features its whole body is the one its quantities measure as the gross one: made once.
+  if (!ReadsFeatures(rec)) return std::nullopt;
+  Face prof;
+  DVec3d sweep;
+  if (!BaseProfile(rec, true, prof, sweep, nullptr) || !PrismSweeps(prof, sweep)) return std::nullopt;
+  DRange3d range = LoopRange(prof.outer);
+  for (const DPoint3d& p : prof.outer) range.Extend(Add(p, sweep));
+  std::vector<occt::Step> steps;
+  Steps(rec, true, true, range, steps);
+  if (!steps.empty() && StepsLeaveSome(prof, sweep, steps, Tolerance(range))) return 0;
+  return std::nullopt;
+}
+
 // Whether the whole body of an extrusion or slab can be made, where it is a plain prism (no
-// feature, no clip plane), a rectangle cut by boxes alone, or a prism that cuts alone surely leave
-// some of: answered without the kernel and without making or keeping a body (one asked for later
+// feature, no clip plane), a rectangle cut by boxes alone, or a prism that its features and clip
+// planes surely leave some of: answered without the kernel and without making or keeping a body (one asked for later
 // is made then, as before: an import asks for none). Empty for any other record.
 std::optional<int> ExtrusionStatus(const ojson& rec) {
   const std::string_view kind = KindOf(rec, "");
+  if (kind == "linear" || kind == "lineString") return WallStatus(rec);
   if (kind != "extrusion" && kind != "slab") return std::nullopt;
   Face prof;
   DVec3d sweep;
@@ -747,7 +830,7 @@ std::optional<int> ExtrusionStatus(const ojson& rec) {
   const double tol = Tolerance(range);
   if (occt::Polyhedra solids; featureSteps == steps.size() && FastBox(rec, steps, tol, true, solids, nullptr))
     return solids.empty() ? HSA_ERROR : 0;  // empty: a feature removed everything
-  if (CutsLeaveSome(prof, sweep, steps, tol)) return 0;
+  if (StepsLeaveSome(prof, sweep, steps, tol)) return 0;
   return std::nullopt;
 }
 

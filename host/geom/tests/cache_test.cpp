@@ -540,9 +540,10 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
 }
 
 // Once a recipe has given its body with features (asked whether it builds, as an export asks before
-// the status of its quantities), that status reads the body: only the other bodies it needs are
-// made (the gross one where its base prism does not show it, one per opening of several).
-// A record without features has its gross body in that one.
+// the status of its quantities, where that is not answered without the body), that status reads the
+// body: only the other bodies it needs are made (the gross one where its base prism does not show
+// it, one per opening of several). A record without features has its gross body in that one. Where
+// whether it builds was answered without the body, the status makes it: as many bodies in all.
 TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
   const std::string wall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
     "thickness": 200, "height": 3000, "offsetType": 2)";
@@ -568,11 +569,12 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
     size_t kernel;  // of them, cut by the kernel
   };
   const Case cases[] = {
-      {"one opening", wall + R"(, "features": [)" + window + "]}", true, 0, 0},
-      {"window and niche", wall + R"(, "features": [)" + window + ", " + niche + "]}", true, 2, 0},
+      // A wall its openings and clip planes surely leave some of builds: its whole body is made here.
+      {"one opening", wall + R"(, "features": [)" + window + "]}", true, 1, 0},
+      {"window and niche", wall + R"(, "features": [)" + window + ", " + niche + "]}", true, 3, 0},
       {"clip planes", wall + R"(, "features": [)" + window + R"(], "pPlane": {"origin": [100, 0, 0], "normal":
         [1, 0, 0]}})",
-       true, 1, 1},
+       true, 2, 2},
       {"nothing left", wall + R"(, "features": [)" + all + "]}", false, 0, 0},
       {"clip planes, no features", wall + R"(, "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})", true, 0, 0},
       // A rectangle's cuts by boxes measure as a wall's do, without the kernel; an L-shape's are cut,
@@ -716,9 +718,11 @@ TEST_F(KeptGeometry, AligningAWallWhereItIsKeepsItsBody) {
   }
 }
 
-// Synchronizing an extrusion or slab that is a plain prism, a rectangle cut by boxes alone, or a
-// prism that its cuts surely leave some of (a point well inside it well outside every tool), and
-// asking whether it builds a body, answer without making a body (one asked for later is made as
+// Synchronizing an extrusion or slab that is a plain prism, a rectangle cut by boxes alone, or one
+// or a wall with features that its features and clip planes surely leave some of (a point well
+// inside it well within every intersecting tool and well outside every cutting one; a profile that
+// crosses itself is left to the kernel), and asking whether it builds a body, answer without making
+// a body (one asked for later is made as
 // before, the kernel's where it cuts); any other recipe gets its body made once. The status is the
 // one the body gives.
 TEST_F(KeptGeometry, SynchronizingAnExtrusionItsCutsSurelyLeaveMakesNoBody) {
@@ -751,6 +755,23 @@ TEST_F(KeptGeometry, SynchronizingAnExtrusionItsCutsSurelyLeaveMakesNoBody) {
             R"(], "faces": [[0, 2, 3, 1], [4, 5, 7, 6], [0, 1, 5, 4], [2, 6, 7, 3], [0, 4, 6, 2], [1, 3, 7, 5]]}}})");
   };
   const std::string hole = element({2000, 1000, 0}, {1000, 0, 0}, {0, 2000, 0});
+  // A plan the body is kept within (an intersection), one of its corners given.
+  const auto plan = [](const std::string& corner) {
+    return std::string(R"({"typeId": -100016, "mode": 2, "direction": [0, 0, 400], "tool": {"profile": [[-10, -10,
+      -10], [5000, -10, -10], [5000, 1500, -10], [)")
+        .append(corner)
+        .append(R"(, -10], [-10, 3800, -10]]}})");
+  };
+  const std::string beside = R"({"typeId": -100016, "mode": 2, "direction": [0, 0, 400], "tool": {"profile": [[7000, 0,
+    -10], [8000, 0, -10], [7500, 1000, -10]]}})";
+  const std::string wall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]}, "thickness": 200,
+    "height": 3000, "offsetType": 2)";
+  const std::string window = R"({"typeId": -100009, "mode": 2, "tool": {"box": {"low": [500, -100, 1000],
+    "high": [1500, 100, 2000]}}})";
+  const std::string notched = R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0],
+    [0, 4000, 0]], "holes": [[[5000, 1000, 0], [7000, 1000, 0], [7000, 2000, 0], [5000, 2000, 0]]]}, "height": 300)";
+  const std::string crossed = R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 4000, 0], [6000, 0, 0],
+    [0, 4000, 0]]}, "height": 300)";
   // A band along the rectangle's diagonal, whose range covers the whole of it.
   const std::string band = element({-100, -200, 0}, {6200, 4300, 0}, {-200, 200, 0});
   const std::string cover = element({-100, -100, 0}, {6200, 0, 0}, {0, 4200, 0});
@@ -778,6 +799,15 @@ TEST_F(KeptGeometry, SynchronizingAnExtrusionItsCutsSurelyLeaveMakesNoBody) {
       {"L-shape cut away by a polyhedron", ell + R"(, "features": [)" + cover + "]}", HSA_ERROR, 1},
       {"L-shape cut away by a clip plane",
        ell + R"(, "features": [)" + hole + R"(], "pPlane": {"origin": [7000, 0, 0], "normal": [1, 0, 0]}})", HSA_ERROR,
+       1},
+      {"L-shape kept within a plan holding some of it", ell + R"(, "features": [)" + plan("2000, 3800") + "]}",
+       HSA_SUCCESS, 0},
+      {"L-shape kept within a plan beside it", ell + R"(, "features": [)" + beside + "]}", HSA_ERROR, 1},
+      {"wall with a window and a sloped clip plane",
+       wall + R"(, "features": [)" + window + R"(], "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 1]}})",
+       HSA_SUCCESS, 0},
+      {"crossed profile with a shaft", crossed + R"(, "features": [)" + shaft + "]}", HSA_ERROR, 1},
+      {"rectangle with a hole across its side and a shaft", notched + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS,
        1},
       {"L-shape left by a slanted clip plane",
        ell + R"(, "features": [)" + shaft + R"(], "pPlane": {"origin": [5990, 0, 0], "normal": [1, 0, 1]}})",
