@@ -216,10 +216,9 @@ StatusInt BodyStatus(const vnformrecipe* r, int features, FrameAt& frame, double
   // Where the one solid's answer is known without its faces, that is MeasureKept's: a solid that
   // measures has a range.
   std::optional<bool> measures;
-  hsa::geom::recipe::Body body =
-      hsa::geom::recipe::FreshBody(r->Record(), features != 0, true, true, prism, prismOut ? nullptr : &measures);
+  hsa::geom::recipe::Body body = hsa::geom::recipe::FreshBody(r->Record(), features != 0, true, true, prism, &measures);
+  if (prismOut) *prismOut = body.prismRange;  // worked out before any answer
   if (measures) return *measures && frame.Get() ? HSA_SUCCESS : HSA_ERROR;
-  if (prismOut) *prismOut = body.prismRange;
   if (!body.exact.empty()) {
     hsa::geom::recipe::KeepBody(*r, features != 0, true, true,
                                 std::make_shared<const hsa::geom::recipe::Body>(std::move(body)));

@@ -878,6 +878,11 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRang
   }
   if (measures && steps.size() == featureSteps && (*measures = RectangleMeasures(rec, steps, tol))) return body;
   if (!base()) return body;
+  // A body its cuts surely leave some of measures, as the kernel's would: a status asks no more.
+  if (measures && PrismSweeps(prof, sweep) && StepsLeaveSome(prof, sweep, steps, tol)) {
+    *measures = true;
+    return body;
+  }
   occt::Operand solid{occt::Solid{true, {}, prof, sweep, {}}};
   body.status = occt::Evaluate(solid, steps, tol, body.solids);
   if (body.status == 0 && body.solids.empty()) body.status = HSA_ERROR;  // nothing left

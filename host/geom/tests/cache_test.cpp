@@ -452,6 +452,8 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
     "high": [4100, 200, 3100]}}})";
   const std::string slab = R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0],
     [0, 3000, 0]])";
+  const std::string ell = R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 2000, 0],
+    [3000, 2000, 0], [3000, 4000, 0], [0, 4000, 0]]}, "height": 300)";
   struct Case {
     const char* name;
     std::string record;
@@ -489,6 +491,13 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
       {"slab with a hole", slab + R"(, "holes": [[[1000, 1000, 0], [2000, 1000, 0], [2000, 2000, 0], [1000, 2000, 0]]]},
         "thickness": 200, "sweepDirection": [0, 0, -1]})",
        true, true, false},
+      // An L-shape cut but for a strip along one end, which no point tried lies in, and cut away.
+      {"L-shaped slab cut but for a strip", ell + R"(, "features": [{"typeId": 1, "mode": 2, "tool": {"box":
+        {"low": [-10, -10, -10], "high": [5990, 4010, 400]}}}]})",
+       true, true, true},
+      {"L-shaped slab cut away", ell + R"(, "features": [{"typeId": 1, "mode": 2, "tool": {"box":
+        {"low": [-10, -10, -10], "high": [6010, 4010, 400]}}}]})",
+       false, false, true},
       {"arc wall with a window", R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 0,
         "sweep": 1.5707963267948966}, "thickness": 200, "height": 3000, "offsetType": 2, "features": [
         {"typeId": -100009, "mode": 2, "direction": [424.26406871192853, 424.26406871192853, 0], "tool": {"profile": [
@@ -543,7 +552,8 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
 // the status of its quantities, where that is not answered without the body), that status reads the
 // body: only the other bodies it needs are made (the gross one where its base prism does not show
 // it, one per opening of several). A record without features has its gross body in that one. Where
-// whether it builds was answered without the body, the status makes it: as many bodies in all.
+// whether it builds was answered without the body, the status makes it: as many bodies in all. A
+// body its cuts and clip planes surely leave some of is answered without the kernel.
 TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
   const std::string wall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
     "thickness": 200, "height": 3000, "offsetType": 2)";
@@ -574,13 +584,14 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
       {"window and niche", wall + R"(, "features": [)" + window + ", " + niche + "]}", true, 3, 0},
       {"clip planes", wall + R"(, "features": [)" + window + R"(], "pPlane": {"origin": [100, 0, 0], "normal":
         [1, 0, 0]}})",
-       true, 2, 2},
+       true, 2, 0},
       {"nothing left", wall + R"(, "features": [)" + all + "]}", false, 0, 0},
       {"clip planes, no features", wall + R"(, "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})", true, 0, 0},
-      // A rectangle's cuts by boxes measure as a wall's do, without the kernel; an L-shape's are cut,
-      // its whole body among them: whether it builds was answered without it, its shafts leaving some.
+      // A rectangle's cuts by boxes measure as a wall's do, and an L-shape's, which its shafts surely
+      // leave some of, as well: without the kernel.
       {"slab with two shafts", slab + R"(, "features": [)" + shaft + ", " + shaft2 + "]}", true, 3, 0},
-      {"L-shaped slab with two shafts", ell + R"(, "features": [)" + shaft + ", " + shaft2 + "]}", true, 3, 3},
+      {"L-shaped slab with two shafts", ell + R"(, "features": [)" + shaft + ", " + shaft2 + "]}", true, 3, 0},
+
   };
   ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-status-given.plx"));
   for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
