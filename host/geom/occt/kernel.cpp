@@ -124,6 +124,7 @@ TopoDS_Shape Run(int op, const TopTools_ListOfShape& args, const TopTools_ListOf
     b.SetTools(tools);
     b.SetFuzzyValue(tol);
     b.SetRunParallel(Standard_False);
+    b.SetToFillHistory(Standard_False);  // nothing asks which faces came of which
     b.Build();
     if (!b.IsDone() || b.HasErrors()) throw Standard_Failure("boolean");
     return b.Shape();
@@ -194,6 +195,8 @@ TopoDS_Shape Apply(TopoDS_Shape result, const std::vector<Step>& steps, double t
   }
   if (!steps.empty()) {
     ShapeUpgrade_UnifySameDomain u(result, Standard_True, Standard_True, Standard_False);
+    u.History().Nullify();               // as for the booleans: no history asked for
+    u.SetSafeInputMode(Standard_False);  // the booleans' result is this step's own
     u.Build();
     result = u.Shape();
   }
