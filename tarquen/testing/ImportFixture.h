@@ -17,6 +17,14 @@ namespace tarquen::testing {
 
 class ImportFixture : public ModelFixture {
  protected:
+  // Makes the session's design an empty one in metres (model "m", 10,000 host units a metre) for
+  // the host elements an import makes.
+  void LoadMetreDesign() {
+    static constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
+      {"master": 2075, "storage": 2075, "uorPerStorage": 10000}, "elements": []}]})";
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
+  }
   void TearDown() override {
     VNTarquenModel_freeIterator(m_model, &m_iterator);
     ModelFixture::TearDown();

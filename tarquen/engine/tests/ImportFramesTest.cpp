@@ -22,9 +22,6 @@ namespace {
 
 constexpr double kScale = tarquen::testing::UORS_PER_METRE;
 
-constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
-  "storage": 2075, "uorPerStorage": 10000}, "elements": []}]})";
-
 // Metres. #13: a window's body map, a pane 1 wide, 0.1 deep and 1 high; #17: the same 2 high;
 // #22: a plan symbol's map, a line 1 long; #33: a door's body map of three solids, two jambs 0.05
 // wide and 2.1 high and a head 0.05 high between them (1 wide, 0.1 deep).
@@ -97,8 +94,7 @@ class ImportFrames : public ImportFixture {
   void SetUp() override {
     ImportFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
+    LoadMetreDesign();
   }
   // The frame of the current product, with whether it is shared and its mapping.
   struct Read {

@@ -37,9 +37,6 @@ namespace {
 
 constexpr double kScale = tarquen::testing::UORS_PER_METRE;
 
-constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
-  "storage": 2075, "uorPerStorage": 10000}, "elements": []}]})";
-
 template <class... Args>
 std::string Printf(const char* format, Args... args) {
   char text[1024];
@@ -101,8 +98,7 @@ class RoundTrip : public ImportFixture {
   void SetUp() override {
     ImportFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
+    LoadMetreDesign();
   }
   // What the import reads of a product: its body's range and the corners of the boundaries of its
   // bounded half-spaces (host units).
