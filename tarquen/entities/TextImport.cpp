@@ -1,5 +1,6 @@
 // Texts of an annotation read back: the size and parameters of its literals'
-// text styles, and one string per literal with the first literal's placement.
+// text styles, and one string per literal with the first literal's placement. Both kinds of
+// literal are read alike: a literal with an extent is a literal whose box the host text cannot keep.
 #include <hsa/core/cell.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/props.h>
@@ -10,7 +11,7 @@
 #include "ifc2x3/IfcAxis2Placement.h"
 #include "ifc2x3/IfcAxis2Placement2D.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
-#include "ifc2x3/IfcTextLiteralWithExtent.h"
+#include "ifc2x3/IfcTextLiteral.h"
 
 namespace ifc2x3 {
 
@@ -28,11 +29,11 @@ VNTarquenResult LiteralPlacement(IfcTextLiteral* literal, Transform* out, double
 VNTarquenResult IfcProduct::GetTextParams(TextSizeParam* size, TextParamWide* params, double scale) {
   if (!size || !params) return VNTarquen_SUCCESS;
   ForEachShapeItem(this, [&](IfcRepresentation*, IfcRepresentationItem* item) {
-    auto* literal = rose_cast<IfcTextLiteralWithExtent>(item);
+    auto* literal = rose_cast<IfcTextLiteral>(item);
     if (!literal || literal->GetTextParams(size, params) != VNTarquen_SUCCESS) return;
     size->width *= scale;
     size->height *= scale;
-    // The host's text parameters hold no extent, so the literal's SizeInX has no field to go to.
+    // The host's text parameters hold no extent, so an extent's SizeInX has no field to go to.
   });
   return VNTarquen_SUCCESS;
 }
@@ -43,7 +44,7 @@ VNTarquenResult IfcProduct::GetTextStrings(vnwstringlist** text, Transform* tran
   Transform first = Transform::Identity();
   bool seen = false;
   ForEachShapeItem(this, [&](IfcRepresentation*, IfcRepresentationItem* item) {
-    auto* literal = rose_cast<IfcTextLiteralWithExtent>(item);
+    auto* literal = rose_cast<IfcTextLiteral>(item);
     if (!literal) return;
     if (symbology) {
       HostHandle<hsaVNSymbologyList_free> styles;

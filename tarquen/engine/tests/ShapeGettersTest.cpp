@@ -164,6 +164,47 @@ TEST_F(ShapeGetters, TwoTextLiteralsKeepBothTextsAtTheFirstLiteralsPlacement) {
   EXPECT_DOUBLE_EQ(size.height, 0.25 * kScale);
 }
 
+// Either kind of literal, styled, turned a quarter at (2, 3) in an annotation at (1, 0, 0): its
+// text (encoded beyond ASCII), its place and turn, its text style's size and its colour alike.
+TEST_F(ShapeGetters, EitherKindOfLiteralGivesItsTextPlaceAndStyle) {
+  const struct {
+    const char* literal;  // #16, placed by #12
+    std::string text;
+  } cases[] = {
+      {"IFCTEXTLITERAL('Stra\\X2\\00DF\\X0\\e',#12,.LEFT.)", "Stra\u00dfe"},
+      {"IFCTEXTLITERALWITHEXTENT('K\\X2\\00FC\\X0\\che',#12,.RIGHT.,#15,'bottom-left')", "K\u00fcche"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.literal);
+    Open(std::string(kProject) + kStyles + kPlacement +
+         "#10=IFCCARTESIANPOINT((2.,3.));\n#11=IFCDIRECTION((0.,1.));\n#12=IFCAXIS2PLACEMENT2D(#10,#11);\n"
+         "#15=IFCPLANAREXTENT(4.,1.);\n#16=" +
+         c.literal + ";\n#18=IFCANNOTATIONTEXTOCCURRENCE(#16,(#98),$);\n" +
+         "#20=IFCSHAPEREPRESENTATION($,'Annotation','Annotation2D',(#16));\n#21=IFCPRODUCTDEFINITIONSHAPE($,$,(#20));"
+         "\n" +
+         Placed(30, "IFCANNOTATION", 21));
+    MoveTo("IfcAnnotation");
+    Owned<hsaVNWStringList_free> texts, name;
+    Owned<hsaVNSymbologyList_free> symbology;
+    Transform transform;
+    ASSERT_EQ(VNTarquenModel_getTextString(m_model, texts.Out(), nullptr, &m_iterator, &transform, name.Out(),
+                                           symbology.Out()),
+              0);
+    EXPECT_EQ(Strings(texts), std::vector<std::string>{c.text});
+    DPoint3d origin;
+    DVec3d x, y, z;
+    cvxTransform_getOriginAndVectors(&transform, &origin, &x, &y, &z);
+    ExpectPoint(origin, 3 * kScale, 3 * kScale, 0);
+    ExpectPoint(DPoint3d{x.x, x.y, x.z}, 0, 1, 0);
+    EXPECT_EQ(Colours(symbology), std::vector<int>{200});
+    TextSizeParam size;
+    TextParamWide params;
+    ASSERT_EQ(VNTarquenModel_getTextParams(m_model, &m_iterator, &size, &params), 0);
+    EXPECT_DOUBLE_EQ(size.width, 0.25 * kScale);
+    EXPECT_DOUBLE_EQ(size.height, 0.25 * kScale);
+  }
+}
+
 TEST_F(ShapeGetters, TextsWithoutProductPlacementOrLiterals) {
   Open(std::string(kProject) + kStyles + kPlacement + kTwoLiterals +
        "#31=IFCANNOTATION('31vctVUKr0kugbFTf53O9L',$,'Loose',$,$,$,#21);\n" + Placed(32, "IFCANNOTATION", 41) +
