@@ -24,6 +24,7 @@ namespace {
 constexpr int kLabelSolid = 60;
 constexpr int kLabelLine = 33;
 constexpr double kMergeTolerance = 1e-06;
+constexpr int kWireBrep = 3;
 constexpr wchar_t kSharedPrefix[] = L"#IFC#";
 
 using Chain = hsa::Owned<hsaElmdscr_freeAll>;
@@ -66,10 +67,16 @@ KCElementDescr* PlacedCopy(const VNIfcSharedElementRecord* record, const Transfo
 std::wstring SharedName(int64_t key) { return std::wstring(kSharedPrefix).append(std::to_wstring(key)); }
 
 // The element of one boundary representation: its embedded element (solidFlag 0) or its surface
-// in a cell "IFCSRF", labelled with the family and part.
+// in a cell "IFCSRF", labelled with the family and part. A wire (the curves of a product without a
+// body, as an annotation's) has neither: it is drawn as its wire element, as a profile is.
 KCElementDescr* BrepElement(vnbrep* brep, int solidFlag, const PartNames& names) {
   hsaVNBrep_mergeFaces(brep, kMergeTolerance);
   KCElementDescr* element = nullptr;
+  if (hsaVNBrep_getType(brep) == kWireBrep) {
+    if (hsaVNBrep_getElmdscrWire(brep, &element, 2, 0) != HSA_SUCCESS) return nullptr;
+    VNIfcImporter_setPartLabel(element, names.family.c_str(), names.part.c_str(), kLabelSolid);
+    return element;
+  }
   if (solidFlag == 0 &&
       hsaVNBrep_getEmbeddedElmdscr(&element, brep, 0, hsaVNSystem_getFormDisplayMode() == 1, 4) == HSA_SUCCESS) {
     for (KCElementDescr* d = element; d; d = d->next) hsaVNElmdscr_linkLinairElms(d);

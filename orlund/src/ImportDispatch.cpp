@@ -63,6 +63,20 @@ vnwstringlist* GeneralWallClass(const vnwstringlist* className, vnformrecipelist
   return hsaVNWStringList_constructFromWideCharString(&general, L"IfcWall") == 0 ? general : nullptr;
 }
 
+// The texts of a product drawn by its curves or bodies (an annotation's literals beside its lines)
+// come in beside them, as a text element of the product's own; `made` is the drawing's result.
+int WithTexts(const Object& o, int made) {
+  Names text, name;
+  vnidlist* ids = nullptr;  // the product's own: never freed here
+  Symbology symbology;
+  Transform transform = Transform::Identity();
+  if (VNTarquenModel_getTextString(o.settings->model, text.Out(), &ids, o.iterator, &transform, name.Out(),
+                                   symbology.Out()) != 0)
+    return made;
+  return made + VNIfcImporter_createText(o.settings, o.iterator, text, o.className, o.storey, o.building, ids, false,
+                                         name, &transform, symbology, o.openResult);
+}
+
 int Dispatch(const Object& o) {
   VNTarquenModel* model = o.settings->model;
   {
@@ -112,15 +126,16 @@ int Dispatch(const Object& o) {
     hsa::Owned<hsaVNBrepList_free> breps;
     if (VNTarquenModel_getBrep(model, breps.Out(), &ids, it, &shared, &transform, name.Out()) == 0) {
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
-      return VNIfcImporter_createSolids(o.settings, it, breps, o.className, o.storey, o.building, ids, shared,
-                                        o.solidFlag, name, &transform, o.openResult);
+      return WithTexts(o, VNIfcImporter_createSolids(o.settings, it, breps, o.className, o.storey, o.building, ids,
+                                                     shared, o.solidFlag, name, &transform, o.openResult));
     }
   }
   {
     hsa::Owned<hsaVNLineList_free> lines;
     if (VNTarquenModel_getVNLineList(model, lines.Out(), &ids, it) == 0) {
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
-      return VNIfcImporter_createLines(o.settings, it, lines, o.className, o.storey, o.building, ids, o.openResult);
+      return WithTexts(
+          o, VNIfcImporter_createLines(o.settings, it, lines, o.className, o.storey, o.building, ids, o.openResult));
     }
   }
   {
@@ -137,8 +152,8 @@ int Dispatch(const Object& o) {
     }
     if (VNTarquenModel_getBrepProfiles2D(model, breps.Out(), &ids, it, name.Out(), symbology.Out()) == 0) {
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
-      return VNIfcImporter_createProfiles(o.settings, it, breps, o.className, o.storey, o.building, ids, false, name,
-                                          nullptr, o.openResult);
+      return WithTexts(o, VNIfcImporter_createProfiles(o.settings, it, breps, o.className, o.storey, o.building, ids,
+                                                       false, name, nullptr, o.openResult));
     }
   }
   {
