@@ -12,6 +12,7 @@
 
 #include <hostdata/GraphicGroups.h>
 #include <hostdata/Identity.h>
+#include <hostdata/Texts.h>
 #include <hsa/core/cell.h>
 #include <hsa/core/element.h>
 #include <hsa/core/elementtypes.h>
@@ -456,6 +457,11 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
                                       identity.Get(), rows, t.catalogItem.list, t.part.Get(), t.family.Get(), areaRows);
     if (result != 0) VNIfcExporter_logFailedElement(settings, element);
     return result;
+  }
+  // A product of a text would hold nothing: the text is counted, and the walk says how many once.
+  if (hostdata::IsTextLeftOut(type, true, false)) {
+    ++settings->textsLeftOut;
+    return HSA_ERROR;
   }
   const bool compoundForm = hsaVNLabel_isCompoundForm(label);
   // A compound form whose leaves live in its own record has no member elements: a wall's is

@@ -77,6 +77,7 @@ VNIfcExportContext* VNIfcExporter_createContext() {
   s.schema = 2;
   s.useModelView = true;
   s.outputWritten = false;
+  s.textsLeftOut = 0;
   VNIfcDataGroup_openDisplayNameCache();
   return context;
 }

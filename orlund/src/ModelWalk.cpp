@@ -16,6 +16,7 @@
 #include <hsa/port/format.h>
 #include <hsa/port/system.h>
 #include <hostdata/ElementTypes.h>
+#include <hostdata/Texts.h>
 #include <orlund/DocumentManagement.h>
 #include <orlund/Exporter.h>
 #include <orlund/ElementExport.h>
@@ -118,6 +119,7 @@ int VNIfcExporter_exportModels(VNIfcExportSettings* settings, VNTarquenModel* re
   if (!settings) return HSA_ERROR;
   VNTarquenModel_addDefaultObjs(settings->model);  // reports failure whatever it did
   const int walked = VNIfcExporter_exportPlxModels(settings, refModel, structureLevel);
+  hostdata::ShowTextsLeftOut(settings->textsLeftOut);
   const int finished = VNTarquenModel_finishExport(settings->model);
   VNIfcExporter_closeProblemFile(settings);
   return walked + finished;

@@ -117,6 +117,14 @@ class FixtureFile {
     return id;
   }
 
+  // An annotation of the storey (no Tag: it is no element).
+  int Annotation(const std::string& globalId, const std::string& name, int placement, int shape) {
+    const int id =
+        Add("IFCANNOTATION('" + globalId + "',#20,'" + name + "',$,$," + Ref(placement) + "," + Ref(shape) + ")");
+    products_.push_back(id);
+    return id;
+  }
+
   std::string Text() const {
     std::string out =
         "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('fixture.ifc','',(''),(''),'','','');\n"

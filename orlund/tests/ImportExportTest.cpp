@@ -1,6 +1,7 @@
 // A small file imported through the plug-in's key-in into the design and the design exported again
 // to IFC2x3 and to the IFC4 Design Transfer View, in the test's own process: each opening of the
 // file voids its element once in every written file, however many layers the element has.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +18,9 @@
 #include <hsa/geom/brep.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
+#include <nlohmann/json.hpp>
+#include <velmora/testing/ExportFixture.h>
+#include <zephrin/MessageNumbers.h>
 
 #include "FixtureFile.h"
 #include "PluginFixture.h"
@@ -86,11 +90,13 @@ class ImportExport : public otest::PluginFixture {
     Define(L"KQ_FLOORMASTER_PLX", W("house.plx"));
   }
   // Imports the file and exports the design to each view; the texts written, by view.
-  std::map<std::wstring, std::string> ImportAndExport(const FixtureFile& file) {
+  std::map<std::wstring, std::string> ImportAndExport(
+      const FixtureFile& file, const std::vector<std::pair<const wchar_t*, const char*>>& views = {
+                                   {L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_DTV", "IFC4"}}) {
     std::ofstream(Path("fixture.ifc"), std::ios::binary) << file.Text();
     std::map<std::wstring, std::string> written;
     EXPECT_TRUE(Keyin(L"ifc import \"" + W("fixture.ifc") + L"\"")) << ::testing::PrintToString(Messages());
-    for (const auto& [view, schema] : {std::pair{L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_DTV", "IFC4"}}) {
+    for (const auto& [view, schema] : views) {
       const std::wstring path = W("out/back-" + pw::ToUtf8(view) + ".ifc");
       EXPECT_TRUE(Keyin(L"ifc export \"" + path + L"\" M:" + view)) << pw::ToUtf8(view);
       hsa::testing::ExpectValidIfcFile(pw::ToUtf8(path), schema, false);
@@ -325,6 +331,79 @@ TEST_F(ImportExport, AStandardWallOfNoLayersAndAFacetedBodyIsWrittenAsAWall) {
   for (const auto& [view, text] : written) {
     SCOPED_TRACE(pw::ToUtf8(view));
     EXPECT_NE(text.find("=IFCWALL('0fxFacetedWall00000001'"), std::string::npos);
+  }
+}
+
+// Texts of both kinds come in, placed where the file puts them: an annotation of an IfcTextLiteral,
+// one of an IfcTextLiteralWithExtent turned a quarter (its text beyond ASCII), and one whose literal
+// stands beside a curve, which comes in too. No export writes text: each leaves the three out and
+// says so once, as a warning, and the run ends without error, its curves written.
+TEST_F(ImportExport, TextsComeInAndEachExportLeavesThemOutWithOneNotice) {
+  FixtureFile f;
+  const auto annotation = [&](const char* globalId, const char* name, const Point& at, std::vector<int> items) {
+    const int shape = f.Add("IFCPRODUCTDEFINITIONSHAPE($,$,(" +
+                            FixtureFile::Ref(f.Add("IFCSHAPEREPRESENTATION(#5,'Annotation','Annotation2D',(" +
+                                                   FixtureFile::Refs(items) + "))")) +
+                            "))");
+    f.Annotation(globalId, name, f.Placement(at), shape);
+  };
+  const auto at = [&](double x, double y, const char* direction) {
+    return FixtureFile::Ref(f.Add("IFCAXIS2PLACEMENT2D(" + FixtureFile::Ref(f.Point2(x, y)) + "," + direction + ")"));
+  };
+  annotation("0fxText000000000000001", "plain", {1000, 2000, 0},
+             {f.Add("IFCTEXTLITERAL('Room 1'," + at(100, 50, "$") + ",.LEFT.)")});
+  const std::string quarter = FixtureFile::Ref(f.Add("IFCDIRECTION((0.,1.))"));
+  annotation("0fxText000000000000002", "extent", {3000, 0, 0},
+             {f.Add("IFCTEXTLITERALWITHEXTENT('K\\X2\\00FC\\X0\\che \\X2\\00E9\\X0\\t\\X2\\00E9\\X0\\'," +
+                    at(0, 0, quarter.c_str()) + ",.RIGHT.," + FixtureFile::Ref(f.Add("IFCPLANAREXTENT(2000.,500.)")) +
+                    ",'bottom-left')")});
+  const int curve = f.Add("IFCPOLYLINE((" + FixtureFile::Refs({f.Point2(0, 0), f.Point2(1000, 0)}) + "))");
+  annotation("0fxText000000000000003", "curve and text", {0, 5000, 0},
+             {f.Add("IFCGEOMETRICCURVESET((" + FixtureFile::Ref(curve) + "))"),
+              f.Add("IFCTEXTLITERAL('Axis A'," + at(200, 100, "$") + ",.LEFT.)")});
+
+  const std::map<std::wstring, std::string> written =
+      ImportAndExport(f, {{L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_RV", "IFC4"}, {L"IFC4_DTV", "IFC4"}});
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(Messages(10), std::vector<std::string>{});
+  const std::vector<std::string> briefs = Messages();
+  EXPECT_NE(std::find(briefs.begin(), briefs.end(), Text(kVNIfcMsgObjectsImported, 3)), briefs.end());
+
+  // What came in, by the annotation's name: each text with its place and the way it runs, the curve.
+  std::multimap<std::string, std::string> made;
+  for (const auto& entry : fs::directory_iterator(Scratch())) {
+    if (entry.path().filename().string().rfind("house_", 0) != 0) continue;
+    const nlohmann::json work = nlohmann::json::parse(otest::ReadFile(entry.path().string()));
+    for (const auto& element : work["models"][0]["elements"]) {
+      const auto& m = element.value("matrix", nlohmann::json::array());
+      const std::string what =
+          element["type"] == 17
+              ? pw::FormatA("text '%s' at (%g, %g, %g) along (%g, %g)", element["text"].get<std::string>().c_str(),
+                            element["origin"][0].get<double>(), element["origin"][1].get<double>(),
+                            element["origin"][2].get<double>(), m[0].get<double>(), m[3].get<double>())
+              : pw::FormatA("type %d", element["type"].get<int>()) + " " +
+                    element.value("vertices", nlohmann::json()).dump();
+      made.emplace(element.value("description", std::string()), what);
+    }
+  }
+  EXPECT_EQ(made, (std::multimap<std::string, std::string>{
+                      {"plain", "text 'Room 1' at (1100, 2050, 0) along (1, 0)"},
+                      {"extent", "text 'K\u00fcche \u00e9t\u00e9' at (3000, 0, 0) along (0, 1)"},
+                      {"curve and text", "type 3 [[0.0,5000.0,0.0],[1000.0,5000.0,0.0]]"},
+                      {"curve and text", "text 'Axis A' at (200, 5100, 0) along (1, 0)"}}));
+
+  for (const auto& [view, text] : written) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    EXPECT_EQ(text.find("IFCTEXTLITERAL"), std::string::npos);
+    EXPECT_EQ(text.find("'0fxText000000000000001'"), std::string::npos);
+    EXPECT_EQ(text.find("'0fxText000000000000002'"), std::string::npos);
+    EXPECT_NE(text.find("=IFCANNOTATION('0fxText000000000000003'"), std::string::npos);
+    std::vector<std::pair<int, std::string>> notices;  // the text notice, and every error
+    for (const otest::LogRecord& r :
+         otest::LogRecords(vtest::ReadExportLog(Path("out/back-" + pw::ToUtf8(view) + ".ifc.log"))))
+      if (r.number == MSG_TEXTS_LEFT_OUT || r.priority == 10) notices.emplace_back(r.priority, r.text);
+    EXPECT_EQ(notices,
+              (std::vector<std::pair<int, std::string>>{{11, "3 texts were left out: no IFC export writes text"}}));
   }
 }
 

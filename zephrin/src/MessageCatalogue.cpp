@@ -218,6 +218,7 @@ constexpr CatalogueEntry CATALOGUE[] = {
      L"Space boundaries are found in each storey's plan of walls and columns: slabs, roofs and the other elements "
      L"bound no space in this file"},
     {293, L"Solid %s cannot be read and was left out; the items beside it are kept"},
+    {294, L"%d texts were left out: no IFC export writes text"},
     {57344, L"IFC Export"},
 };
 

@@ -54,6 +54,7 @@ struct VNIfcExportSettings {
   VNTarquenModel* model;
   VNTarquenParser* parser;
   bool outputWritten;  // set by the exporter: the output file was written whole
+  int textsLeftOut;    // counted by the walk: no export writes text
 };
 
 struct VNIfcExportContext {

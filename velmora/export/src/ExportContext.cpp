@@ -1,5 +1,6 @@
 #include <velmora/export/ExportContext.h>
 
+#include <hostdata/Texts.h>
 #include <hsa/port/text.h>
 #include <ifc4/schema.h>
 #include <velmora/export/BoundedTexts.h>
@@ -56,6 +57,7 @@ bool CExportContext::Export(const wchar_t* outputFile, HeaderInfoListModel* head
     CheckFarFromOrigin();
     for (int pass : {kPassSpaces, kPassElements, kPassCellsAndFrames}) exported += m_collector->ExportPass(pass);
     ExportGrids();
+    hostdata::ShowTextsLeftOut(m_collector->TextsLeftOut());
   }
   const int models = m_collector->Count();
   std::string why;

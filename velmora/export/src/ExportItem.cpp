@@ -1,17 +1,21 @@
 #include <velmora/export/ExportItem.h>
 
 #include <hostdata/GraphicGroups.h>
+#include <hostdata/Texts.h>
 #include <hsa/core/element.h>
 #include <hsa/core/output.h>
 #include <hsa/core/owned.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/labels.h>
+#include <ifc4/IfcProduct.h>
 #include <ifc4/IfcSpace.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/ExportContext.h>
 #include <velmora/export/FormGrouping.h>
+#include <velmora/export/ModelCollector.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -33,6 +37,16 @@ class CurrentElementScope {
   CurrentElementScope(const CurrentElementScope&) = delete;
   CurrentElementScope& operator=(const CurrentElementScope&) = delete;
 };
+
+// A text written as a product alone would be a product with nothing in it; one that holds the
+// members of its named group is written, as the element of its parts.
+bool IsTextLeftOut(const BuildingEditElemHandle& element, const CClassMapping& mapping,
+                   const CExportItemList* members) {
+  const KCElementDescr* descriptor = element.GetElementDescrCP();
+  return descriptor &&
+         hostdata::IsTextLeftOut(hsaElement_getType(&descriptor->el), mapping.IsKindOf(ifc4::IfcProduct::Domain()),
+                                 members && members->Count() > 0);
+}
 
 }  // namespace
 
@@ -129,6 +143,11 @@ bool CExportItem::IsOrdinaryElement() const {
 
 int CExportItem::Export(CExportAsIfcEntity* parent, ifc4::IfcRelAggregates* aggregate, bool asShapeAspect) {
   if (!m_element || !m_mapping) return 0;
+  if (IsTextLeftOut(*m_element, *m_mapping, m_members.get())) {
+    if (const CExportContext* context = CExportContext::GetCurrent()) context->Collector()->NoteTextLeftOut();
+    ReleaseElement();
+    return 0;
+  }
   int count = 0;
   {
     CurrentElementScope current(m_element->GetElementDescrCP());

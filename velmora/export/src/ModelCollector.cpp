@@ -246,6 +246,7 @@ void CModelCollector::Clear() {
   // Space items point into the space list.
   m_models.clear();
   m_count = 0;
+  m_textsLeftOut = 0;
   m_current = m_models.end();
   hsaVNSpaceList_free(&m_spaces);
 }

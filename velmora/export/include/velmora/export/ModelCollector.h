@@ -67,6 +67,9 @@ class CModelCollector {
   CModelRecord* Current() const;
   const std::list<std::unique_ptr<CModelRecord>>& Records() const { return m_models; }
   int Count() const { return m_count; }
+  // The texts the passes left out: no export writes text.
+  void NoteTextLeftOut() { ++m_textsLeftOut; }
+  int TextsLeftOut() const { return m_textsLeftOut; }
   // Deletes every record with its items, then the spaces.
   void Clear();
 
@@ -75,6 +78,7 @@ class CModelCollector {
 
   RecordList m_models;
   int m_count = 0;
+  int m_textsLeftOut = 0;
   RecordList::iterator m_current;
   vnspacelist* m_spaces = nullptr;
 };
