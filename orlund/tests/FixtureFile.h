@@ -1,6 +1,7 @@
 // Small IFC2x3 files written by the tests: instances numbered as they are added, the products of
 // one storey contained in it, every body representation on one presentation layer unless asked
-// otherwise (as the files of other tools put them), lengths in millimetres, every rooted instance owned by #20.
+// otherwise (as the files of other tools put them), lengths in millimetres and angles in radians
+// unless Units() says otherwise, every rooted instance owned by #20.
 #pragma once
 
 #include <cstdio>
@@ -39,6 +40,17 @@ class FixtureFile {
     Add("IFCAPPLICATION(#18,'1','Fixture','Fixture')");    // #21
     up_ = Add("IFCDIRECTION((0.,0.,1.))");
     down_ = Add("IFCDIRECTION((0.,0.,-1.))");
+  }
+
+  // The project's length unit (#3), a metre of that SI prefix ("$" for none, ".MILLI." ...), and its
+  // plane angle unit (#4), degrees (a conversion-based unit) or radians.
+  void Units(const std::string& lengthPrefix, bool degrees) {
+    lines_[2] = "IFCSIUNIT(*,.LENGTHUNIT.," + lengthPrefix + ",.METRE.)";
+    if (!degrees) return;
+    const int radian = Add("IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.)");
+    const int factor = Add("IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.0174532925199433)," + Ref(radian) + ")");
+    const int exponents = Add("IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0)");
+    lines_[3] = "IFCCONVERSIONBASEDUNIT(" + Ref(exponents) + ",.PLANEANGLEUNIT.,'DEGREE'," + Ref(factor) + ")";
   }
 
   int Add(const std::string& entity) {

@@ -1,7 +1,7 @@
 // How finely the import strokes the curves it reads.
 #pragma once
 
-#include "engine/CurrentModel.h"
+#include <hsa/core/model.h>
 
 namespace ifc2x3 {
 
@@ -11,14 +11,16 @@ namespace ifc2x3 {
 // point tolerance gave a 10 mm corner hundreds of chords and the work files twenty times the file,
 // 5 degrees a chord still more than four times.
 inline constexpr double kCurveChordMetres = 0.001;
-// Without a model being read, host units of a millimetre at a micrometre each.
-inline constexpr double kCurveChordWithoutModel = 1000.0;
 
-// The chord tolerance in host units of the model being read.
+// The chord tolerance in host units of the active design: the design an import reads into and an
+// export writes from. Neither the file's length unit nor the model being read (if any) has a say:
+// the lengths the readers are given are host units of that design. A design without units gives 0,
+// the host's own fine stroke, rather than a guess at what a millimetre is.
 inline double CurveChordTolerance() {
-  const CurrentModelContext* context = CurrentModelContext_get();
-  if (!context || !context->model) return kCurveChordWithoutModel;
-  return kCurveChordMetres * CurrentModelContext_getScaleUORsToMeters(context);
+  double uorsPerMetre = 0.0;
+  if (hsaVNModelRef_getUORsPerMeter(hsaModelRef_getActive(), &uorsPerMetre) != HSA_SUCCESS || !(uorsPerMetre > 0.0))
+    return 0.0;
+  return kCurveChordMetres * uorsPerMetre;
 }
 
 }  // namespace ifc2x3

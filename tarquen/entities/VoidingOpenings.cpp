@@ -11,6 +11,7 @@
 #include <tarquen/TarquenApi.h>
 #include <zephrin/VnHelper.h>
 
+#include "engine/CurrentModel.h"
 #include "entities/ChordTolerance.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcArbitraryClosedProfileDef.h"

@@ -381,17 +381,20 @@ TEST_F(Curves, TrimmedAndCompositeCurvesOfSampleFilesEndAtTheirTrims) {
 // Trims and senses.
 
 // The curves the import reads come in stroked as its chord tolerance needs (a millimetre, in host
-// units of the model, whatever they are), 15 degrees a chord at most, whatever the writer's
-// parameterisation: trims by parameter in degrees or radians or by point, either sense, whole
-// conics, composite curves, and the profiles of circles, ellipses and rounded outlines. The points
-// of each loop, alike at 10 and at 1,000 host units a millimetre.
+// units of the design read into, whatever they are), 15 degrees a chord at most, whatever the
+// writer's parameterisation: trims by parameter in degrees or radians or by point, either sense,
+// whole conics, composite curves, and the profiles of circles, ellipses and rounded outlines. The
+// points of each loop, alike in designs of 10 and of 1,000 host units a millimetre, and alike from
+// files in metres and in millimetres (the model's scale then host units a millimetre, as the
+// import sets it).
 TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
-  double lengthScale = kUor;  // host units a metre of the model read
+  double inFile = 1.0;        // the file's length units a metre
+  double lengthScale = kUor;  // host units a length unit of the file
   const auto point = [&](double x, double y) {
     auto* p = IfcCartesianPoint::Create(Design());
     auto list = p->init_Coordinates();
-    list.push_back(x);
-    list.push_back(y);
+    list.push_back(x * inFile);
+    list.push_back(y * inFile);
     return p;
   };
   const auto axes = [&](double x, double y) {
@@ -404,7 +407,7 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
     IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
     position._IfcAxis2Placement2D(axes(x, y));
     c->Position(position);
-    c->Radius(r);
+    c->Radius(r * inFile);
     return c;
   };
   // The circle trimmed between two parameters or two points (metres).
@@ -485,8 +488,8 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
          IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
          position._IfcAxis2Placement2D(axes(0, 0));
          e->Position(position);
-         e->SemiAxis1(0.02);
-         e->SemiAxis2(0.01);
+         e->SemiAxis1(0.02 * inFile);
+         e->SemiAxis2(0.01 * inFile);
          return read(e, kDegree);
        },
        {25}},
@@ -496,7 +499,7 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
          auto* profile = IfcCircleProfileDef::Create(Design());
          profile->ProfileType(IfcProfileTypeEnum_AREA);
          profile->Position(axes(0, 0));
-         profile->Radius(0.011);
+         profile->Radius(0.011 * inFile);
          return readProfile(profile);
        },
        {25}},
@@ -505,8 +508,8 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
          auto* profile = IfcCircleHollowProfileDef::Create(Design());
          profile->ProfileType(IfcProfileTypeEnum_AREA);
          profile->Position(axes(0, 0));
-         profile->Radius(0.05);
-         profile->WallThickness(0.005);
+         profile->Radius(0.05 * inFile);
+         profile->WallThickness(0.005 * inFile);
          return readProfile(profile);
        },
        {25, 25}},
@@ -515,8 +518,8 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
          auto* profile = IfcEllipseProfileDef::Create(Design());
          profile->ProfileType(IfcProfileTypeEnum_AREA);
          profile->Position(axes(0, 0));
-         profile->SemiAxis1(0.3);
-         profile->SemiAxis2(0.1);
+         profile->SemiAxis1(0.3 * inFile);
+         profile->SemiAxis2(0.1 * inFile);
          return readProfile(profile);
        },
        {41}},
@@ -530,11 +533,14 @@ TEST_F(Curves, ArcsReadAreStrokedAsTheChordToleranceNeeds) {
        },
        {29, 29}},
   };
-  for (const double perMetre : {kUor, 1e6}) {
-    lengthScale = perMetre;
-    ASSERT_EQ(VNTarquenModel_setScaleUORsToMeters(m_model, perMetre), 0);
+  for (const auto& [perMetre, unit] : {std::pair{kUor, 1.0}, {kUor, 0.001}, {1e6, 1.0}, {1e6, 0.001}}) {
+    LoadDesignInUnits(2075, perMetre);
+    inFile = 1.0 / unit;
+    lengthScale = perMetre * unit;
+    ASSERT_EQ(VNTarquenModel_setScaleUORsToMeters(m_model, lengthScale), 0);
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(perMetre) + " a metre");
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(perMetre) + " a metre, the file's unit " +
+                   std::to_string(unit) + " m");
       const List breps = c.make();
       ASSERT_NE(breps, nullptr);
       Owned<hsaVNLineStringList_free> strings;
