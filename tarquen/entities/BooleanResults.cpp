@@ -224,11 +224,11 @@ DRange3d SweptRange(vnbreplist* profile, const DVec3d& direction, double depth, 
 
 // The feature of a half-space second operand that cuts what it takes away: a plane's clip, or a
 // bounded half-space's clip feature; none for a half-space that is not taken away.
-VNTarquenResult HalfSpaceClip(IfcBooleanResult* result, double lengthScale, vnfeaturelist** out) {
+VNTarquenResult HalfSpaceClip(IfcBooleanResult* result, double lengthScale, double angleScale, vnfeaturelist** out) {
   auto* halfSpace = result->isset_SecondOperand() ? result->SecondOperand()._IfcHalfSpaceSolid() : nullptr;
   if (!halfSpace || result->Operator() != IfcBooleanOperator_DIFFERENCE) return VNTarquen_FAILURE;
   if (auto* bounded = rose_cast<IfcPolygonalBoundedHalfSpace>(halfSpace)) {
-    const VNTarquenResult status = bounded->GetClipFeature(out, lengthScale);
+    const VNTarquenResult status = bounded->GetClipFeature(out, lengthScale, angleScale);
     return status == VNTarquen_SUCCESS && !*out ? VNTarquen_FAILURE : status;
   }
   if (!IsPlaneHalfSpace(halfSpace)) return VNTarquen_FAILURE;
@@ -264,7 +264,7 @@ VNTarquenResult ChainCuts(IfcBooleanResult* result, double lengthScale, double a
     if (!difference) return VNTarquen_FAILURE;
     if (auto* bounded = rose_cast<IfcPolygonalBoundedHalfSpace>(halfSpace)) {
       FeatureList clip;
-      if (const VNTarquenResult status = bounded->GetClipFeature(clip.Out(), lengthScale);
+      if (const VNTarquenResult status = bounded->GetClipFeature(clip.Out(), lengthScale, angleScale);
           status != VNTarquen_SUCCESS || !clip)
         return status != VNTarquen_SUCCESS ? status : VNTarquen_FAILURE;
       if (features) FeatureList_appendTo(features, clip.Address());
@@ -475,7 +475,8 @@ VNTarquenResult EvaluateBreps(IfcBooleanResult* result, vnbreplist** out, double
     // A half-space cuts the bodies as it clips a recipe.
     FeatureList clip;
     BrepList clipped;
-    if (const VNTarquenResult status = HalfSpaceClip(result, lengthScale, clip.Out()); status != VNTarquen_SUCCESS)
+    if (const VNTarquenResult status = HalfSpaceClip(result, lengthScale, angleScale, clip.Out());
+        status != VNTarquen_SUCCESS)
       return status;
     DRange3d range = DRange3d::Empty();
     if (hsaVNBrepList_getRange(first, &range) == 0) FitClipReach(clip, range);
@@ -520,7 +521,7 @@ VNTarquenResult IfcBooleanResult::GetClipPlanes(vnplanelist** out, double length
   return result;
 }
 
-VNTarquenResult IfcBooleanResult::GetClipFeatures(vnfeaturelist** out, double lengthScale) {
+VNTarquenResult IfcBooleanResult::GetClipFeatures(vnfeaturelist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   if (Operator() != IfcBooleanOperator_DIFFERENCE) return VNTarquen_FAILURE;
@@ -529,7 +530,7 @@ VNTarquenResult IfcBooleanResult::GetClipFeatures(vnfeaturelist** out, double le
   VNTarquenResult result = VNTarquen_SUCCESS;
   if (IfcBooleanResult* inner = FirstResult(this)) {
     FeatureList features;
-    result = inner->GetClipFeatures(features.Out(), lengthScale);
+    result = inner->GetClipFeatures(features.Out(), lengthScale, angleScale);
     if (result != VNTarquen_SUCCESS) {
       hsaVNFeatureList_free(out);
       return result;
@@ -539,7 +540,7 @@ VNTarquenResult IfcBooleanResult::GetClipFeatures(vnfeaturelist** out, double le
   if (auto* bounded =
           isset_SecondOperand() ? SecondOperand()._IfcHalfSpaceSolid<IfcPolygonalBoundedHalfSpace>() : nullptr) {
     FeatureList feature;
-    result = bounded->GetClipFeature(feature.Out(), lengthScale);
+    result = bounded->GetClipFeature(feature.Out(), lengthScale, angleScale);
     if (result == VNTarquen_SUCCESS) FeatureList_appendTo(out, feature.Address());
   }
   return result;
@@ -602,7 +603,8 @@ VNTarquenResult IfcHalfSpaceSolid::GetPlane(vnplane* out, double lengthScale) {
   return result;
 }
 
-VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out, double lengthScale) {
+VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out, double lengthScale,
+                                                             double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   IfcBoundedCurve* boundary = PolygonalBoundary();
@@ -636,8 +638,9 @@ VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out
     // host cuts as it stands, unswept.
     if (const StatusInt status = ProjectedSheet(polygon.Address(), &plane, sheet.Out()); status != 0) return status;
   } else {
+    // Its arcs trimmed by parameters are read in the file's angle unit.
     BrepList curve;
-    result = boundary->GetBrepList(curve.Out(), lengthScale, 1.0);
+    result = boundary->GetBrepList(curve.Out(), lengthScale, angleScale);
     if (result != VNTarquen_SUCCESS || !curve) return result == VNTarquen_SUCCESS ? VNTarquen_FAILURE : result;
     bool faceted = true;
     if (hsaVNBrepList_isFacetted(curve, &faceted) == 0 && !faceted)

@@ -1,6 +1,7 @@
 // Boolean results and half-spaces: half-spaces written from planes, roof
 // polygons and clip features, and boolean results read back as bodies, clip
 // planes, clip features and clipped extrusions.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <fstream>
@@ -22,12 +23,15 @@
 #include "engine/ClipFeatures.h"
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcAxis2Placement2D.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcBooleanClippingResult.h"
 #include "ifc2x3/IfcBooleanOperand.h"
 #include "ifc2x3/IfcBooleanResult.h"
 #include "ifc2x3/IfcBoxedHalfSpace.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCircle.h"
 #include "ifc2x3/IfcCompositeCurve.h"
 #include "ifc2x3/IfcCompositeCurveSegment.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
@@ -38,6 +42,8 @@
 #include "ifc2x3/IfcPolyline.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcTrimmedCurve.h"
+#include "ifc2x3/IfcTrimmingSelect.h"
 #include "ifc2x3/IfcWall.h"
 #include "ifccheck_gtest.h"
 #include "testing/FormDesign.h"
@@ -472,7 +478,7 @@ TEST_F(BooleanResults, ChainsThatNeverEndAreRefused) {
     EXPECT_EQ(result->GetClipPlanes(planes.Out(), kScale), 32768);
     EXPECT_EQ(planes.get(), nullptr);
     FeatureList features;
-    EXPECT_EQ(result->GetClipFeatures(features.Out(), kScale), 32768);
+    EXPECT_EQ(result->GetClipFeatures(features.Out(), kScale, 1.0), 32768);
     EXPECT_EQ(features.get(), nullptr);
     double depth = 0.0;
     EXPECT_EQ(result->GetClippedExtrusion(&depth, nullptr, nullptr, nullptr, kScale, 1.0, nullptr, nullptr), 32768);
@@ -547,7 +553,7 @@ TEST_F(BooleanResults, ABoundedHalfSpaceReadsBackAsAClipFeature) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.boundary);
     FeatureList features;
-    ASSERT_EQ(c.result->GetClipFeatures(features.Out(), kScale), 0);
+    ASSERT_EQ(c.result->GetClipFeatures(features.Out(), kScale, 1.0), 0);
     ASSERT_EQ(hsaVNFeatureList_getFeature(features, 1), nullptr);
     vnfeature* feature = hsaVNFeatureList_getFeature(features, 0);
     ASSERT_NE(feature, nullptr);
@@ -587,10 +593,86 @@ TEST_F(BooleanResults, ABoundedHalfSpaceReadsBackAsAClipFeature) {
   }
   roofByCurve->PolygonalBoundary(open);
   FeatureList none;
-  EXPECT_EQ(roofByCurve->GetClipFeature(none.Out(), kScale), 0);
+  EXPECT_EQ(roofByCurve->GetClipFeature(none.Out(), kScale, 1.0), 0);
   EXPECT_EQ(none.get(), nullptr);
   roofByCurve->unset_PolygonalBoundary();
-  EXPECT_EQ(roofByCurve->GetClipFeature(none.Out(), kScale), 32768);
+  EXPECT_EQ(roofByCurve->GetClipFeature(none.Out(), kScale, 1.0), 32768);
+}
+
+// A boundary's arcs trimmed in degrees are read in the file's angle unit and stroked as every curve
+// the import reads: a quarter disc of 10 m radius clips along its circle, each chord of the tool
+// within a millimetre of it and the chords sweeping the quarter turn (read in radians, the arc of
+// 90 "radians" could not be read and the quarter closed by its chord).
+TEST_F(BooleanResults, ABoundaryOfArcsTrimmedInDegreesClipsAlongItsCircle) {
+  constexpr double kDegree = std::numbers::pi / 180.0, kRadius = 10.0;  // metres
+  const auto point = [&](double x, double y) {
+    auto* p = IfcCartesianPoint::Create(Design());
+    auto coordinates = p->init_Coordinates();
+    coordinates.push_back(x);
+    coordinates.push_back(y);
+    return p;
+  };
+  auto* circle = IfcCircle::Create(Design());
+  auto* centre = IfcAxis2Placement2D::Create(Design());
+  centre->Location(point(0, 0));
+  IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
+  position._IfcAxis2Placement2D(centre);
+  circle->Position(position);
+  circle->Radius(kRadius);
+  auto* arc = IfcTrimmedCurve::Create(Design());
+  arc->BasisCurve(circle);
+  for (auto [trims, angle] : {std::pair{arc->init_Trim1(), 0.0}, std::pair{arc->init_Trim2(), 90.0}}) {
+    IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+    trim._IfcParameterValue(angle);
+    trims.push_back(trim);
+  }
+  arc->SenseAgreement(ROSE_TRUE);
+  arc->MasterRepresentation(IfcTrimmingPreference_PARAMETER);
+  auto* composite = IfcCompositeCurve::Create(Design());
+  auto segments = composite->init_Segments();
+  for (const std::vector<std::pair<double, double>>& line :
+       std::vector<std::vector<std::pair<double, double>>>{{{0, 0}, {kRadius, 0}}, {}, {{0, kRadius}, {0, 0}}}) {
+    IfcCurve* parent = arc;
+    if (!line.empty()) {
+      auto* polyline = IfcPolyline::Create(Design());
+      auto points = polyline->init_Points();
+      for (const auto& [x, y] : line) points.push_back(point(x, y));
+      parent = polyline;
+    }
+    auto* segment = IfcCompositeCurveSegment::Create(Design());
+    segment->Transition(IfcTransitionCode_CONTINUOUS);
+    segment->SameSense(ROSE_TRUE);
+    segment->ParentCurve(parent);
+    segments.push_back(segment);
+  }
+  composite->SelfIntersect(ROSE_FALSE);
+  auto* quarter = IfcPolygonalBoundedHalfSpace::Create(Design());
+  quarter->BaseSurface(PlaneHalfSpace({0, 0, 0}, {0, 0, 1})->BaseSurface());
+  quarter->AgreementFlag(ROSE_FALSE);
+  quarter->PolygonalBoundary(composite);
+
+  FeatureList features;
+  ASSERT_EQ(quarter->GetClipFeature(features.Out(), kScale, kDegree), 0);
+  BrepList tool;
+  ASSERT_EQ(hsaVNFeature_getToolGeom(hsaVNFeatureList_getFeature(features, 0), tool.Out()), 0);
+  PolyList polygons;
+  ASSERT_EQ(hsaVNBrepList_getPolyList(tool, polygons.Out(), 0), 0);
+  ASSERT_EQ(hsaVNPolyList_getCount(polygons), 1);
+  vnpoly* polygon = hsaVNPolyList_getPoly(polygons, 0);
+  std::vector<DPoint3d> points(static_cast<size_t>(hsaVNPoly_getPoints(polygon, nullptr, 0)));
+  hsaVNPoly_getPoints(polygon, points.data(), static_cast<int>(points.size()));
+  const double r = kRadius * kScale, millimetre = kScale / 1000;
+  const auto fromCentre = [](const DPoint3d& p) { return std::hypot(p.x, p.y); };
+  double sweep = 0, deviation = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const DPoint3d &p = points[i], &q = points[(i + 1) % points.size()];
+    if (std::fabs(fromCentre(p) - r) > 1e-6 * r || std::fabs(fromCentre(q) - r) > 1e-6 * r) continue;
+    deviation = std::max(deviation, r - fromCentre(DPoint3d{(p.x + q.x) / 2, (p.y + q.y) / 2, 0}));
+    sweep += 2 * std::asin(std::min(1.0, p.Distance(q) / (2 * r)));
+  }
+  EXPECT_NEAR(sweep, std::numbers::pi / 2, 1e-9);
+  EXPECT_LE(deviation, millimetre);
+  EXPECT_EQ(tarquen::testing::Messages(), std::vector<std::string>{});
 }
 
 TEST_F(BooleanResults, ThreeClipsAreThreeNestedResultsTheFirstOutermost) {
