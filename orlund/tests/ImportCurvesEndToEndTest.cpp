@@ -1,6 +1,7 @@
 // End to end through hsahost: the arcs and circles of a file come into the design, and back out of
 // it in every view, within a millimetre of their circle in the design's units, whatever the file's
-// length and angle units and whatever the design's.
+// length and angle units and whatever the design's; a trim the import cannot place on its curve is
+// named, and the curve left out.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -64,6 +65,15 @@ CircleFit FitCircle(Outline outline, double r) {
     fit.sweep += 2 * std::asin(std::min(1.0, distance(p, q) / (2 * r)));
   }
   return fit;
+}
+
+double Area(const Outline& outline) {
+  double twice = 0;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const XY &p = outline[i], &q = outline[(i + 1) % outline.size()];
+    twice += p.x * q.y - q.x * p.y;
+  }
+  return std::fabs(twice) / 2;
 }
 
 // The outline of each element of the storey work files beside the design `stem`.plx, by the name
@@ -260,8 +270,11 @@ TEST_F(ImportCurvesEndToEnd, ArcsComeInAndGoBackOutWithinAMillimetreOfTheirCircl
 }
 
 // The same discs, the quarter's arc trimmed in radians, from a file in metres into a design in feet
-// of 1,000 host units an inch: within a millimetre of the circle in that design's units.
-TEST_F(ImportCurvesEndToEnd, ArcsComeIntoADesignOfOtherUnitsWithinAMillimetre) {
+// of 1,000 host units an inch: within a millimetre of the circle in that design's units. Beside
+// them, outlines whose composite curve holds a trimmed curve the import cannot read: a polyline
+// trimmed at a point on it short of its end (a polyline is read whole) and a Bezier curve trimmed
+// at its end points; each is named and left out, its outline closed over it by its chord.
+TEST_F(ImportCurvesEndToEnd, ArcsComeIntoADesignOfOtherUnitsWithinAMillimetreAndUnreadTrimsAreNamed) {
   const fs::path dir = Scratch() / "feet";
   fs::create_directories(dir);
   const fs::path design = dir / "feet.plx";
@@ -276,14 +289,52 @@ TEST_F(ImportCurvesEndToEnd, ArcsComeIntoADesignOfOtherUnitsWithinAMillimetre) {
   FixtureFile f;
   f.Units("$", false);
   AddDiscs(f, 10, false);
+  // Two outlines of 4 m by 3 m from (0, 3) down to the origin, on to (4, y) by the curve that
+  // cannot be read and back to (0, 3): each the triangle its chord leaves, 6 square metres.
+  const auto outline = [&](const char* globalId, const char* name, double y, int unread) {
+    std::vector<int> segments;
+    for (const int parent :
+         {f.Add("IFCPOLYLINE((" + FixtureFile::Refs({f.Point2(0, 3), f.Point2(0, 0)}) + "))"), unread,
+          f.Add("IFCPOLYLINE((" + FixtureFile::Refs({f.Point2(4, y), f.Point2(0, 3)}) + "))")})
+      segments.push_back(f.Add("IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + FixtureFile::Ref(parent) + ")"));
+    const int profile =
+        f.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," +
+              FixtureFile::Ref(f.Add("IFCCOMPOSITECURVE((" + FixtureFile::Refs(segments) + "),.F.)")) + ")");
+    f.Product("IFCSLAB", globalId, name, f.Placement({0, 40, 0}), f.Shape({f.Extrusion(profile, 0.2)}, "SweptSolid"),
+              ",.FLOOR.");
+  };
+  const int corner = f.Point2(0, 0), shortOfItsEnd = f.Point2(4, 1.5);
+  const int polyline = f.Add("IFCPOLYLINE((" + FixtureFile::Refs({corner, f.Point2(4, 0), f.Point2(4, 3)}) + "))");
+  const int trimmedPolyline = f.Add("IFCTRIMMEDCURVE(" + FixtureFile::Ref(polyline) + ",(" + FixtureFile::Ref(corner) +
+                                    "),(" + FixtureFile::Ref(shortOfItsEnd) + "),.T.,.CARTESIAN.)");
+  outline("0fxPolylineTrim0000001", "polyline trimmed", 1.5, trimmedPolyline);
+  const int bezierEnd = f.Point2(4, 0);
+  const int bezier = f.Add("IFCBEZIERCURVE(2,(" + FixtureFile::Refs({corner, f.Point2(2, -1), bezierEnd}) +
+                           "),.UNSPECIFIED.,.F.,.F.)");
+  const int trimmedBezier = f.Add("IFCTRIMMEDCURVE(" + FixtureFile::Ref(bezier) + ",(" + FixtureFile::Ref(corner) +
+                                  "),(" + FixtureFile::Ref(bezierEnd) + "),.T.,.CARTESIAN.)");
+  outline("0fxBezierTrim000000001", "Bezier trimmed", 0, trimmedBezier);
   const fs::path file = dir / "discs.ifc";
   std::ofstream(file) << f.Text();
 
   const std::vector<std::string> briefs = Run(design, {"ifc import " + file.string()});
-  for (const std::string& message : {Text(45, 2), Text(20)})
+  const auto leftOut = [](const std::string& curve) {
+    return "Curve " + curve + " cannot be read and was left out; the curves beside it are kept";
+  };
+  const auto named = [](int id, const char* cls) { return "#" + std::to_string(id) + " " + cls; };
+  for (const std::string& message :
+       {leftOut(named(trimmedPolyline, "IfcTrimmedCurve") + " of " + named(shortOfItsEnd, "IfcCartesianPoint")),
+        leftOut(named(trimmedBezier, "IfcTrimmedCurve")), Text(45, 4), Text(20)})
     EXPECT_EQ(std::count(briefs.begin(), briefs.end(), message), 1) << message;
-  ExpectDiscsWithinAMillimetre(WorkFileOutlines(dir, "feet"), {{"disc", "disc"}, {"quarter", "quarter"}}, 10 * perMetre,
-                               perMetre / 1000);
+
+  const std::map<std::string, Outline> outlines = WorkFileOutlines(dir, "feet");
+  ExpectDiscsWithinAMillimetre(outlines, {{"disc", "disc"}, {"quarter", "quarter"}}, 10 * perMetre, perMetre / 1000);
+  for (const char* name : {"polyline trimmed", "Bezier trimmed"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(outlines.count(name), 1u);
+    EXPECT_EQ(outlines.at(name).size(), 3u);
+    EXPECT_NEAR(Area(outlines.at(name)), 6 * perMetre * perMetre, 1e-6 * 6 * perMetre * perMetre);
+  }
 }
 
 }  // namespace

@@ -391,13 +391,35 @@ VNTarquenResult IfcPolyline::Display(int mode, double scale, const Transform* tr
 // ---------------------------------------------------------------------------
 // Trimmed curves.
 
+namespace {
+
+// The first end of the wire read (0 its start, 1 its end) asked to lie at its point that does not,
+// within a millimetre (or a millionth of the wire's size where that is more); -1 when none.
+int EndAwayFromTrim(vnbreplist* wire, const DPoint3d points[2], const bool asked[2]) {
+  DPoint3d ends[2];
+  const bool read = hsaVNBrepList_getCount(wire) == 1 &&
+                    hsaVNBrep_wireGetEndPoints(hsaVNBrepList_getBrep(wire, 0), &ends[0], &ends[1]) == 0;
+  DRange3d range = DRange3d::Empty();
+  hsaVNBrepList_getRange(wire, &range);
+  const double tolerance = std::max(CurveChordTolerance(), 1e-6 * range.DiagonalDistance());
+  for (int end = 0; end < 2; ++end)
+    if (asked[end] && (!read || ends[end].Distance(points[end]) > tolerance)) return end;
+  return -1;
+}
+
+}  // namespace
+
 // The basis curve between the trims. Parameters count unless the curve prefers its points or a
-// trim gives a point alone; UNSPECIFIED (or unset) reads neither and keeps 0 and 1.
+// trim gives a point alone; UNSPECIFIED (or unset) reads neither and keeps 0 and 1. A point the
+// basis gives no parameter of (a polyline, read whole whatever its trims) must be where the basis
+// is read to start or end: otherwise the curve would come in longer than the file has it, so it is
+// left out with a message naming the point.
 VNTarquenResult IfcTrimmedCurve::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   double t[2] = {0.0, 1.0};
   DPoint3d points[2];
+  IfcCartesianPoint* pointTrims[2] = {nullptr, nullptr};
   bool hasPoint[2] = {false, false}, hasParameter[2] = {false, false};
   const IfcTrimmingPreference preference = MasterRepresentation();
   if (preference == IfcTrimmingPreference_CARTESIAN || preference == IfcTrimmingPreference_PARAMETER) {
@@ -410,19 +432,30 @@ VNTarquenResult IfcTrimmedCurve::GetBrepList(vnbreplist** out, double lengthScal
           hasParameter[end] = true;
         } else if (IfcCartesianPoint* point = trim._IfcCartesianPoint()) {
           hasPoint[end] = point->GetScaledPoint3d(&points[end], lengthScale) == VNTarquen_SUCCESS;
+          pointTrims[end] = point;
         }
       }
     }
   }
   IfcCurve* basis = BasisCurve();
-  // A point counts where the curve prefers points, and where a trim gives no parameter to prefer.
-  if (basis) {
-    for (int end : {1, 0})
-      if (hasPoint[end] && (preference == IfcTrimmingPreference_CARTESIAN || !hasParameter[end]))
-        basis->ParameterAtPoint(&t[end], &points[end], lengthScale, angleScale);
-  }
   if (!basis) return VNTarquen_SUCCESS;
-  return basis->GetTrimmedBrepList(out, t[0], t[1], lengthScale, angleScale, SenseAgreement() == ROSE_TRUE);
+  // A point counts where the curve prefers points, and where a trim gives no parameter to prefer.
+  bool unplaced[2] = {false, false};
+  for (int end : {1, 0})
+    if (hasPoint[end] && (preference == IfcTrimmingPreference_CARTESIAN || !hasParameter[end]))
+      unplaced[end] = basis->ParameterAtPoint(&t[end], &points[end], lengthScale, angleScale) != VNTarquen_SUCCESS;
+  BrepList wire;
+  const VNTarquenResult result =
+      basis->GetTrimmedBrepList(wire.Out(), t[0], t[1], lengthScale, angleScale, SenseAgreement() == ROSE_TRUE);
+  const int away = result == VNTarquen_SUCCESS && wire && (unplaced[0] || unplaced[1])
+                       ? EndAwayFromTrim(wire, points, unplaced)
+                       : -1;
+  if (away < 0) {
+    *out = wire.Release();
+    return result;
+  }
+  ItemLeftOut_show(this, MSG_CURVE_NOT_READ, pointTrims[away]);
+  return VNTarquen_FAILURE;
 }
 
 VNTarquenResult IfcTrimmedCurve::Display(int mode, double scale, const Transform* transform) {

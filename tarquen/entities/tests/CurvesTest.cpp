@@ -720,6 +720,78 @@ TEST_F(Curves, LinesAndPolylinesBetweenTrims) {
   EXPECT_EQ(polyline->Display(0, 1.0, nullptr), 0);
 }
 
+// A polyline is read whole whatever its trims: a trimmed curve of one whose trim counts by its point
+// is read where that point is where the polyline is read to start or end (either sense), and left
+// out otherwise with a message naming the point (off the polyline, on it short of its end, at its
+// other end), never read longer than the file has it.
+TEST_F(Curves, APolylineTrimmedByAPointItIsNotReadToEndAtIsLeftOut) {
+  const auto point = [&](double x, double y) {
+    auto* made = IfcCartesianPoint::Create(Design());
+    const DPoint3d p{x * kUor, y * kUor, 0};
+    made->SetCoordinates(&p, 2);
+    return made;
+  };
+  List wire = Wire({{0, 0, 0}, {4 * kUor, 0, 0}, {4 * kUor, 3 * kUor, 0}});
+  IfcPolyline* polyline = IfcPolyline_createFromWireBrep(hsaVNBrepList_getBrep(wire.get(), 0));
+  ASSERT_NE(polyline, nullptr);
+  const std::vector<DPoint3d> forward{{0, 0, 0}, {4 * kUor, 0, 0}, {4 * kUor, 3 * kUor, 0}};
+  const std::vector<DPoint3d> backward(forward.rbegin(), forward.rend());
+  const struct {
+    const char* what;
+    DPoint2d trim1, trim2;  // metres
+    bool sense;
+    IfcTrimmingPreference preference;
+    int named;                   // the trim whose point the message names, 0 when the curve is read
+    std::vector<DPoint3d> read;  // the points read
+  } cases[] = {
+      {"at its ends", {0, 0}, {4, 3}, true, IfcTrimmingPreference_CARTESIAN, 0, forward},
+      {"at its ends against its sense", {4, 3}, {0, 0}, false, IfcTrimmingPreference_CARTESIAN, 0, backward},
+      {"a point off it", {0, 0}, {2, 0.5}, true, IfcTrimmingPreference_CARTESIAN, 2, {}},
+      {"a point on it short of its end", {0, 0}, {4, 1.5}, true, IfcTrimmingPreference_CARTESIAN, 2, {}},
+      {"its ends the wrong way round for its sense", {4, 3}, {0, 0}, true, IfcTrimmingPreference_CARTESIAN, 1, {}},
+      {"a point off it beside a parameter preferred",
+       {0, 0},
+       {2, 0.5},
+       true,
+       IfcTrimmingPreference_PARAMETER,
+       0,
+       forward},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hsa::TheJournal().Clear();
+    auto* curve = IfcTrimmedCurve::Create(Design());
+    curve->BasisCurve(polyline);
+    IfcCartesianPoint* points[2] = {point(c.trim1.x, c.trim1.y), point(c.trim2.x, c.trim2.y)};
+    const stepkit::typed::SelectAggregate<IfcTrimmingSelect> trims[2] = {curve->init_Trim1(), curve->init_Trim2()};
+    for (int end = 0; end < 2; ++end) {
+      auto list = trims[end];
+      IfcTrimmingSelect parameter = IfcTrimmingSelect::Create(Design());
+      parameter._IfcParameterValue(end);
+      list.push_back(parameter);
+      IfcTrimmingSelect at = IfcTrimmingSelect::Create(Design());
+      at._IfcCartesianPoint(points[end]);
+      list.push_back(at);
+    }
+    curve->SenseAgreement(c.sense ? ROSE_TRUE : ROSE_FALSE);
+    curve->MasterRepresentation(c.preference);
+    BrepList read;
+    if (c.named == 0) {
+      ASSERT_EQ(curve->GetBrepList(read.Out(), kUor, kDegree), 0);
+      ExpectSameTrace(Trace(read), c.read, c.what);
+      EXPECT_EQ(tarquen::testing::Messages(), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(curve->GetBrepList(read.Out(), kUor, kDegree), VNTarquen_FAILURE);
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(tarquen::testing::Messages(),
+              std::vector<std::string>{"11: Curve #" + std::to_string(curve->EntityId()) + " IfcTrimmedCurve of #" +
+                                       std::to_string(points[c.named - 1]->EntityId()) +
+                                       " IfcCartesianPoint cannot be read and was left out; the curves beside it are "
+                                       "kept"});
+  }
+}
+
 TEST_F(Curves, WithoutTheApproximationAnArcTheViewLeavesOutGivesItsFacets) {
   hsa::Session::Get().DefineCfg(L"IFC_EXP_UseBiArcAppoximation", L"0");
   ExcludeEllipses();
