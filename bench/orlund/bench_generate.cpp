@@ -2,6 +2,8 @@
 //   bench_orlund_generate chain DEPTH FILE   a decomposition chain DEPTH assemblies deep
 //   bench_orlund_generate walls COUNT FILE   COUNT walls over ten storeys
 //   bench_orlund_generate frame COUNT FILE   COUNT hollow-section beams with rounded corners
+//   bench_orlund_generate holes COUNT FILE [POINTS]   a slab with one opening and COUNT round holes,
+//     each a polyline of POINTS points (1500 unless given)
 // Time the import of the file with bench_orlund_import_export FILE.
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +13,15 @@
 #include "generate_ifc.h"
 
 int main(int argc, char** argv) {
-  const int count = argc == 4 ? std::atoi(argv[2]) : 0;
-  if (argc != 4 || count < 1 ||
-      (std::strcmp(argv[1], "chain") != 0 && std::strcmp(argv[1], "walls") != 0 &&
-       std::strcmp(argv[1], "frame") != 0)) {
-    std::fprintf(stderr, "usage: bench_orlund_generate chain|walls|frame COUNT FILE\n");
+  const bool holes = argc >= 2 && std::strcmp(argv[1], "holes") == 0;
+  const int count = argc == 4 || (holes && argc == 5) ? std::atoi(argv[2]) : 0;
+  const int points = holes && argc == 5 ? std::atoi(argv[4]) : 1500;
+  if (count < 1 || points < 3 ||
+      (std::strcmp(argv[1], "chain") != 0 && std::strcmp(argv[1], "walls") != 0 && std::strcmp(argv[1], "frame") != 0 &&
+       !holes)) {
+    std::fprintf(stderr,
+                 "usage: bench_orlund_generate chain|walls|frame COUNT FILE\n"
+                 "       bench_orlund_generate holes COUNT FILE [POINTS]\n");
     return 2;
   }
   const std::string file = argv[3];
@@ -31,6 +37,8 @@ int main(int argc, char** argv) {
     generate_ifc::Chain(w, count);
   else if (std::strcmp(argv[1], "walls") == 0)
     generate_ifc::Walls(w, count);
+  else if (holes)
+    generate_ifc::HolesSlab(w, count, points);
   else
     generate_ifc::SteelFrame(w, count);
   generate_ifc::WriteFooter(out);

@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "empty_design.h"
 #include "repeat_storeys.h"
 #include "run_program.h"
 
@@ -55,20 +55,6 @@ std::string PeersDir() {
   return HSA_PEERS_DIR;
 }
 
-// An empty design in millimetres whose work files and settings go where the import and the
-// exports look for them.
-void WriteDesign(const fs::path& design) {
-  const std::string folder = design.parent_path().string() + "/";
-  const std::string settings = HSA_SOURCE_DIR "/examples/settings/";
-  std::ofstream(design, std::ios::binary)
-      << R"({"format": "hsa-design/1", "configuration": [)"
-      << R"({"name": "VNDIR_IFC", "value": ")" << folder << R"("}, {"name": "IFCDIR_SETTING", "value": ")" << settings
-      << R"("}, {"name": "IFCDIR_PSD", "value": ")" << settings << R"(psd/"}, {"name": "IFCDIR_PSD4", "value": ")"
-      << settings << R"(psd/"}, {"name": "KQ_FLOORMASTER_PLX", "value": ")" << design.string()
-      << R"("}], "models": [{"id": 0, "name": "Building", "is3d": true, )"
-      << R"("units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "elements": []}]})";
-}
-
 // The work files the import made beside the design: every other design file of its folder.
 unsigned long long WorkFileBytes(const fs::path& design) {
   unsigned long long total = 0;
@@ -83,7 +69,7 @@ Round RunRound(const std::string& file, const fs::path& folder, bool web) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   const fs::path design = folder / "design.plx";
-  WriteDesign(design);
+  WriteEmptyDesign(design, HSA_SOURCE_DIR "/examples/settings/");
   const std::string prefs = "ORLUND_PREFS=" + folder.string() + "/";
   if (web) r.web = Run({"node", PeersDir() + "/ifc-peek.js", file});
   r.import = Run({HSAHOST_PROGRAM, design.string(), "--app", ORLUND_LIBRARY, "--cfg", prefs, "--keyin",

@@ -1,17 +1,23 @@
 // Writes IFC2x3 files of a chosen shape and size for the end-to-end benchmarks of the import, where
-// no sample has that shape: a decomposition chain of any depth, a building of many plain walls, and a
-// steel frame of hollow sections whose rounded corners are trimmed circles.
+// no sample has that shape: a decomposition chain of any depth, a building of many plain walls, a
+// steel frame of hollow sections whose rounded corners are trimmed circles, and a slab of many round
+// holes.
 //   chain: one storey holding an assembly; each assembly aggregates a beam and the next assembly,
 //     `count` levels deep, each level placed relative to the one above it.
 //   walls: `count` walls with a property set each, spread over ten storeys.
 //   frame: `count` beams of a hollow section (IfcArbitraryProfileDefWithVoids of composite curves
 //     whose corners are trimmed circles, trimmed by parameter or by point) with a round bolt hole
 //     cut out of each (a boolean difference by an extruded circle).
+//   holes: one slab whose profile has `count` round holes, each a closed polyline of `points`
+//     points, and one opening (a rectangular extrusion) voiding it.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "repeat_storeys.h"
 
@@ -280,6 +286,59 @@ inline void SteelFrame(Writer& w, int count) {
   }
   w.Add(std::string("IFCRELCONTAINEDINSPATIALSTRUCTURE(") + w.Guid() + std::string(",") + o + std::string(",$,$,(") +
         members + std::string("),") + Writer::Ref(storey) + ")");
+}
+
+// A slab of `count` round holes in rows of ten, 200 mm apart, each a closed polyline of `points`
+// points on a circle of 60 mm, beside a square opening of 1 m voiding it.
+inline void HolesSlab(Writer& w, int count, int points) {
+  const Frame f = WriteFrame(w);
+  const std::string o = Writer::Ref(f.owner);
+  long storeyPlacement = 0;
+  const long storey = Storey(w, f, 1, 0.0, &storeyPlacement);
+  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+        Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+  constexpr int kPerRow = 10;
+  constexpr double kSpacing = 200.0, kRadius = 60.0, kOpening = 1000.0;
+  const int rows = (count + kPerRow - 1) / kPerRow;
+  // The holes from (200, 200); the opening beyond them in x.
+  const double width = kSpacing * (kPerRow + 1) + kOpening + kSpacing, depth = std::max(kSpacing * (rows + 1), 1400.0);
+  const auto polyline = [&w](const std::vector<std::pair<double, double>>& corners) {
+    std::string refs;
+    for (const auto& [x, y] : corners)
+      refs.append(refs.empty() ? "" : ",")
+          .append(Writer::Ref(
+              w.Add(std::string("IFCCARTESIANPOINT((") + Writer::Num(x) + std::string(",") + Writer::Num(y) + "))")));
+    return w.Add(std::string("IFCPOLYLINE((") + refs + "))");
+  };
+  const long outer = polyline({{0, 0}, {width, 0}, {width, depth}, {0, depth}, {0, 0}});
+  std::string voids;
+  const double pi = 3.14159265358979;
+  for (int k = 0; k < count; ++k) {
+    const double cx = kSpacing * (1 + k % kPerRow), cy = kSpacing * (1 + k / kPerRow);
+    std::vector<std::pair<double, double>> circle;
+    for (int i = 0; i <= points; ++i) {  // the first point again closes it
+      const double a = 2 * pi * (i % points) / points;
+      circle.emplace_back(cx + kRadius * std::cos(a), cy + kRadius * std::sin(a));
+    }
+    voids.append(voids.empty() ? "" : ",").append(Writer::Ref(polyline(circle)));
+  }
+  const long profile = w.Add(std::string("IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,'Holes',") + Writer::Ref(outer) +
+                             std::string(",(") + voids + "))");
+  const long placement = PlacementAt(w, storeyPlacement, 0.0, 0.0, 0.0);
+  const long slab = w.Add(std::string("IFCSLAB(") + w.Guid() + std::string(",") + o + std::string(",'Slab',$,$,") +
+                          Writer::Ref(placement) + std::string(",") +
+                          Writer::Ref(BodyOf(w, f, Extrusion(w, f, profile, 200.0))) + ",$,.FLOOR.)");
+  w.Add(std::string("IFCRELCONTAINEDINSPATIALSTRUCTURE(") + w.Guid() + std::string(",") + o + std::string(",$,$,(") +
+        Writer::Ref(slab) + std::string("),") + Writer::Ref(storey) + ")");
+  const long square = w.Add(std::string("IFCRECTANGLEPROFILEDEF(.AREA.,'Opening',") + Writer::Ref(f.origin2d) +
+                            std::string(",") + Writer::Num(kOpening) + std::string(",") + Writer::Num(kOpening) + ")");
+  const long openingPlacement =
+      PlacementAt(w, placement, kSpacing * (kPerRow + 1) + kOpening / 2, kSpacing + kOpening / 2, -50.0);
+  const long opening = w.Add(std::string("IFCOPENINGELEMENT(") + w.Guid() + std::string(",") + o +
+                             std::string(",'Opening',$,$,") + Writer::Ref(openingPlacement) + std::string(",") +
+                             Writer::Ref(BodyOf(w, f, Extrusion(w, f, square, 300.0))) + ",$)");
+  w.Add(std::string("IFCRELVOIDSELEMENT(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+        Writer::Ref(slab) + std::string(",") + Writer::Ref(opening) + ")");
 }
 
 }  // namespace generate_ifc

@@ -15,9 +15,10 @@
 extern char** environ;
 
 // False when the program could not be started or did not end with 0. A program named without a
-// folder is looked for on PATH; `quiet` sends its output to /dev/null.
+// folder is looked for on PATH; `quiet` sends its output to /dev/null; `env`: its environment
+// (this process's unless given).
 inline bool RunProgram(const std::vector<std::string>& args, double* seconds, long* peakKb,
-                       double* cpuSeconds = nullptr, bool quiet = false) {
+                       double* cpuSeconds = nullptr, bool quiet = false, char* const* env = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -30,8 +31,9 @@ inline bool RunProgram(const std::vector<std::string>& args, double* seconds, lo
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   const bool onPath = args.at(0).find('/') == std::string::npos;
-  const int spawned = onPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                             : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  char* const* envp = env ? env : environ;
+  const int spawned = onPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp)
+                             : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
