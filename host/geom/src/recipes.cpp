@@ -23,6 +23,7 @@
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
 #include "src/keptcache.h"
+#include "src/loopedges.h"
 #include "src/orthobody.h"
 #include "src/recipebody.h"
 #include <hsa/core/internal/elements.h>
@@ -682,63 +683,38 @@ int SurelyWhere(const DPoint3d& p, const occt::Solid& solid, double margin) {
   return between && outer > 0 && !inHole ? 1 : 0;
 }
 
-// Whether the loops (in a plane frame, x and y read) are simple and apart: no edge comes within `tol`
-// of another but of its neighbours in its loop at their shared corner. A self-intersecting profile
-// is left to the kernel, which fails on it.
-bool LoopsApart(const std::vector<const Loop*>& loops, double tol) {
-  struct Edge {
-    DPoint3d a, b;
-    size_t loop, index, count;
-  };
-  std::vector<Edge> edges;
-  for (size_t l = 0; l < loops.size(); ++l) {
-    const Loop& loop = *loops[l];
-    for (size_t i = 0; i < loop.size(); ++i) edges.push_back({loop[i], loop[(i + 1) % loop.size()], l, i, loop.size()});
+// How many triangles the ear clipping of the profile makes at most: as many as the corners of its
+// loops (the outer one and each hole of three corners or more) as the clipping cleans them, two more
+// for each hole's bridge, less two.
+size_t MostTriangles(const Face& prof, double tol) {
+  Loop clean;
+  CleanLoop(prof.outer, tol, clean);
+  size_t corners = clean.size();
+  for (const Loop& h : prof.holes) {
+    CleanLoop(h, tol, clean);
+    if (clean.size() >= 3) corners += clean.size() + 2;
   }
-  const auto cross = [](const DPoint3d& o, const DPoint3d& a, const DPoint3d& b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-  };
-  // The distance of p from the segment ab, in the plane.
-  const auto distance = [](const DPoint3d& p, const DPoint3d& a, const DPoint3d& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-    const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-    return std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y);
-  };
-  for (size_t i = 0; i < edges.size(); ++i)
-    for (size_t j = i + 1; j < edges.size(); ++j) {
-      const Edge &e = edges[i], &f = edges[j];
-      const bool neighbours = e.loop == f.loop && (f.index == e.index + 1 || (e.index == 0 && f.index + 1 == e.count));
-      if (neighbours) {
-        // Sharing one corner, they must not fold back onto each other.
-        const DPoint3d& corner = f.index == e.index + 1 ? e.b : e.a;
-        const DPoint3d& p = f.index == e.index + 1 ? e.a : e.b;
-        const DPoint3d& q = f.index == e.index + 1 ? f.b : f.a;
-        if (distance(p, f.a, f.b) <= tol || distance(q, e.a, e.b) <= tol || corner.Distance(p) <= tol) return false;
-        continue;
-      }
-      const double d1 = cross(e.a, e.b, f.a), d2 = cross(e.a, e.b, f.b), d3 = cross(f.a, f.b, e.a),
-                   d4 = cross(f.a, f.b, e.b);
-      if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0))) return false;  // crossing
-      if (distance(e.a, f.a, f.b) <= tol || distance(e.b, f.a, f.b) <= tol || distance(f.a, e.a, e.b) <= tol ||
-          distance(f.b, e.a, e.b) <= tol)
-        return false;
-    }
-  return true;
+  return corners < 2 ? 0 : corners - 2;
 }
 
 // Whether the steps surely leave some of the prism of `prof` swept by `sweep`: a point well inside
 // the prism lies well within a solid of each intersecting tool and well outside every cutting one.
-// False says nothing. The points tried lie within the triangles of the profile, half way up the
-// sweep and at its quarters.
+// False says nothing. The loops must be simple and apart, each hole within the outer loop; a
+// profile that crosses itself is left to the kernel, which fails on it. The points tried lie half
+// way up the sweep and at its quarters, over points of the profile: within its triangles where it
+// has few, else on lines across it (found through an index of its edges, as a profile of many
+// round holes has thousands of them).
 bool StepsLeaveSome(const Face& prof, const DVec3d& sweep, const std::vector<occt::Step>& steps, double tol) {
-  constexpr size_t kMostTriangles = 64;  // a profile of many triangles is left to the kernel
+  constexpr size_t kMostTriangles = 64;  // a profile of more is tried along lines across it
+  constexpr size_t kMostPoints = 4 * kMostTriangles;
   DVec3d n = AreaVector(prof.outer);
   if (n.Normalize() == 0) return false;
   const double along = std::fabs(Dot(sweep, n));
   const double margin = 100 * tol;
   if (!(along > 4 * margin)) return false;
   std::vector<std::array<DPoint3d, 3>> triangles;
-  if (!Triangulate(prof, triangles, tol)) return false;
+  const bool few = MostTriangles(prof, tol) <= kMostTriangles;
+  if (few && !Triangulate(prof, triangles, tol)) return false;
   Transform toWorld, toLocal;
   if (!PlaneFrames(prof.outer[0], n, toWorld, toLocal)) return false;
   const auto local = [&toLocal](const Loop& l) {
@@ -749,20 +725,16 @@ bool StepsLeaveSome(const Face& prof, const DVec3d& sweep, const std::vector<occ
   };
   const Loop outer = local(prof.outer);
   std::vector<Loop> holes;
+  holes.reserve(prof.holes.size());
   for (const Loop& h : prof.holes) holes.push_back(local(h));
   std::vector<const Loop*> loops{&outer};
   for (const Loop& h : holes) loops.push_back(&h);
-  if (outer.size() + prof.holes.size() * 4 > 4 * kMostTriangles || !LoopsApart(loops, tol)) return false;
+  if (few && outer.size() + prof.holes.size() * 4 > kMostPoints) return false;
+  const LoopEdges edges(std::move(loops));
+  if (!edges.Apart(tol)) return false;
   for (const Loop& h : holes)  // each hole within the outer loop (apart, so wholly)
-    if (h.empty() || Parity2d(h[0].x, h[0].y, outer, tol) <= 0) return false;
+    if (h.empty() || edges.Parity(h[0].x, h[0].y, 0, tol) <= 0) return false;
   const double across = margin * sweep.Magnitude() / along;
-  const auto inside = [&](const DPoint3d& q) {
-    const DPoint3d l = toLocal.Multiply(q);
-    if (Parity2d(l.x, l.y, outer, across) <= 0) return false;
-    for (const Loop& h : holes)
-      if (h.size() >= 3 && Parity2d(l.x, l.y, h, across) >= 0) return false;
-    return true;
-  };
   // A union keeps the point; an intersection keeps it within one of its solids, a difference
   // outside all of them.
   const auto clear = [&](const DPoint3d& p) {
@@ -776,7 +748,16 @@ bool StepsLeaveSome(const Face& prof, const DVec3d& sweep, const std::vector<occ
     }
     return true;
   };
-  if (triangles.size() > kMostTriangles) return false;
+  // A point of the profile's plane well inside it, clear at one of the heights tried.
+  const auto leaves = [&](const DPoint3d& q) {
+    for (const double up : {0.5, 0.25, 0.75})
+      if (clear(Add(q, Scale(sweep, up)))) return true;
+    return false;
+  };
+  if (!few)
+    return edges.ScanInside(kMostPoints, [&](const DPoint3d& l) {
+      return edges.WellInside(l.x, l.y, across) && leaves(toWorld.Multiply(l));
+    });
   for (const auto& [a, b, c] : triangles) {
     // The triangle's centroid, then a point towards each of its corners.
     const DPoint3d points[] = {{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3},
@@ -784,9 +765,8 @@ bool StepsLeaveSome(const Face& prof, const DVec3d& sweep, const std::vector<occ
                                {(a.x + 4 * b.x + c.x) / 6, (a.y + 4 * b.y + c.y) / 6, (a.z + 4 * b.z + c.z) / 6},
                                {(a.x + b.x + 4 * c.x) / 6, (a.y + b.y + 4 * c.y) / 6, (a.z + b.z + 4 * c.z) / 6}};
     for (const DPoint3d& q : points) {
-      if (!inside(q)) continue;
-      for (const double up : {0.5, 0.25, 0.75})
-        if (clear(Add(q, Scale(sweep, up)))) return true;
+      const DPoint3d l = toLocal.Multiply(q);
+      if (edges.WellInside(l.x, l.y, across) && leaves(q)) return true;
     }
   }
   return false;

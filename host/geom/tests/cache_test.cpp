@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -786,6 +787,29 @@ TEST_F(KeptGeometry, SynchronizingAnExtrusionItsCutsSurelyLeaveMakesNoBody) {
   // A band along the rectangle's diagonal, whose range covers the whole of it.
   const std::string band = element({-100, -200, 0}, {6200, 4300, 0}, {-200, 200, 0});
   const std::string cover = element({-100, -100, 0}, {6200, 0, 0}, {0, 4200, 0});
+  // The rectangle with `count` round holes of radius 60 and `points` points each, in rows of ten
+  // 200 apart from (200, 200), the last one moved `shift` towards the one before it (80: touching it,
+  // more: crossing it): too many triangles to try each, so tried along lines across.
+  const auto plate = [](int count, int points, double shift) {
+    std::string holes;
+    for (int k = 0; k < count; ++k) {
+      const double cx = 200.0 * (1 + k % 10) + (k + 1 == count ? -shift : 0), cy = 200.0 * (1 + k / 10);
+      std::string hole;
+      for (int i = 0; i < points; ++i) {
+        const double a = -2 * std::numbers::pi * i / points;
+        hole.append(hole.empty() ? "[" : ", [")
+            .append(std::to_string(cx + 60 * std::cos(a)))
+            .append(", ")
+            .append(std::to_string(cy + 60 * std::sin(a)))
+            .append(", 0]");
+      }
+      holes.append(holes.empty() ? "[" : ", [").append(hole).append("]");
+    }
+    return std::string(R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0],
+      [0, 4000, 0]], "holes": [)")
+        .append(holes)
+        .append(R"(]}, "height": 300)");
+  };
   struct Case {
     const char* name;
     std::string record;
@@ -823,6 +847,13 @@ TEST_F(KeptGeometry, SynchronizingAnExtrusionItsCutsSurelyLeaveMakesNoBody) {
       {"L-shape left by a slanted clip plane",
        ell + R"(, "features": [)" + shaft + R"(], "pPlane": {"origin": [5990, 0, 0], "normal": [1, 0, 1]}})",
        HSA_SUCCESS, 1},
+      {"rectangle of 30 round holes with a shaft", plate(30, 16, 0) + R"(, "features": [)" + shaft + "]}", HSA_SUCCESS,
+       0},
+      {"rectangle of 30 round holes with a polyhedron hole", plate(30, 16, 0) + R"(, "features": [)" + hole + "]}",
+       HSA_SUCCESS, 0},
+      {"rectangle of round holes cut away", plate(12, 16, 0) + R"(, "features": [)" + all + "]}", HSA_ERROR, 1},
+      {"rectangle of round holes, two crossing, with a shaft", plate(12, 16, 100) + R"(, "features": [)" + shaft + "]}",
+       HSA_ERROR, 1},
   };
   ASSERT_NO_FATAL_FAILURE(LoadForms(cases, "hsageom-sync-rectangles.plx"));
   for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {

@@ -24,17 +24,20 @@ class RangeTree {
   template <class F>
   void Query(const DRange3d& q, double tol, F&& f) const {
     if (nodes_.empty()) return;
-    std::vector<int> stack{0};
-    while (!stack.empty()) {
-      const Node& n = nodes_[stack.back()];
-      stack.pop_back();
+    // Each level down leaves at most one node waiting, and median splits of an int count make at most
+    // 32 levels: the stack needs no allocation, as queries come one per item asked about.
+    int stack[64];
+    int size = 0;
+    stack[size++] = 0;
+    while (size > 0) {
+      const Node& n = nodes_[stack[--size]];
       if (!Meets(n.range, q, tol)) continue;
       if (n.left < 0) {
         for (int i = n.first; i < n.first + n.count; ++i)
           if (Meets(ranges_[items_[i]], q, tol)) f(items_[i]);
       } else {
-        stack.push_back(n.left);
-        stack.push_back(n.right);
+        stack[size++] = n.left;
+        stack[size++] = n.right;
       }
     }
   }
