@@ -929,12 +929,7 @@ void KeyWriter::Record(const ojson& j) {
     if (left(key)) continue;
     const std::string* name = &key;
     Put(&name, sizeof name);
-    // The record's own numbers are read as numbers, whatever their sign type: a whole number set
-    // (signed) keys as the same number read from a file (unsigned).
-    if (const auto* i = value.get_ptr<const ojson::number_integer_t*>(); i && *i >= 0)
-      Tagged(ojson::value_t::number_unsigned, static_cast<uint64_t>(*i));
-    else
-      Value(value);
+    Value(value);
   }
   if (side) {
     double t = 0, lo = 0, hi = 0;
@@ -985,7 +980,13 @@ void KeyWriter::Value(const ojson& j) {
       break;
     }
     case ojson::value_t::number_integer:
-      Tagged(type, static_cast<int64_t>(*j.get_ptr<const ojson::number_integer_t*>()));
+      // Numbers are read as numbers, whatever their sign type, at any depth: a whole number set
+      // (signed: a feature's sweep stretched through its body) keys as the same number read from a
+      // file (unsigned).
+      if (const int64_t i = *j.get_ptr<const ojson::number_integer_t*>(); i >= 0)
+        Tagged(ojson::value_t::number_unsigned, static_cast<uint64_t>(i));
+      else
+        Tagged(type, i);
       break;
     case ojson::value_t::number_unsigned:
       Tagged(type, static_cast<uint64_t>(*j.get_ptr<const ojson::number_unsigned_t*>()));

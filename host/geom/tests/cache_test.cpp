@@ -1019,6 +1019,50 @@ TEST(RecordKey, RecordsThatMayDifferHaveKeysThatDiffer) {
   EXPECT_EQ(alone.size(), size);
 }
 
+// A whole number keys as itself whatever its sign type, at any depth: a feature's sweep set to 3
+// (signed, as stretching it through its body sets it) keys as 3 read from a file (unsigned), so the
+// body of the one is the body of the other, not made again.
+TEST(RecordKey, AWholeNumberKeysAsItselfWhateverItsSignType) {
+  using hsa::fw::ojson;
+  const auto key = [](const ojson& j) {
+    std::string k;
+    hsa::geom::recipe::EncodeRecord(j, k);
+    return k;
+  };
+  // Every whole number of the record made signed, as a program sets it.
+  const std::function<void(ojson&)> set = [&](ojson& j) {
+    if (j.is_number_unsigned())
+      j = static_cast<int64_t>(j.get<uint64_t>());
+    else if (j.is_object() || j.is_array())
+      for (auto& v : j) set(v);
+  };
+  const char* records[] = {
+      R"({"a": 3})",
+      R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0], [0, 4000, 0]]},
+        "height": 300, "features": [{"typeId": -100006, "mode": 2, "sweep": 3, "tool": {"box": {"low": [500, 500,
+        -10], "high": [1500, 1500, 400]}}}]})",
+      R"({"a": [[0, 1], {"b": [2]}]})",
+  };
+  for (const char* text : records) {
+    SCOPED_TRACE(text);
+    const ojson read = ojson::parse(text);
+    ojson signedOnes = read;
+    set(signedOnes);
+    ASSERT_FALSE(hsa::fw::SameJson(read, signedOnes));  // the records differ in their numbers' types
+    EXPECT_EQ(key(signedOnes), key(read));
+  }
+  // -3 is another number than 3.
+  EXPECT_NE(key(ojson::parse(R"({"a": [-3]})")), key(ojson::parse(R"({"a": [3]})")));
+  const ojson read = ojson::parse(records[1]);
+  ojson signedOnes = read;
+  set(signedOnes);
+  const auto body = hsa::geom::recipe::BodyOf(read, true, true, true);
+  const size_t made = hsa::geom::BodiesComputed();
+  EXPECT_EQ(hsa::geom::recipe::BodyOf(signedOnes, true, true, true), body);
+  EXPECT_EQ(hsa::geom::BodiesComputed(), made);
+  EXPECT_EQ(body->status, 0);
+}
+
 // A key hashed once by its caller finds and keeps what a key hashed at each call does, and the
 // entries it keeps go past the budget as the others do.
 TEST(KeptCache, AKeyHashedOnceIsTheKeyHashedEachTime) {
