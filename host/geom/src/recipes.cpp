@@ -9,6 +9,7 @@
 #include <hsa/geom/roofs.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -1094,23 +1095,32 @@ std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool ho
     return std::static_pointer_cast<const Body>(kept.body);
   const size_t hash = RecordKeyHash(r);
   if (!whole) return KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
-  // The whole body given last on this thread with its record's key, kept until the cache is
-  // cleared: walls of one type moved into their own frames have equal records, one after another.
+  // The whole bodies given last on this thread with their records' keys, kept until the cache is
+  // cleared: walls of one type moved into their own frames have equal records, one after another,
+  // and an export asks for an element's body, then for that of a copy of it moved with one of its
+  // features, then for the element's again; a large body (a slab of many round holes) is all the
+  // cache keeps of them.
   struct Last {
     std::string key;
     uint64_t clearings = 0;
     std::shared_ptr<const Body> body;
   };
-  Last& last = ThreadScratch<Last>();
+  using Lasts = std::array<Last, 2>;  // the most recent first
+  Lasts& lasts = ThreadScratch<Lasts>();
+  const auto given = std::find_if(lasts.begin(), lasts.end(), [&](const Last& l) {
+    return l.body && l.clearings == clearings && l.key == r.key.value;
+  });
   std::shared_ptr<const Body> body;
-  if (last.body && last.clearings == clearings && last.key == r.key.value) {
+  if (given != lasts.end()) {
     ++g_hits;
-    body = last.body;
+    body = given->body;
+    std::rotate(lasts.begin(), given, given + 1);
   } else {
     body = KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
-    last.key = r.key.value;
-    last.clearings = clearings;
-    last.body = body;
+    std::rotate(lasts.begin(), lasts.end() - 1, lasts.end());
+    lasts.front().key = r.key.value;
+    lasts.front().clearings = clearings;
+    lasts.front().body = body;
   }
   r.body.value = {body, clearings};
   return body;

@@ -1063,6 +1063,33 @@ TEST(RecordKey, AWholeNumberKeysAsItselfWhateverItsSignType) {
   EXPECT_EQ(body->status, 0);
 }
 
+// The whole bodies given last on a thread are kept beside the cache, the two most recent: an
+// element's body, then that of a copy of it moved with its feature, then the element's again (as
+// an export asks) is made twice where the cache keeps one body alone (a slab of many round holes);
+// a third record between makes the first again.
+TEST_F(KeptGeometry, TheLastTwoWholeBodiesAreKeptBesideTheCache) {
+  using hsa::fw::ojson;
+  const auto slab = [](int x) {
+    return ojson::parse(R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0],
+      [0, 4000, 0]]}, "height": 300, "features": [{"typeId": -100006, "mode": 2, "tool": {"box": {"low": [)" +
+                        std::to_string(x) + R"(, 500, -10], "high": [1500, 1500, 400]}}}]})");
+  };
+  hsa::geom::SetBodyCacheBudget(1);  // the most recent entry alone
+  const auto made = [&](const std::vector<ojson>& records) {
+    VNHandlerRegistry_clearHandlerCaches(0);
+    const size_t before = hsa::geom::BodiesComputed();
+    for (const ojson& record : records) {
+      vnformrecipe r;  // each asked through a recipe of its own, as copies are
+      r.Edit() = record;
+      EXPECT_EQ(hsa::geom::recipe::BodyOf(r, true, true, true)->status, 0);
+    }
+    return hsa::geom::BodiesComputed() - before;
+  };
+  EXPECT_EQ(made({slab(500), slab(600), slab(500)}), 2u);
+  EXPECT_EQ(made({slab(500), slab(600), slab(500), slab(600), slab(600)}), 2u);
+  EXPECT_EQ(made({slab(500), slab(600), slab(700), slab(500)}), 4u);
+}
+
 // A key hashed once by its caller finds and keeps what a key hashed at each call does, and the
 // entries it keeps go past the budget as the others do.
 TEST(KeptCache, AKeyHashedOnceIsTheKeyHashedEachTime) {
