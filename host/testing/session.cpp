@@ -109,8 +109,9 @@ bool Session::SaveDesign(const std::string& path, std::string* error) {
     return false;
   }
   // The design's own file is saved under its lock; a copy elsewhere needs none.
-  if (a->path == previous && !LockDesign(*a)) {
-    if (error) *error = Utf8(a->path) + " is being changed by another process, or was since it was opened here";
+  std::wstring refusal;
+  if (a->path == previous && !LockDesign(*a, &refusal)) {
+    if (error) *error = Utf8(refusal);
     return false;
   }
   std::string e;

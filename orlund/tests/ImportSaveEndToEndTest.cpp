@@ -1,11 +1,12 @@
 // End to end through hsahost: an import whose files cannot all be saved (the disk full, no memory
 // left to write them) keeps none of them. The run says so and exits non-zero; the design file is
 // as it was, attaching nothing, and nothing of the run is left beside it: no work file, empty or
-// half-made, and no lock.
+// half-made, and no lock. An import into a design whose lock cannot be taken is refused.
 #include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -63,15 +64,19 @@ class ImportSave : public otest::PluginFixture {
     StartNormally();  // for the message texts
   }
   // The file imported: walls 1 to n of the fixtures in the file's storey.
-  void Input(int walls) { std::ofstream(Scratch() / "in.ifc", std::ios::binary) << otest::IfcFile(Walls(walls)); }
+  void Input(int walls, const std::string& more = "") {
+    std::ofstream(Scratch() / "in.ifc", std::ios::binary) << otest::IfcFile(Walls(walls) + more);
+  }
   // Imports in.ifc into a fresh copy of the empty design through hsahost (--save), under a limit
-  // of the file size or of the address space (bytes; 0 for none).
-  Outcome Import(rlim_t fileSize, rlim_t addressSpace) {
+  // of the file size or of the address space (bytes; 0 for none); `prepare` puts what the run
+  // finds beside the design.
+  Outcome Import(rlim_t fileSize, rlim_t addressSpace, const std::function<void(const fs::path&)>& prepare = {}) {
     const fs::path dir = Scratch() / ("run" + std::to_string(++m_runs)), own = dir / "own";
     fs::create_directories(own);
     const fs::path design = dir / "design.plx";
     const std::string text = EmptyDesign(design);
     std::ofstream(design, std::ios::binary) << text;
+    if (prepare) prepare(design);
     Outcome run;
     run.status = otest::RunHost(
         {design.string(), "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg", "ORLUND_PREFS=" + own.string() + "/",
@@ -146,6 +151,21 @@ TEST_F(ImportSave, AnImportOutOfMemoryEndsWithAMessageAndKeepsNothing) {
   }
   for (rlim_t below = high - kMiB / 4; below > high - 2 * kMiB && !savedOutOfMemory; below -= kMiB / 4) tried(below);
   EXPECT_TRUE(savedOutOfMemory);
+}
+
+// A design whose lock cannot be taken (a folder stands in the lock file's place) is refused before
+// anything is read: the run says why and fails, the design as it was, no work file made.
+TEST_F(ImportSave, ADesignWhoseLockCannotBeTakenIsRefused) {
+  Input(1);
+  const Outcome run = Import(0, 0, [](const fs::path& design) { fs::create_directory(design.string() + ".lock"); });
+  EXPECT_EQ(run.status, 1) << run.journal;
+  const std::string design = (Scratch() / "run1/design.plx").string();
+  EXPECT_NE(run.journal.find("The design " + design + " cannot be locked: its lock file " + design +
+                             ".lock cannot be opened (Is a directory): it is left as it is"),
+            std::string::npos)
+      << run.journal;
+  EXPECT_TRUE(run.designAsItWas);
+  EXPECT_EQ(run.leftOver, std::vector<std::string>{"design.plx.lock"});
 }
 
 }  // namespace

@@ -150,8 +150,10 @@ HSA_HOST_API StatusInt hsaWorkPlx_abandonFile(PlxModelRef* model);
 HSA_HOST_API StatusInt hsaSystem_saveDesignFile();
 // Takes this process's lock of the active design file, which a process takes before it imports into
 // or saves a design, and holds until the design is closed or the process ends (a lock of a process
-// that has ended is taken over). Refused (32768, with a message naming the design) while another
-// process holds it, or when the file was changed on disk since this process read or saved it.
+// that has ended is taken over). Refused (32768, with a message naming the design and why) while
+// another process holds it, when its lock file cannot serve (it cannot be made, opened, locked or
+// written, or a link is in its place, which is never followed), or when the file was changed on
+// disk since this process read or saved it.
 HSA_HOST_API StatusInt hsaSystem_lockDesignFile();
 // Gives the lock back (at the end of a run; closing the design does too).
 HSA_HOST_API void hsaSystem_releaseDesignFile();

@@ -250,10 +250,11 @@ struct Host {
 
 Host& H();
 // This process's lock of the design (beside it, "<design>.lock"): taken once and held until the
-// design is closed or the process ends. Refused, with a message naming the design, while another
-// process holds it or when the file changed on disk since it was read or saved here. A folder that
-// takes no lock file is no refusal (the design's save says what is wrong there).
-bool LockDesign(DesignFile& f);
+// design is closed or the process ends. Refused, with a message naming the design and why (its text
+// in `refusal` when given), while another process holds it, when the lock file cannot be made,
+// opened, locked or written or is a link, or when the file changed on disk since it was read or
+// saved here.
+bool LockDesign(DesignFile& f, std::wstring* refusal = nullptr);
 void ReleaseDesignLock();
 // Empties every registry, journal and model.
 void ResetHost();
