@@ -96,7 +96,8 @@ bool SaveAll(VNIfcImportSettings* settings) {
   return false;
 }
 
-int ImportProducts(VNIfcImportSettings* settings, int openResult) {
+// `kept` false when the run gave up what it made (SaveAll).
+int ImportProducts(VNIfcImportSettings* settings, int openResult, bool& kept) {
   VNTarquenModel* model = settings->model;
   int result = SetScales(model);
   if (result != 0) {
@@ -126,7 +127,8 @@ int ImportProducts(VNIfcImportSettings* settings, int openResult) {
     // are all made, and the two at once were the import's peak.
     VNTarquenModel_freeIterator(model, &iterator);
     result += VNTarquenModel_close(model, nullptr, false, false, nullptr, false);
-    if (!SaveAll(settings)) result += HSA_ERROR;
+    kept = SaveAll(settings);
+    if (!kept) result += HSA_ERROR;
     VNIfcDataGroup_freeDataGroupCatalogTypesString();
   }
   VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgObjectsImported, 1023, imported);
@@ -177,11 +179,12 @@ int VNIfcImporter_importModel(VNIfcImportSettings* settings) {
   const std::wstring path = vnhelper_FirstText(settings->fileName);
   const int openResult = VNIfcImporter_openFile(settings, path.c_str());
   int result = 0;
+  bool kept = true;
   VNIfcOutsideStoreys outside;
   if (openResult == kVNIfcOpenedAsIfc2x3) {
     // Whether the design has a spatial structure of its own is known before the first product.
     settings->outside = !settings->ignoreStorey && !hsaVNApplication_getProject(nullptr) ? &outside : nullptr;
-    result = ImportProducts(settings, openResult);
+    result = ImportProducts(settings, openResult, kept);
     settings->outside = nullptr;
   } else if (openResult == kVNIfcOpenRefused) {
     VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgImportNotOpened, 1023, path);
@@ -193,9 +196,14 @@ int VNIfcImporter_importModel(VNIfcImportSettings* settings) {
     result = HSA_ERROR;
   }
   result += VNIfcStoreyTree_closeWorkFiles(settings->storeyTree);
-  if (!settings->ignoreStorey) result += VNIfcStoreyTree_attachWorkFiles(settings->storeyTree);
-  if (!settings->ignoreStorey) result += VNIfcStoreyTree_assignFloors(settings->storeyTree);
-  if (!settings->ignoreStorey) result += VNIfcStoreyTree_assignOutside(outside);
+  // A run that kept nothing gave up the floors and buildings it made with the design's changes:
+  // an assignment to them would name what the design does not hold, so the assignments stay as
+  // they were.
+  if (!settings->ignoreStorey && kept) {
+    result += VNIfcStoreyTree_attachWorkFiles(settings->storeyTree);
+    result += VNIfcStoreyTree_assignFloors(settings->storeyTree);
+    result += VNIfcStoreyTree_assignOutside(outside);
+  }
   return result;
 }
 

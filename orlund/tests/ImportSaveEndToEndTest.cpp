@@ -1,7 +1,8 @@
 // End to end through hsahost: an import whose files cannot all be saved (the disk full, no memory
 // left to write them) keeps none of them. The run says so and exits non-zero; the design file is
 // as it was, attaching nothing, and nothing of the run is left beside it: no work file, empty or
-// half-made, and no lock. An import into a design whose lock cannot be taken is refused.
+// half-made, no lock and no floors assignment. An import into a design whose lock cannot be taken
+// is refused.
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -151,6 +152,39 @@ TEST_F(ImportSave, AnImportOutOfMemoryEndsWithAMessageAndKeepsNothing) {
   }
   for (rlim_t below = high - kMiB / 4; below > high - 2 * kMiB && !savedOutOfMemory; below -= kMiB / 4) tried(below);
   EXPECT_TRUE(savedOutOfMemory);
+}
+
+// An import that keeps nothing gave up the building it made for its products outside the storeys:
+// the floors assignment of the folder, which would place the design in that building, is left as
+// it was.
+TEST_F(ImportSave, AnImportThatKeepsNothingLeavesTheFloorsAssignmentAsItWas) {
+  // A wall the file's building holds in no storey of it, beside the storey's walls.
+  std::string outside = otest::GoodWall(25, "Outside");
+  outside.replace(outside.rfind("),#13);"), 7, "),#12);");
+  Input(24, outside);
+  // The design's own section, which places it nowhere yet, after another design's.
+  std::string floors;
+  const auto assigned = [&](const fs::path& design) {
+    floors = "FILE /elsewhere/other.plx\nDefault\n0 9003 2\nFILE " + design.string() + "\nDefault\n";
+    std::ofstream(design.parent_path() / "SpatialAssignment.floors", std::ios::binary) << floors;
+  };
+  const Outcome run = Import(16 << 10, 0, assigned);
+  EXPECT_EQ(run.status, 1) << run.journal;
+  EXPECT_NE(run.journal.find(Text(kVNIfcMsgImportNotKept, pw::FromUtf8((Scratch() / "run1/design.plx").string()))),
+            std::string::npos);
+  EXPECT_TRUE(run.designAsItWas);
+  EXPECT_EQ(run.leftOver, std::vector<std::string>{"SpatialAssignment.floors"});
+  EXPECT_EQ(otest::ReadFile(Scratch() / "run1/SpatialAssignment.floors"), floors);
+  // Kept, the design is placed in the building (its model's key is 0) and its storey's work file
+  // on the storey.
+  const Outcome kept = Import(0, 0, assigned);
+  EXPECT_EQ(kept.status, 0) << kept.journal;
+  const std::string written = otest::ReadFile(Scratch() / "run2/SpatialAssignment.floors");
+  const size_t own = written.find("FILE " + (Scratch() / "run2/design.plx").string() + "\nDefault\n");
+  ASSERT_NE(own, std::string::npos) << written;
+  EXPECT_EQ(written.substr(0, own), "FILE /elsewhere/other.plx\nDefault\n0 9003 2\n");
+  EXPECT_NE(written.find("\n0 ", own), std::string::npos) << written;
+  EXPECT_NE(written.find("\n0-", own), std::string::npos) << written;
 }
 
 // A design whose lock cannot be taken (a folder stands in the lock file's place) is refused before
