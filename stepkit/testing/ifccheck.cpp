@@ -174,4 +174,35 @@ ProductBoxes ReadProductBoxes(const std::string& path) {
   return out;
 }
 
+ProductMeshes ReadProductMeshes(const std::string& path) {
+  ProductMeshes out;
+  const fs::path dir = PeersDir();
+  if (!fs::exists(dir / "node_modules" / "web-ifc")) return out;
+  out.available = true;
+  const std::string summary = path + ".meshes.json";
+  if (RunProgram({"node", HSA_PRODUCT_MESHES_SCRIPT, dir.string(), path, summary}).exitCode != 0) return out;
+  std::FILE* f = std::fopen(summary.c_str(), "rb");
+  if (!f) return out;
+  nlohmann::json j = nlohmann::json::parse(f, nullptr, /*allow_exceptions=*/false);
+  std::fclose(f);
+  std::remove(summary.c_str());
+  if (j.is_discarded() || !j.contains("products") || !j["products"].is_object()) return out;
+  for (const auto& [gid, p] : j["products"].items()) {
+    ProductMesh& mesh = out.byGlobalId[gid];
+    mesh.cls = p.value("cls", "");
+    for (const auto& g : p.value("geometries", nlohmann::json::array())) {
+      PlacedGeometry placed;
+      placed.vertices = g.value("vertices", 0);
+      const nlohmann::json box = g.value("box", nlohmann::json::array());
+      for (size_t i = 0; i < 6 && i < box.size(); ++i) placed.box[i] = box[i].get<double>();
+      mesh.geometries.push_back(placed);
+    }
+    for (const auto& v : p.value("vertices", nlohmann::json::array()))
+      if (v.is_array() && v.size() == 3)
+        mesh.vertices.insert({v[0].get<double>(), v[1].get<double>(), v[2].get<double>()});
+  }
+  out.read = true;
+  return out;
+}
+
 }  // namespace hsa::testing

@@ -3,8 +3,11 @@
 // IFC-Lite). A reader that is not set up is reported as unavailable, never as a failure.
 #pragma once
 
+#include <array>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace hsa::testing {
 
@@ -51,5 +54,25 @@ struct ProductBoxes {
   std::map<std::string, ProductBox> byGlobalId;
 };
 ProductBoxes ReadProductBoxes(const std::string& path);
+
+// What web-ifc meshes of each product, by GlobalId (product-meshes.js beside this file): each placed
+// geometry's vertex count and box, and the product's vertices, each once, in millimetres to a tenth
+// (Z up). A box can hide a copy placed on another; these show each. Not available where web-ifc is
+// not set up.
+struct PlacedGeometry {
+  int vertices = 0;
+  std::array<double, 6> box{};  // low x, y, z, high x, y, z
+};
+struct ProductMesh {
+  std::string cls;
+  std::vector<PlacedGeometry> geometries;
+  std::set<std::array<double, 3>> vertices;
+};
+struct ProductMeshes {
+  bool available = false;
+  bool read = false;  // the script ran and its summary was read
+  std::map<std::string, ProductMesh> byGlobalId;
+};
+ProductMeshes ReadProductMeshes(const std::string& path);
 
 }  // namespace hsa::testing
