@@ -6,6 +6,7 @@
 // saved and attached to it; the run ends with message 20 and hsahost with 0.
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <numbers>
 #include <cmath>
@@ -1224,6 +1225,172 @@ TEST_F(ImportEndToEnd, DoorsWindowsAndMappedProductsComeBackOnceFillingTheirOpen
       if (p.items) fillers[p.globalId] = 1;
     EXPECT_EQ(written.fills, fillers);
     EXPECT_EQ(written.assemblies, 0);
+  }
+}
+
+// Copies of one representation map, each placed by the operator of its own mapped item, come back
+// each where its operator puts it in IFC2x3 and in both IFC4 views: a railing of six copies of a
+// rung (moved, turned, laid down, mirrored, stretched), railings of one copy and of two, a map of
+// two copies placed once by each of two railings and twice by a third, a map of one copy placed
+// once, a map of two rungs placed once by each of three railings, a rail whose faceted body is a
+// shell of three pieces apart, and six copies of a rung swept from its profile. web-ifc's vertices
+// of each product are the corners of each of its copies, and none of its geometries is placed on
+// another.
+TEST_F(ImportEndToEnd, EachCopyOfAMapStandsWhereItsOwnOperatorPutsIt) {
+  using Point = otest::FixtureFile::Point;
+  using F = otest::FixtureFile;
+  F f;
+  // A mapping: its axes, its origin and its scales along the axes.
+  struct Operator {
+    Point x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, origin{0, 0, 0};
+    double sx = 1, sy = 1, sz = 1;
+    Point Apply(const Point& p) const {
+      const double a = sx * p.x, b = sy * p.y, c = sz * p.z;
+      return {origin.x + a * x.x + b * y.x + c * z.x, origin.y + a * x.y + b * y.y + c * z.y,
+              origin.z + a * x.z + b * y.z + c * z.z};
+    }
+  };
+  const auto moved = [](double x, double y, double z) { return Operator{.origin = {x, y, z}}; };
+  const auto turned = [](double x, double y) {  // a quarter turn about z
+    return Operator{.x = {0, 1, 0}, .y = {-1, 0, 0}, .origin = {x, y, 0}};
+  };
+  const auto direction = [&](const Point& p) {
+    return F::Ref(f.Add("IFCDIRECTION((" + F::Real(p.x) + "," + F::Real(p.y) + "," + F::Real(p.z) + "))"));
+  };
+  const auto mapped = [&](int map, const Operator& o) {
+    const std::string axes = direction(o.x) + "," + direction(o.y) + "," + F::Ref(f.Point3(o.origin)) + "," +
+                             F::Real(o.sx) + "," + direction(o.z);
+    const int target = o.sx == o.sy && o.sy == o.sz ? f.Add("IFCCARTESIANTRANSFORMATIONOPERATOR3D(" + axes + ")")
+                                                    : f.Add("IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM(" + axes +
+                                                            "," + F::Real(o.sy) + "," + F::Real(o.sz) + ")");
+    return f.Add("IFCMAPPEDITEM(" + F::Ref(map) + "," + F::Ref(target) + ")");
+  };
+  const auto map = [&](const std::vector<int>& items, const std::string& type) {
+    const int shown = f.Add("IFCSHAPEREPRESENTATION(#5,'Body','" + type + "',(" + F::Refs(items) + "))");
+    return f.Add("IFCREPRESENTATIONMAP(#7," + F::Ref(shown) + ")");
+  };
+  const auto corners = [](const Point& a, const Point& b) {
+    return std::vector<Point>{{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
+                              {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
+  };
+
+  // A rung 40 x 40 x 1000, and a map of two rungs, the second turned 200 along y.
+  const std::vector<Point> rung = corners({0, 0, 0}, {40, 40, 1000});
+  const int rungMap = map({f.Box({0, 0, 0}, {40, 40, 1000})}, "Brep");
+  const std::vector<Operator> pairOf{moved(0, 0, 0), turned(0, 200)};
+  const int pairMap = map({mapped(rungMap, pairOf[0]), mapped(rungMap, pairOf[1])}, "MappedRepresentation");
+  const Operator loneInPair = moved(100, 0, 0);
+  const int loneMap = map({mapped(rungMap, loneInPair)}, "MappedRepresentation");
+
+  struct Product {
+    const char* globalId;
+    std::vector<std::vector<Point>> copies;  // the corners of each, in the storey's frame
+  };
+  std::vector<Product> products;
+  // A railing at `at` of the maps' copies: each mapped item with the chain of operators that places
+  // its corners.
+  const auto railing = [&](const char* globalId, const Point& at, const std::vector<int>& items,
+                           const std::vector<std::vector<std::vector<Operator>>>& chains,
+                           const std::vector<std::vector<Point>>& boxes = {}) {
+    Product p{globalId, {}};
+    for (const auto& copies : chains)
+      for (const std::vector<Operator>& chain : copies)
+        for (const std::vector<Point>& box : boxes.empty() ? std::vector<std::vector<Point>>{rung} : boxes) {
+          std::vector<Point> placed;
+          for (Point c : box) {
+            for (auto o = chain.rbegin(); o != chain.rend(); ++o) c = o->Apply(c);
+            placed.push_back({c.x + at.x, c.y + at.y, c.z + at.z});
+          }
+          p.copies.push_back(placed);
+        }
+    f.Product("IFCRAILING", globalId, "railing", f.Placement(at), f.Shape(items, "MappedRepresentation"), ",$");
+    products.push_back(p);
+  };
+  const Operator laid{.y = {0, 0, 1}, .z = {0, -1, 0}, .origin = {900, 0, 0}};  // a quarter turn about x
+  const Operator mirrored{.y = {0, -1, 0}, .origin = {1200, 0, 0}};
+  const Operator stretched{.origin = {1500, 0, 0}, .sy = 2, .sz = 0.5};
+  const std::vector<Operator> six{moved(0, 0, 0), moved(300, 0, 0), turned(700, 0), laid, mirrored, stretched};
+  std::vector<int> sixItems;
+  for (const Operator& o : six) sixItems.push_back(mapped(rungMap, o));
+  std::vector<std::vector<std::vector<Operator>>> sixChains;
+  for (const Operator& o : six) sixChains.push_back({{o}});
+  railing("0fxRailingOfSix0000001", {0, 0, 0}, sixItems, sixChains);
+  railing("0fxRailingOfOne0000001", {0, 3000, 0}, {mapped(rungMap, moved(100, 0, 0))}, {{{moved(100, 0, 0)}}});
+  railing("0fxRailingTurned000001", {0, 6000, 0}, {mapped(rungMap, turned(500, 0))}, {{{turned(500, 0)}}});
+  railing("0fxRailingOfTwo0000001", {0, 9000, 0}, {mapped(rungMap, moved(0, 0, 0)), mapped(rungMap, turned(600, 0))},
+          {{{moved(0, 0, 0)}}, {{turned(600, 0)}}});
+  // The six copies again of a rung swept up from its profile: read as forms, not as faceted bodies.
+  const int sweptRungMap = map({f.Extrusion(f.Rectangle(40, 40), 1000)}, "SweptSolid");
+  std::vector<int> sweptItems;
+  for (const Operator& o : six) sweptItems.push_back(mapped(sweptRungMap, o));
+  railing("0fxRailingOfSixSwept01", {3000, 0, 0}, sweptItems, sixChains);
+  const auto inPair = [&](const Operator& outer) {
+    return std::vector<std::vector<Operator>>{{outer, pairOf[0]}, {outer, pairOf[1]}};
+  };
+  railing("0fxRailingOfPair000001", {0, 12000, 0}, {mapped(pairMap, turned(300, 0))}, {inPair(turned(300, 0))});
+  railing("0fxRailingOfPair000002", {3000, 12000, 0}, {mapped(pairMap, mirrored)}, {inPair(mirrored)});
+  railing("0fxRailingOfPairs00001", {0, 15000, 0}, {mapped(pairMap, moved(0, 0, 0)), mapped(pairMap, mirrored)},
+          {inPair(moved(0, 0, 0)), inPair(mirrored)});
+  railing("0fxRailingOfLone000001", {0, 18000, 0}, {mapped(loneMap, turned(400, 0))}, {{{turned(400, 0), loneInPair}}});
+
+  // A map of two rungs 200 apart, one copy of it in each of three railings: one body the import and
+  // the exports share among them.
+  const std::vector<Point> farRung = corners({200, 0, 0}, {240, 40, 1000});
+  const int twoRungsMap = map({f.Box({0, 0, 0}, {40, 40, 1000}), f.Box({200, 0, 0}, {240, 40, 1000})}, "Brep");
+  railing("0fxRailingOfTwoRungs01", {0, 24000, 0}, {mapped(twoRungsMap, moved(100, 0, 0))}, {{{moved(100, 0, 0)}}},
+          {rung, farRung});
+  railing("0fxRailingOfTwoRungs02", {0, 27000, 0}, {mapped(twoRungsMap, turned(500, 0))}, {{{turned(500, 0)}}},
+          {rung, farRung});
+  railing("0fxRailingOfTwoRungs03", {0, 30000, 0}, {mapped(twoRungsMap, mirrored)}, {{{mirrored}}}, {rung, farRung});
+
+  // A rail of three pieces 500 apart in one shell, each a box without its top: three sheets.
+  std::vector<int> faces;
+  Product rail{"0fxRailOfThreePieces01", {}};
+  for (int k = 0; k < 3; ++k) {
+    const std::vector<Point> c = corners({500.0 * k, 0, 0}, {500.0 * k + 100, 50, 300});
+    rail.copies.push_back({});
+    for (const Point& p : c) rail.copies.back().push_back({p.x, p.y + 21000, p.z});
+    std::vector<int> points;
+    for (const Point& p : c) points.push_back(f.Point3(p));
+    static constexpr int kOpenBox[5][4] = {{0, 3, 2, 1}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (const auto& face : kOpenBox) {
+      const int loop =
+          f.Add("IFCPOLYLOOP((" + F::Refs({points[face[0]], points[face[1]], points[face[2]], points[face[3]]}) + "))");
+      faces.push_back(f.Add("IFCFACE((" + F::Ref(f.Add("IFCFACEOUTERBOUND(" + F::Ref(loop) + ",.T.)")) + "))"));
+    }
+  }
+  const int shell = f.Add("IFCFACETEDBREP(" + F::Ref(f.Add("IFCCLOSEDSHELL((" + F::Refs(faces) + "))")) + ")");
+  f.Product("IFCRAILING", rail.globalId, "rail", f.Placement({0, 21000, 0}), f.Shape({shell}, "Brep"), ",$");
+  products.push_back(rail);
+
+  const fs::path dir = Scratch() / "copies";
+  fs::create_directories(dir);
+  const std::string file = (dir / "fixture.ifc").string();
+  std::ofstream(file) << f.Text();
+  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, file, true, "", true));
+
+  for (const char* back : {"back.ifc", "back4.ifc", "back4dtv.ifc"}) {
+    SCOPED_TRACE(back);
+    const hsa::testing::ProductMeshes meshes = hsa::testing::ReadProductMeshes((dir / back).string());
+    if (!meshes.available) {
+      std::printf("note: web-ifc is not set up; the exported copies are not measured\n");
+      return;
+    }
+    ASSERT_TRUE(meshes.read);
+    for (const Product& p : products) {
+      SCOPED_TRACE(p.globalId);
+      const auto it = meshes.byGlobalId.find(p.globalId);
+      ASSERT_NE(it, meshes.byGlobalId.end()) << "not meshed";
+      std::set<std::array<double, 3>> expected;
+      for (const auto& copy : p.copies)
+        for (const Point& c : copy)
+          expected.insert({std::round(c.x * 10) / 10, std::round(c.y * 10) / 10, std::round(c.z * 10) / 10});
+      ASSERT_EQ(expected.size(), 8 * p.copies.size()) << "the fixture's copies overlap";
+      EXPECT_EQ(it->second.vertices, expected);
+      std::set<std::pair<int, std::array<double, 6>>> placed;
+      for (const hsa::testing::PlacedGeometry& g : it->second.geometries)
+        EXPECT_TRUE(placed.insert({g.vertices, g.box}).second) << "a geometry of " << g.vertices << " vertices twice";
+    }
   }
 }
 

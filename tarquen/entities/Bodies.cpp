@@ -339,11 +339,37 @@ VNTarquenResult IfcMappedItem::GetMappingTransform(Transform* out, double scale)
 bool IfcRepresentation::IsSharedGeometry(Transform* mapping, double scale) {
   const auto items = Items();
   for (size_t i = 0; i < items.size(); ++i)
-    if (auto* mapped = rose_cast<IfcMappedItem>(items[i])) {
-      if (mapping) mapped->GetMappingTransform(mapping, scale);
+    if (rose_cast<IfcMappedItem>(items[i])) {
+      if (mapping && !FollowLoneMappings(mapping, scale)) *mapping = Transform::Identity();
       return true;
     }
   return IsUsedByRepresentationMap();
+}
+
+IfcRepresentation* IfcRepresentation::FollowLoneMappings(Transform* mapping, double scale) {
+  constexpr int kMaxChain = 32;
+  Transform composed = Transform::Identity();
+  IfcRepresentation* representation = this;
+  for (int depth = 0; representation && depth < kMaxChain; ++depth) {
+    const auto items = representation->Items();
+    auto* mapped = items.size() == 1 ? rose_cast<IfcMappedItem>(items[0]) : nullptr;
+    if (!mapped) {
+      if (mapping) *mapping = composed;
+      return representation;
+    }
+    Transform target;
+    if (mapped->GetMappingTransform(&target, scale) != VNTarquen_SUCCESS) return nullptr;
+    composed = composed * target;
+    representation = mapped->GetMappedRepresentation();
+  }
+  return nullptr;
+}
+
+bool IfcRepresentation::MapsAnything() {
+  const auto items = Items();
+  for (size_t i = 0; i < items.size(); ++i)
+    if (rose_cast<IfcMappedItem>(items[i])) return true;
+  return false;
 }
 
 }  // namespace ifc2x3

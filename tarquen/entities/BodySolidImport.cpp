@@ -81,6 +81,24 @@ StatusInt AppendFeatureCopies(vnformrecipe* recipe, vnfeaturelist* features) {
   return hsaVNFormRecipe_setFeatureList(recipe, joined);
 }
 
+// A body's key names the item it was read of, and the import makes a body of a key made before by
+// copying that one, moved as the product's mapping moves the first: a key stands for its body only
+// where that one mapping places it. Bodies of a representation that its items place apart (a map
+// placed twice, a mapped item beside another item) lie alike only relative to that representation,
+// wherever a chain of lone mapped items places it: its first body is keyed by it, the others by
+// nothing. `alone`: the body's only representation read; beside another, only bodies the product's
+// placement alone places keep a key.
+void KeyBodiesByWhatPlacesThem(vnbreplist* breps, IfcRepresentation* representation, bool alone, double scale) {
+  if (!breps) return;
+  Transform mapping;
+  IfcRepresentation* reached = representation->FollowLoneMappings(&mapping, scale);
+  const bool apart = reached && reached->MapsAnything();
+  if (reached && !apart && (alone || cvxTransform_isIdentity(&mapping))) return;
+  hsaVNBrepList_setUserData2(breps, 0);
+  if (apart && alone)
+    if (vnbrep* first = hsaVNBrepList_getBrep(breps, 0)) hsaVNBrep_setUserData2(first, reached->EntityId());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -362,6 +380,7 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
   if (!out) return VNTarquen_FAILURE;
   hsaVNBrepList_free(out);
   if (isShared) *isShared = false;
+  if (mapping) *mapping = Transform::Identity();
   IfcProductRepresentation* shape = Representation();
   const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();
   // Beside a body, a plan or footprint (curves of a drawing, maps of them) is no part of it; a
@@ -372,6 +391,8 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
     body[i] = Representation_drawsBody(representations[i]);
     bodiesOnly = bodiesOnly || body[i];
   }
+  size_t read = 0;
+  for (size_t i = 0; i < representations.size(); ++i) read += representations[i] && (!bodiesOnly || body[i]) ? 1 : 0;
 
   PlxModelRef* active = hsaModelRef_getActive();
   for (size_t i = 0; i < representations.size(); ++i) {
@@ -379,7 +400,9 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
     if (!representation || (bodiesOnly && !body[i])) continue;
     BrepList breps;
     if (representation->GetBrepList(breps.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS) continue;
-    if (isShared) *isShared = representation->IsSharedGeometry(mapping, lengthScale) || *isShared;
+    // Bodies of several representations lie where the product's placement alone puts them.
+    if (isShared) *isShared = representation->IsSharedGeometry(read == 1 ? mapping : nullptr, lengthScale) || *isShared;
+    KeyBodiesByWhatPlacesThem(breps, representation, read == 1, lengthScale);
     SymbologyList layer;
     if (breps && hsaVNSymbologyList_construct(layer.Out()) == 0 &&
         representation->GetLayerSymbology(layer) == VNTarquen_SUCCESS)

@@ -263,7 +263,8 @@ VNTarquenResult IfcFacetedBrep::GetBrepList(vnbreplist** out, double lengthScale
   IfcClosedShell* shell = Outer();
   if (!shell) return VNTarquen_SUCCESS;
   const VNTarquenResult result = shell->GetBrepList(out, lengthScale, angleScale);
-  if (*out) hsaVNBrepList_setUserData2(*out, EntityId());
+  // A shell read as several sheets keys its first: a key names one body, which the import copies.
+  if (vnbrep* first = *out ? hsaVNBrepList_getBrep(*out, 0) : nullptr) hsaVNBrep_setUserData2(first, EntityId());
   return result;
 }
 

@@ -4,7 +4,9 @@
 // import has no reading of, named.
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <hsa/framework/forms.h>
@@ -362,6 +364,126 @@ TEST_F(ImportBodies, MappedBodiesTakeTheirOperatorsScalesAxesAndOrigin) {
         EXPECT_NEAR(got[i], want[i] * kScale, 1e-6 * kScale)
             << (read == body.get() ? "recipe" : "breps") << ", coordinate " << i;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two beams, #52 placed at 2 m along x and #62 at 20 m, whose bodies hold mapped items (`items` of
+// each, #40 and on for the first, #45 and on for the second, `$OP` there the move of each: 3 m for
+// the first, 5 m for the second) of the map #30 of a 1 x 1 m square face at its origin, or of the
+// map #31 of `inner`, mapped items #33 and on of #30. Moves along x: #21 1 m, #22 3 m, #23 5 m.
+std::string BeamsOfCopies(const std::string& inner, const std::vector<std::string> (&items)[2]) {
+  std::string data =
+      "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n"
+      "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
+      "#5=IFCCARTESIANPOINT((2.,0.,0.));\n#6=IFCAXIS2PLACEMENT3D(#5,$,$);\n#4=IFCLOCALPLACEMENT($,#6);\n"
+      "#18=IFCCARTESIANPOINT((20.,0.,0.));\n#19=IFCAXIS2PLACEMENT3D(#18,$,$);\n#20=IFCLOCALPLACEMENT($,#19);\n"
+      "#7=IFCCARTESIANPOINT((1.,0.,0.));\n#8=IFCCARTESIANPOINT((1.,1.,0.));\n#9=IFCCARTESIANPOINT((0.,1.,0.));\n"
+      "#10=IFCPOLYLOOP((#2,#7,#8,#9));\n#11=IFCFACEOUTERBOUND(#10,.T.);\n#12=IFCFACE((#11));\n"
+      "#13=IFCCONNECTEDFACESET((#12));\n#14=IFCFACEBASEDSURFACEMODEL((#13));\n"
+      "#15=IFCSHAPEREPRESENTATION($,'Body','SurfaceModel',(#14));\n#30=IFCREPRESENTATIONMAP(#3,#15);\n"
+      "#16=IFCCARTESIANPOINT((3.,0.,0.));\n#17=IFCCARTESIANPOINT((5.,0.,0.));\n"
+      "#21=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#7,$,$);\n"
+      "#22=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#16,$,$);\n"
+      "#23=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#17,$,$);\n";
+  if (!inner.empty()) {
+    std::string refs;
+    for (size_t at = inner.find('#'); at != std::string::npos; at = inner.find(";\n#", at + 1))
+      refs.append(refs.empty() ? "" : ",").append(inner.substr(at == 0 ? 0 : at + 2, 3));
+    data += inner + "#32=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(" + refs +
+            "));\n#31=IFCREPRESENTATIONMAP(#3,#32);\n";
+  }
+  for (const auto& [beam, first, op, placement, name] :
+       {std::tuple{0, 40, "#22", "#4", "52"}, std::tuple{1, 45, "#23", "#20", "62"}}) {
+    std::string refs;
+    for (size_t k = 0; k < items[beam].size(); ++k) {
+      std::string item = items[beam][k];
+      if (const size_t at = item.find("$OP"); at != std::string::npos) item.replace(at, 3, op);
+      data += Printf("#%d=%s;\n", first + static_cast<int>(k), item.c_str());
+      refs.append(refs.empty() ? "#" : ",#").append(std::to_string(first + static_cast<int>(k)));
+    }
+    data += Printf("#%d=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(%s));\n", first + 8, refs.c_str()) +
+            Printf("#%d=IFCPRODUCTDEFINITIONSHAPE($,$,(#%d));\n", first + 9, first + 8) +
+            Printf("#%s=IFCBEAM('%svctVUKr0kugbFTf53O9L',$,'Beam',$,$,%s,#%d,$);\n", name, name, placement, first + 9);
+  }
+  return data;
+}
+
+// The import makes a body of a key it made before by copying that one, moved from where the
+// mapping handed out with the first puts it to where the one handed out with this one does: every
+// body keyed alike lies alike relative to its mapping, in every product, and no product keys two
+// bodies alike. Bodies its items place apart lie alike relative to the representation those items
+// are in, wherever lone mapped items place it. Every copy is read where its items put it.
+TEST_F(ImportBodies, BodiesKeyedAlikeLieAlikeWhereTheirMappingsPutThem) {
+  const struct {
+    const char* what;
+    std::string inner;
+    std::vector<std::string> items[2];
+    std::vector<double> copies[2];  // the x of each copy of each beam, metres
+    size_t alike;                   // keys the beams share
+  } cases[] = {
+      {"one mapped item", "", {{"IFCMAPPEDITEM(#30,$OP)"}, {"IFCMAPPEDITEM(#30,$OP)"}}, {{5}, {25}}, 1},
+      {"a lone item of a map of a lone item, and the map's item",
+       "#33=IFCMAPPEDITEM(#30,#21);\n",
+       {{"IFCMAPPEDITEM(#31,$OP)"}, {"IFCMAPPEDITEM(#30,$OP)"}},
+       {{6}, {25}},
+       1},
+      {"a map placed twice",
+       "",
+       {{"IFCMAPPEDITEM(#30,#21)", "IFCMAPPEDITEM(#30,$OP)"}, {"IFCMAPPEDITEM(#30,#21)", "IFCMAPPEDITEM(#30,$OP)"}},
+       {{3, 5}, {21, 25}},
+       0},
+      {"a lone item of a map placed twice",
+       "#33=IFCMAPPEDITEM(#30,#21);\n#34=IFCMAPPEDITEM(#30,#23);\n",
+       {{"IFCMAPPEDITEM(#31,$OP)"}, {"IFCMAPPEDITEM(#31,$OP)"}},
+       {{6, 10}, {26, 30}},
+       1},
+      {"a map placed twice, and one item of the map",
+       "",
+       {{"IFCMAPPEDITEM(#30,#21)", "IFCMAPPEDITEM(#30,$OP)"}, {"IFCMAPPEDITEM(#30,$OP)"}},
+       {{3, 5}, {25}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(BeamsOfCopies(c.inner, c.items));
+    std::map<uint64_t, double> offsets[2];  // of each keyed body from its mapping, by key
+    for (int read = 0; read < 2; ++read) {
+      if (read == 1) {
+        ASSERT_EQ(VNTarquenModel_nextIterator(m_model, &m_iterator), 0);
+      }
+      MoveTo("IfcBeam");
+      const std::string current = CurrentClass();
+      SCOPED_TRACE(current);
+      const int beam = current == "IfcBeam #62" ? 1 : 0;
+      Owned<hsaVNBrepList_free> breps;
+      vnidlist* ids = nullptr;  // the product's own
+      bool shared = false;
+      Transform mapping;
+      ASSERT_EQ(VNTarquenModel_getBrep(m_model, breps.Out(), &ids, &m_iterator, &shared, &mapping, nullptr), 0);
+      EXPECT_TRUE(shared);
+      ASSERT_EQ(hsaVNBrepList_getCount(breps), static_cast<int>(c.copies[beam].size()));
+      for (int k = 0; k < hsaVNBrepList_getCount(breps); ++k) {
+        const vnbrep* copy = hsaVNBrepList_getBrep(breps, k);
+        DRange3d range;
+        ASSERT_EQ(hsaVNBrep_getRange(copy, &range), 0);
+        EXPECT_NEAR(range.low.x, c.copies[beam][k] * kScale, 1e-6 * kScale) << k;
+        EXPECT_NEAR(range.high.x, (c.copies[beam][k] + 1) * kScale, 1e-6 * kScale) << k;
+        if (const uint64_t key = hsaVNBrep_getUserData2(copy)) {
+          EXPECT_TRUE(offsets[beam].emplace(key, range.low.x - mapping.form3d[0][3]).second) << "key " << key;
+        }
+      }
+    }
+    size_t alike = 0;
+    for (const auto& [key, offset] : offsets[0])
+      if (const auto other = offsets[1].find(key); other != offsets[1].end()) {
+        ++alike;
+        EXPECT_NEAR(other->second, offset, 1e-6 * kScale) << "key " << key;
+      }
+    EXPECT_EQ(alike, c.alike);
   }
 }
 

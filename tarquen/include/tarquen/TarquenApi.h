@@ -159,6 +159,11 @@ bool VNTarquenModel_hasRepresentation(VNTarquenModel* model, void** iterator);
 // The reasons the readers noted since the last call for which the current product cannot be made,
 // each naming the instance at fault, in a new list (null when there are none); the call clears them.
 VNTarquenResult VNTarquenModel_takeRefusals(VNTarquenModel* model, vnwstringlist** reasons);
+// The current product's bodies. A body keyed (its second user-data value: the item it was read
+// of, or for the first body of a representation whose items place copies apart, that
+// representation) lies relative to `*transform` (the product's placement after the mapping of its
+// body) as every body of its key does, so that the import may copy a body of a key it made before.
+// `*shared`: the body maps a representation, or a map maps it.
 VNTarquenResult VNTarquenModel_getBrep(VNTarquenModel* model, vnbreplist** bodies, vnidlist** ids, void** iterator,
                                        bool* shared, Transform* transform, vnwstringlist** name);
 VNTarquenResult VNTarquenModel_getBrepProfiles2D(VNTarquenModel* model, vnbreplist** bodies, vnidlist** ids,
