@@ -9,6 +9,7 @@
 #include <hsa/geom/spaces.h>
 #include <hsa/testhost.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -521,6 +522,45 @@ TEST(SpaceBoundaryCleanUp, OptimisingMergesCoplanarPiecesWithOneMate) {
   ASSERT_NE(done, nullptr);
   ExpectPieces(done, {{"1501-1101-3:1502", 4000.0 * 2800}, {"1502-1101-5:1501", 4000.0 * 2800}}, "merged");
   hsaVNSpaceList_free(&done);
+  hsa::Session::Get().Reset();
+}
+
+// Each piece faces one plane of its mate, so that each has one counterpart across the wall: room
+// 1502 steps back from wall 1101 half way along it (its faces at x 3100 and 3250, both within
+// reach), or room 1501's face bends 5 along it (two planes, 0.14 degrees apart; the ends of its
+// faces, seen across them, leave a strip 0.5 wide that faces no room).
+TEST(SpaceBoundaryCleanUp, FragmentingGivesAPieceForEachPlaneOfTheMate) {
+  const double strip = 0.5 * 2800, bent = std::hypot(2000.0, 5.0) * 2800 - strip;
+  const struct {
+    const char* name;
+    std::vector<std::pair<double, double>> a, b;
+    std::vector<Piece> pieces;
+  } cases[] = {
+      {"stepped",
+       Rect(0, 0, 2900, 4000),
+       {{3100, 0}, {6000, 0}, {6000, 4000}, {3250, 4000}, {3250, 2000}, {3100, 2000}},
+       {{"1501-1101-3:1502", 2000.0 * 2800},
+        {"1501-1101-3-1:1502", 2000.0 * 2800},
+        {"1502-1101-5:1501", 2000.0 * 2800},
+        {"1502-1101-7:1501", 2000.0 * 2800}}},
+      {"bent",
+       {{0, 0}, {2900, 0}, {2905, 2000}, {2900, 4000}, {0, 4000}},
+       Rect(3100, 0, 6000, 4000),
+       {{"1501-1101-3:1502", bent},
+        {"1501-1101-3-1:x", strip},
+        {"1501-1101-4:1502", bent},
+        {"1501-1101-4-1:x", strip},
+        {"1502-1101-5:1501", 2000.0 * 2800},
+        {"1502-1101-5-1:1501", 2000.0 * 2800}}},
+  };
+  for (const auto& c : cases) {
+    LoadPlan({WallJson(1101, 1, 3000, 0, 3000, 4000), SpaceJson(1501, 2, c.a), SpaceJson(1502, 3, c.b)},
+             "hsageom-planes.plx");
+    vnspacelist* done = RunPipeline();
+    ASSERT_NE(done, nullptr) << c.name;
+    ExpectPieces(done, c.pieces, c.name);
+    hsaVNSpaceList_free(&done);
+  }
   hsa::Session::Get().Reset();
 }
 

@@ -63,6 +63,10 @@ bool SamePath(const vnidlist& a, const vnidlist& b) {
 
 }  // namespace
 
+bool SamePlane(const DPoint3d& o, const DVec3d& n, const DPoint3d& p, const DVec3d& m, double tol) {
+  return Dot(n, m) >= -kAntiparallel && std::fabs(Dot(Sub(p, o), n)) <= tol;
+}
+
 bool SealBoundaries(const vnspace& s, double gap) {
   if (!s.boundaries || s.boundaries->items.empty()) return true;
   std::vector<Face> shell;
@@ -141,9 +145,13 @@ bool FragmentBoundaries(const std::vector<vnspaceboundarylist*>& lists, double r
         if (overlap.empty() || !Clip2d(rest, overlap, 2, false, frame, tol, left)) continue;
         DropSlivers(left, tol);
         rest = std::move(left);
-        // The nearer part of a space facing it on two shell faces takes the rest of its overlap too.
-        auto same =
-            std::find_if(pieces.begin(), pieces.end(), [&](const Piece& p) { return SameSpace(*p.mate, *c.b); });
+        // A piece faces one plane of its mate: the nearer part of a space facing it on two shell faces
+        // of one plane takes the rest of its overlap too, while faces of other planes (a space stepping
+        // back from the element, a footprint bent along it) make pieces of their own, each with one
+        // counterpart.
+        auto same = std::find_if(pieces.begin(), pieces.end(), [&](const Piece& p) {
+          return SameSpace(*p.mate, *c.b) && SamePlane(p.mate->origin, p.mate->normal, c.b->origin, c.b->normal, tol);
+        });
         if (same != pieces.end())
           same->faces.insert(same->faces.end(), overlap.begin(), overlap.end());
         else
@@ -162,6 +170,8 @@ bool FragmentBoundaries(const std::vector<vnspaceboundarylist*>& lists, double r
         nb->exterior = p.mate == nullptr;
         nb->mateDistance = p.distance;
         nb->matePath = p.mate ? p.mate->spacePath : vnidlist{};
+        nb->mateOrigin = p.mate ? p.mate->origin : DPoint3d{0, 0, 0};
+        nb->mateNormal = p.mate ? p.mate->normal : DVec3d{0, 0, 0};
         result[li].push_back(std::move(nb));
       }
     }
@@ -185,7 +195,10 @@ bool OptimizeBoundaries(vnspaceboundarylist& list) {
           (!a.exterior && !SamePath(a.matePath, b.matePath)))
         continue;
       const double tol = std::max(a.tol, b.tol);
-      if (Dot(a.normal, b.normal) < -kAntiparallel || std::fabs(Dot(Sub(b.origin, a.origin), a.normal)) > tol) continue;
+      // Pieces facing two planes of the mate keep a counterpart each.
+      if (!SamePlane(a.origin, a.normal, b.origin, b.normal, tol) ||
+          (!a.exterior && !SamePlane(a.mateOrigin, a.mateNormal, b.mateOrigin, b.mateNormal, tol)))
+        continue;
       std::vector<Face> joined = a.parts, merged;
       const std::vector<Face> moved = Projected(b.parts, a.origin, a.normal);
       joined.insert(joined.end(), moved.begin(), moved.end());

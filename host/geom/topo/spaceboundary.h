@@ -21,6 +21,10 @@ struct vnspaceboundary {
   vnidlist spacePath, elementPath, matePath;
   bool exterior = true;
   double mateDistance = 0;
+  // The plane of the mate's boundary: a piece faces one plane of its mate, so that each piece has
+  // one counterpart across the element.
+  DPoint3d mateOrigin{0, 0, 0};
+  DVec3d mateNormal{0, 0, 0};
   std::vector<hsa::geom::Face> parts;  // on the shell face
   DPoint3d origin;                     // of the shell face's plane
   DVec3d normal;                       // outward
@@ -72,10 +76,13 @@ void SortBoundaries(vnspaceboundarylist& list);
 // Uncovered slivers of the shell faces (mean width 2 area / perimeter at most the gap) join the
 // boundary nearest to them on the same face.
 bool SealBoundaries(const vnspace& s, double gap);
-// Splits every boundary where its mate changes: one piece per neighbouring space across the same
-// element (nearest first), the rest exterior.
+// Splits every boundary where its mate changes: one piece per plane of a neighbouring space's
+// boundaries across the same element (nearest first), the rest exterior.
 bool FragmentBoundaries(const std::vector<vnspaceboundarylist*>& lists, double reach);
-// Merges boundaries of one element in one plane with the same mate (or both exterior).
+// Merges boundaries of one element in one plane facing one plane of the same mate (or both
+// exterior).
 bool OptimizeBoundaries(vnspaceboundarylist& list);
+// Whether the planes through o and p with the unit normals n and m are one, facing one way.
+bool SamePlane(const DPoint3d& o, const DVec3d& n, const DPoint3d& p, const DVec3d& m, double tol);
 
 }  // namespace hsa::geom::space

@@ -413,6 +413,8 @@ StatusInt hsaVNSpaceBoundaryList_findMates(vnspaceboundarylist* const* lists, in
       a->exterior = false;
       a->mateDistance = d;
       a->matePath = b->spacePath;
+      a->mateOrigin = b->origin;
+      a->mateNormal = b->normal;
     }
   }
   return 0;
