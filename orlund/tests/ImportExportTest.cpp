@@ -2,6 +2,8 @@
 // to IFC2x3 and to the IFC4 Design Transfer View, in the test's own process: each opening of the
 // file voids its element once in every written file, however many layers the element has.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +21,7 @@
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <nlohmann/json.hpp>
+#include <stepkit/rose.h>
 #include <velmora/testing/ExportFixture.h>
 #include <zephrin/MessageNumbers.h>
 
@@ -405,6 +408,158 @@ TEST_F(ImportExport, TextsComeInAndEachExportLeavesThemOutWithOneNotice) {
     EXPECT_EQ(notices,
               (std::vector<std::pair<int, std::string>>{{11, "3 texts were left out: no IFC export writes text"}}));
   }
+}
+
+// Where a second-level boundary of a written file lies: the unit normal of its surface's plane (either
+// way: a surface model's faces need not run round it one way) and its centroid, moved by its space's
+// placement (the spaces here stand unturned in one storey), its space and its element.
+struct WrittenBoundary {
+  double normal[3] = {0, 0, 0}, centroid[3] = {0, 0, 0};
+  const RoseObject *space = nullptr, *element = nullptr, *counterpart = nullptr;
+  bool internal = false;
+};
+
+std::map<const RoseObject*, WrittenBoundary> SecondLevelBoundaries(RoseDesign* design) {
+  std::map<const RoseObject*, WrittenBoundary> out;
+  for (RoseObject* relation : design->Instances()) {
+    if (relation->Domain()->UpperName() != "IFCRELSPACEBOUNDARY2NDLEVEL") continue;
+    WrittenBoundary& b = out[relation];
+    const RoseSelect* space = relation->GetSelect("RelatingSpace");
+    b.space = space ? space->GetObject() : nullptr;
+    b.element = relation->GetObject("RelatedBuildingElement");
+    b.counterpart = relation->GetObject("CorrespondingBoundary");
+    const RoseAttribute* side = relation->FindAttribute("InternalOrExternalBoundary");
+    b.internal = std::string(side->Underlying()->EnumeratorName(relation->GetEnum(side))) == "INTERNAL";
+    const RoseObject* surface = relation->GetObject("ConnectionGeometry");
+    const RoseSelect* relating = surface ? surface->GetSelect("SurfaceOnRelatingElement") : nullptr;
+    const RoseObject* model = relating ? relating->GetObject() : nullptr;
+    const RoseAggregate* shells = model ? model->GetAggregate("FbsmFaces") : nullptr;
+    double area = 0;
+    for (size_t i = 0; shells && i < shells->Size(); ++i) {
+      const RoseAggregate* faces = shells->GetObject(i)->GetAggregate("CfsFaces");
+      for (size_t j = 0; faces && j < faces->Size(); ++j) {
+        const RoseAggregate* bounds = faces->GetObject(j)->GetAggregate("Bounds");
+        const RoseObject* loop = bounds && bounds->Size() ? bounds->GetObject(0)->GetObject("Bound") : nullptr;
+        const RoseAggregate* points = loop ? loop->GetAggregate("Polygon") : nullptr;
+        std::vector<std::array<double, 3>> p;
+        for (size_t k = 0; points && k < points->Size(); ++k) {
+          const RoseAggregate* c = points->GetObject(k)->GetAggregate("Coordinates");
+          p.push_back({c->GetDouble(0), c->GetDouble(1), c->GetDouble(2)});
+        }
+        double n[3] = {0, 0, 0}, mid[3] = {0, 0, 0};
+        for (size_t k = 0; k < p.size(); ++k) {
+          const auto &u = p[k], &v = p[(k + 1) % p.size()];
+          n[0] += (u[1] - v[1]) * (u[2] + v[2]);
+          n[1] += (u[2] - v[2]) * (u[0] + v[0]);
+          n[2] += (u[0] - v[0]) * (u[1] + v[1]);
+          for (int d = 0; d < 3; ++d) mid[d] += u[d] / static_cast<double>(p.size());
+        }
+        const double own = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+        for (int d = 0; d < 3; ++d) {
+          b.normal[d] += n[d] / 2;
+          b.centroid[d] += mid[d] * own;
+        }
+        area += own;
+      }
+    }
+    const double length = std::sqrt(b.normal[0] * b.normal[0] + b.normal[1] * b.normal[1] + b.normal[2] * b.normal[2]);
+    const RoseObject* placement = b.space ? b.space->GetObject("ObjectPlacement") : nullptr;
+    const RoseObject* axes = placement ? placement->GetObject("RelativePlacement") : nullptr;
+    const RoseAggregate* at = axes ? axes->GetObject("Location")->GetAggregate("Coordinates") : nullptr;
+    for (int d = 0; length > 0 && area > 0 && d < 3; ++d) {
+      b.normal[d] /= length;
+      b.centroid[d] = b.centroid[d] / area + (at ? at->GetDouble(static_cast<size_t>(d)) : 0);
+    }
+  }
+  return out;
+}
+
+// A wall that meets two spaces on several faces: one turning a corner between them, one bent along
+// a quarter circle in eight straight pieces, and a straight one beside a space whose outline bends
+// 5 along it (as files of older tools draw them). The Design Transfer View pairs each boundary with
+// the one of the other space across the wall, face by face, and the export ends without error;
+// each pair faces each other (parallel, their centroids across the wall from each other).
+TEST_F(ImportExport, BoundariesOfAWallMeetingTwoSpacesOnSeveralFacesPairFaceByFace) {
+  FixtureFile f;
+  using Outline = std::vector<std::pair<double, double>>;
+  const auto profile = [&](const Outline& points) {
+    std::vector<int> ids;
+    for (const auto& [x, y] : points) ids.push_back(f.Point2(x, y));
+    ids.push_back(ids.front());
+    return f.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," +
+                 FixtureFile::Ref(f.Add("IFCPOLYLINE((" + FixtureFile::Refs(ids) + "))")) + ")");
+  };
+  std::vector<int> spaces;
+  int count = 0;
+  const auto numbered = [&](const std::string& head) {
+    const std::string digits = std::to_string(++count);
+    return head + std::string(22 - head.size() - digits.size(), '0') + digits;
+  };
+  // Each case 10 m east of the one before: a wall of the outline, the two spaces.
+  const auto add = [&](double east, const Outline& wall, const Outline& a, const Outline& b) {
+    f.Product("IFCWALL", numbered("0fxTwoFaces"), "wall", f.Placement({east, 0, 0}),
+              f.Shape({f.Extrusion(profile(wall), 3000)}, "SweptSolid"));
+    for (const Outline* room : {&a, &b})
+      spaces.push_back(f.Add("IFCSPACE('" + numbered("0fxTwoFacesSpace") + "',#20,'room',$,$," +
+                             FixtureFile::Ref(f.Placement({east, 0, 0})) + "," +
+                             FixtureFile::Ref(f.Shape({f.Extrusion(profile(*room), 2800)}, "SweptSolid")) +
+                             ",$,.ELEMENT.,.INTERNAL.,$)"));
+  };
+  add(0, {{3000, 0}, {3200, 0}, {3200, 3200}, {0, 3200}, {0, 3000}, {3000, 3000}},
+      {{0, 0}, {3000, 0}, {3000, 3000}, {0, 3000}},
+      {{3200, 0}, {6200, 0}, {6200, 6200}, {0, 6200}, {0, 3200}, {3200, 3200}});
+  Outline inner, outer;
+  for (int i = 0; i <= 8; ++i) {
+    const double angle = 3.14159265358979323846 / 16 * i;
+    inner.push_back({3000 * std::cos(angle), 3000 * std::sin(angle)});
+    outer.push_back({3200 * std::cos(angle), 3200 * std::sin(angle)});
+  }
+  Outline arcWall = inner, arcA = inner, arcB = outer;
+  arcWall.insert(arcWall.end(), outer.rbegin(), outer.rend());
+  arcA.insert(arcA.begin(), {0, 0});
+  arcB.insert(arcB.end(), {{0, 6000}, {6000, 6000}, {6000, 0}});
+  add(10000, arcWall, arcA, arcB);
+  add(20000, {{3000, 0}, {3200, 0}, {3200, 4000}, {3000, 4000}},
+      {{0, 0}, {3000, 0}, {3005, 2000}, {3000, 4000}, {0, 4000}}, {{3200, 0}, {6200, 0}, {6200, 4000}, {3200, 4000}});
+  f.Add("IFCRELAGGREGATES('0fxTwoFacesRooms000001',#20,$,$,#13,(" + FixtureFile::Refs(spaces) + "))");
+
+  const std::map<std::wstring, std::string> written = ImportAndExport(f);
+  ASSERT_FALSE(HasFailure());
+  const std::string log = otest::ReadFile(Path("out/back-IFC4_DTV.ifc.log"));
+  EXPECT_EQ(log.find("ResID 123"), std::string::npos) << log;
+
+  RoseDesign* design = RoseDesign::Read(Path("out/back-IFC4_DTV.ifc"));
+  ASSERT_NE(design, nullptr);
+  const std::map<const RoseObject*, WrittenBoundary> boundaries = SecondLevelBoundaries(design);
+  // By the walls' GlobalIds: the pairs each has.
+  std::map<std::string, int> pairs;
+  for (const auto& [relation, b] : boundaries) {
+    if (!b.internal) continue;
+    ASSERT_NE(b.counterpart, nullptr) << relation->EntityId();
+    const WrittenBoundary& other = boundaries.at(b.counterpart);
+    EXPECT_EQ(other.counterpart, relation) << relation->EntityId();
+    EXPECT_NE(other.space, b.space) << relation->EntityId();
+    EXPECT_EQ(other.element, b.element) << relation->EntityId();
+    const double facing = b.normal[0] * other.normal[0] + b.normal[1] * other.normal[1] + b.normal[2] * other.normal[2];
+    EXPECT_GT(std::fabs(facing), 0.9999) << relation->EntityId();
+    double across[3], along = 0;
+    for (int d = 0; d < 3; ++d) {
+      across[d] = other.centroid[d] - b.centroid[d];
+      along += across[d] * b.normal[d];
+    }
+    for (int d = 0; d < 3; ++d) across[d] -= along * b.normal[d];
+    EXPECT_LT(std::sqrt(across[0] * across[0] + across[1] * across[1] + across[2] * across[2]), 1.0)
+        << relation->EntityId();
+    // The arc's facets lie 200 cos(5.625 degrees) apart, the bent faces' centroids 2.5 into the wall.
+    EXPECT_GT(std::fabs(along), 197.0) << relation->EntityId();
+    EXPECT_LE(std::fabs(along), 200.0 + 1e-6) << relation->EntityId();
+    ++pairs[b.element ? b.element->GetString("GlobalId") : ""];
+  }
+  // Both sides of each pair counted.
+  EXPECT_EQ(pairs, (std::map<std::string, int>{
+                       {"0fxTwoFaces00000000001", 4}, {"0fxTwoFaces00000000004", 16}, {"0fxTwoFaces00000000007", 4}}));
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <velmora/export/ElementRegistry.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include <hsa/core/element.h>
@@ -58,15 +60,36 @@ bool CElementRegistry::CounterpartLess::operator()(const std::tuple<CIdPath, CId
 
 namespace {
 
-void ReportNotExported(const CIdPath& path) {
-  // Paths are kept in the host's order, outermost attachment first, as the
-  // host resolves them.
+// Shows the message with the element of the path as the current element (paths are kept in the
+// host's order, outermost attachment first, as the host resolves them).
+template <typename... Args>
+void ShowForElement(const CIdPath& path, OutputMessagePriority priority, int message, Args... args) {
   KCElementDescr* element = nullptr;
   const bool found = hsaVNIdList_getModelData2(path.Get(), nullptr, &element) == HSA_SUCCESS && element;
   if (found) CMessageOut::PushCurrentElement(element);
-  CMessageOut::Show(OutputMessagePriority::Warning, MSG_BOUNDING_ELEMENT_NOT_EXPORTED);
+  CMessageOut::Show(priority, message, args...);
   if (found) CMessageOut::PopCurrentElement();
   hsaElmdscr_freeAll(&element);
+}
+
+void ReportNotExported(const CIdPath& path) {
+  ShowForElement(path, OutputMessagePriority::Warning, MSG_BOUNDING_ELEMENT_NOT_EXPORTED);
+}
+
+// Faces within about a degree of antiparallel face each other across their element.
+constexpr double kFacing = -0.9998;
+
+// How far apart two boundaries lie across their planes: their centroids' distance along the
+// first's plane.
+double Apart(const BoundaryFace& a, const BoundaryFace& b) {
+  DVec3d d{b.centroid.x - a.centroid.x, b.centroid.y - a.centroid.y, b.centroid.z - a.centroid.z};
+  const double along = d.x * a.normal.x + d.y * a.normal.y + d.z * a.normal.z;
+  d = {d.x - along * a.normal.x, d.y - along * a.normal.y, d.z - along * a.normal.z};
+  return d.Magnitude();
+}
+
+bool Facing(const BoundaryFace& a, const BoundaryFace& b) {
+  return a.normal.x * b.normal.x + a.normal.y * b.normal.y + a.normal.z * b.normal.z <= kFacing;
 }
 
 // The boundary and what was made for it alone: its surface down to its loops
@@ -116,7 +139,22 @@ void CElementRegistry::Finish() {
   m_waiting.clear();
   for (ifc4::IfcRelSpaceBoundary* boundary : m_virtual) DropBoundary(boundary);
   m_virtual.clear();
+  ReportUnpaired();
   m_counterparts.clear();
+}
+
+void CElementRegistry::ReportUnpaired() {
+  const auto kept = [](const Counterpart& c) { return !c.boundary->IsTrashed(); };
+  for (const auto& [key, boundaries] : m_counterparts) {
+    const auto& [element, space, other] = key;
+    const auto reverse =
+        m_counterparts.find(std::make_tuple(CIdPath(element.Get()), CIdPath(other.Get()), CIdPath(space.Get())));
+    if (reverse == m_counterparts.end() || std::none_of(reverse->second.begin(), reverse->second.end(), kept)) continue;
+    for (const Counterpart& c : boundaries)
+      if (!c.paired && kept(c))
+        ShowForElement(element, OutputMessagePriority::Error, MSG_MORE_THAN_ONE_COUNTERPART,
+                       PathText(element.Get()).c_str(), PathText(other.Get()).c_str());
+  }
 }
 
 void CElementRegistry::Register(ifc4::IfcElement* element, const vnidlist* idPath) {
@@ -144,19 +182,31 @@ void CElementRegistry::AddWaitingBoundary(ifc4::IfcRelSpaceBoundary* boundary, c
 }
 
 void CElementRegistry::AddCounterpart(ifc4::IfcRelSpaceBoundary2ndLevel* boundary, const vnidlist* spacePath,
-                                      const vnidlist* otherSpacePath, const vnidlist* elementPath) {
+                                      const vnidlist* otherSpacePath, const vnidlist* elementPath,
+                                      const std::optional<BoundaryFace>& face) {
   if (!boundary) return;
-  const bool spaceFirst = hsaVNIdList_compareAssoc(spacePath, otherSpacePath) >= 0;
-  auto key = std::make_tuple(CIdPath(elementPath), CIdPath(spaceFirst ? spacePath : otherSpacePath),
-                             CIdPath(spaceFirst ? otherSpacePath : spacePath));
-  const auto [it, added] = m_counterparts.try_emplace(std::move(key), boundary);
-  if (added) return;
-  if (ifc4::IfcRelSpaceBoundary2ndLevel* first = it->second) {
-    first->CorrespondingBoundary(boundary);
-    boundary->CorrespondingBoundary(first);
-    it->second = nullptr;
-    return;
+  Counterpart own{boundary, face, false};
+  const auto other =
+      m_counterparts.find(std::make_tuple(CIdPath(elementPath), CIdPath(otherSpacePath), CIdPath(spacePath)));
+  if (other != m_counterparts.end()) {
+    Counterpart* best = nullptr;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (Counterpart& c : other->second) {
+      if (c.paired) continue;
+      const bool known = face && c.face;
+      if (known && !Facing(*face, *c.face)) continue;
+      const double apart = known ? Apart(*face, *c.face) : std::numeric_limits<double>::infinity();
+      if (!best || apart < nearest) {
+        best = &c;
+        nearest = apart;
+      }
+    }
+    if (best) {
+      best->boundary->CorrespondingBoundary(boundary);
+      boundary->CorrespondingBoundary(best->boundary);
+      best->paired = own.paired = true;
+    }
   }
-  CMessageOut::Show(OutputMessagePriority::Error, MSG_MORE_THAN_ONE_COUNTERPART, PathText(elementPath).c_str(),
-                    PathText(otherSpacePath).c_str());
+  m_counterparts[std::make_tuple(CIdPath(elementPath), CIdPath(spacePath), CIdPath(otherSpacePath))].push_back(
+      std::move(own));
 }

@@ -1,8 +1,10 @@
 #include <velmora/export/ExportAsIfcSpace.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include <hsa/core/owned.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/spaceboundaries.h>
 #include <hsa/geom/brep.h>
@@ -44,6 +46,25 @@ class OwnedIdPath {
   vnidlist* m_path = nullptr;
 };
 
+// Where the boundary's sheets lie: their area-weighted normal and their centroid; none for sheets
+// without area.
+std::optional<BoundaryFace> FaceOf(const vnbreplist* sheets) {
+  BoundaryFace face;
+  double area = 0, unused = 0;
+  hsa::Owned<hsaVNPolyList_free> polygons;
+  if (!sheets || hsaVNBrepList_getMassProperties(sheets, &area, &unused, &face.centroid) != HSA_SUCCESS ||
+      !(area > 0) || hsaVNBrepList_getPolyList(sheets, polygons.Out(), 0) != HSA_SUCCESS)
+    return std::nullopt;
+  for (int i = 0, n = hsaVNPolyList_getCount(polygons); i < n; ++i) {
+    double own = 0;
+    DVec3d normal;
+    if (hsaVNPoly_getAreaAndNormal(hsaVNPolyList_getPoly(polygons, i), &own, &normal) != HSA_SUCCESS) continue;
+    face.normal = {face.normal.x + own * normal.x, face.normal.y + own * normal.y, face.normal.z + own * normal.z};
+  }
+  if (face.normal.Normalize() == 0) return std::nullopt;
+  return face;
+}
+
 }  // namespace
 
 int CExportAsIfcSpace::Export() {
@@ -83,6 +104,8 @@ void CExportAsIfcSpace::ExportBoundary(vnspaceboundary* boundary, int level) {
   OwnedIdPath element;
   if (hsaVNSpaceBoundary_getIdPathBoundingCompound(boundary, element.Out()) != HSA_SUCCESS)
     hsaVNIdList_free(element.Out());
+  hsa::Owned<hsaVNBrepList_free> sheets;
+  if (hsaVNSpaceBoundary_getGeometry(boundary, sheets.Out()) != HSA_SUCCESS) sheets.Reset();
 
   ifc4::IfcRelSpaceBoundary* relation = nullptr;
   if (level == 2) {
@@ -91,7 +114,8 @@ void CExportAsIfcSpace::ExportBoundary(vnspaceboundary* boundary, int level) {
     if (hsaVNSpaceBoundary_getIdPathMate(boundary, mate.Out()) == HSA_SUCCESS && IdPath_HasValue(mate.Get())) {
       second->InternalOrExternalBoundary(ifc4::IfcInternalOrExternalEnum_INTERNAL);
       if (relationships)
-        relationships->AddBoundaryCounterpart(second, element.Get(), m_exporter->GetIdList(), mate.Get());
+        relationships->AddBoundaryCounterpart(second, element.Get(), m_exporter->GetIdList(), mate.Get(),
+                                              FaceOf(sheets));
     } else {
       second->InternalOrExternalBoundary(ifc4::IfcInternalOrExternalEnum_EXTERNAL);
     }
@@ -116,19 +140,15 @@ void CExportAsIfcSpace::ExportBoundary(vnspaceboundary* boundary, int level) {
   if (hsaVNSpaceBoundary_getUniqueId(boundary, id, kIdSize) == HSA_SUCCESS) relation->Name(wcs2ifc_Encode(id, CP_UTF8));
   if (CGlobalIdGenerator* ids = context ? context->GlobalIds() : nullptr)
     ids->AssignFromName(relation, relation->isset_Name() ? relation->Name() : "", space);
-  if (ifc4::IfcConnectionSurfaceGeometry* surface = BoundarySurface(boundary)) relation->ConnectionGeometry(surface);
+  if (ifc4::IfcConnectionSurfaceGeometry* surface = BoundarySurface(sheets)) relation->ConnectionGeometry(surface);
 }
 
-ifc4::IfcConnectionSurfaceGeometry* CExportAsIfcSpace::BoundarySurface(vnspaceboundary* boundary) {
-  vnbreplist* geometry = nullptr;
-  if (hsaVNSpaceBoundary_getGeometry(boundary, &geometry) != HSA_SUCCESS || !geometry) {
-    hsaVNBrepList_free(&geometry);
+ifc4::IfcConnectionSurfaceGeometry* CExportAsIfcSpace::BoundarySurface(const vnbreplist* geometry) {
+  vnbreplist* copy = nullptr;
+  if (!geometry || hsaVNBrepList_duplicate(&copy, geometry) != HSA_SUCCESS || !copy) {
+    hsaVNBrepList_free(&copy);
     return nullptr;
   }
-  vnbreplist* copy = nullptr;
-  const bool copied = hsaVNBrepList_duplicate(&copy, geometry) == HSA_SUCCESS && copy;
-  hsaVNBrepList_free(&geometry);
-  if (!copied) return nullptr;
   if (const CLocalPlacement* placement = m_exporter->GetPlacement()) {
     ::Transform toSpace;
     placement->GetGlobalInverse(toSpace);

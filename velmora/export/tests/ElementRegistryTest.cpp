@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <hsa/port/text.h>
@@ -72,29 +73,81 @@ TEST_F(ElementRegistryTest, WaitingBoundaryBecomesPhysicalWithItsElement) {
   EXPECT_TRUE(etest::Messages().empty());
 }
 
+// The boundaries of an element between two spaces pair across them, never two of one space: a
+// third, once the export ends, gives message 123.
 TEST_F(ElementRegistryTest, TwoCounterpartsPairAndAThirdIsReported) {
   auto wall = etest::IdPath(L"101"), spaceA = etest::IdPath(L"501"), spaceB = etest::IdPath(L"502");
   auto* ab = Boundary();
-  auto* ba = Boundary();
   auto* third = Boundary();
+  auto* ba = Boundary();
   auto* otherElement = Boundary();
   m_registry->AddCounterpart(ab, spaceA.get(), spaceB.get(), wall.get());
+  m_registry->AddCounterpart(third, spaceA.get(), spaceB.get(), wall.get());
   m_registry->AddCounterpart(otherElement, spaceB.get(), spaceA.get(), etest::IdPath(L"102").get());
   EXPECT_FALSE(ab->isset_CorrespondingBoundary());
+  EXPECT_FALSE(third->isset_CorrespondingBoundary());
   hsa::TheJournal().Clear();
   m_registry->AddCounterpart(ba, spaceB.get(), spaceA.get(), wall.get());
   EXPECT_EQ(ab->CorrespondingBoundary(), ba);
   EXPECT_EQ(ba->CorrespondingBoundary(), ab);
+  EXPECT_FALSE(third->isset_CorrespondingBoundary());
   EXPECT_FALSE(otherElement->isset_CorrespondingBoundary());
   EXPECT_TRUE(etest::Messages().empty());
 
-  m_registry->AddCounterpart(third, spaceA.get(), spaceB.get(), wall.get());
+  m_registry->Finish();
   EXPECT_FALSE(third->isset_CorrespondingBoundary());
   EXPECT_EQ(ab->CorrespondingBoundary(), ba);
   const auto messages = etest::Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].brief, "ASM generation error: more than one counterpart for element 101 at space 502");
   EXPECT_EQ(messages[0].priority, 10);
+}
+
+// A wall turning a corner between two spaces bounds each on two faces, and a wall with a jog on two
+// planes: each boundary pairs with the one facing it across the wall (antiparallel, the nearest
+// across their planes), whatever order the host gives them in.
+TEST_F(ElementRegistryTest, EachBoundaryPairsWithTheOneFacingIt) {
+  struct Side {
+    DVec3d normal;
+    DPoint3d centroid;
+  };
+  const struct {
+    const char* name;
+    std::vector<Side> a, b;  // b[i] faces a[i]
+  } cases[] = {
+      {"corner",
+       {{{1, 0, 0}, {3000, 1500, 1400}}, {{0, 1, 0}, {1500, 3000, 1400}}},
+       {{{-1, 0, 0}, {3200, 1500, 1400}}, {{0, -1, 0}, {1500, 3200, 1400}}}},
+      {"jog",
+       {{{1, 0, 0}, {3000, 1500, 1400}}, {{1, 0, 0}, {3100, 4500, 1400}}},
+       {{{-1, 0, 0}, {3200, 1500, 1400}}, {{-1, 0, 0}, {3300, 4500, 1400}}}},
+  };
+  for (const auto& c : cases)
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (reversed ? " reversed" : ""));
+      m_registry = std::make_unique<CElementRegistry>();
+      auto wall = etest::IdPath(L"101"), spaceA = etest::IdPath(L"501"), spaceB = etest::IdPath(L"502");
+      std::vector<ifc4::IfcRelSpaceBoundary2ndLevel*> a, b;
+      for (const Side& side : c.a) {
+        a.push_back(Boundary());
+        m_registry->AddCounterpart(a.back(), spaceA.get(), spaceB.get(), wall.get(),
+                                   BoundaryFace{side.normal, side.centroid});
+      }
+      b.resize(c.b.size());
+      for (size_t k = 0; k < c.b.size(); ++k) {
+        const size_t i = reversed ? c.b.size() - 1 - k : k;
+        b[i] = Boundary();
+        m_registry->AddCounterpart(b[i], spaceB.get(), spaceA.get(), wall.get(),
+                                   BoundaryFace{c.b[i].normal, c.b[i].centroid});
+      }
+      hsa::TheJournal().Clear();
+      m_registry->Finish();
+      for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i]->CorrespondingBoundary(), b[i]) << i;
+        EXPECT_EQ(b[i]->CorrespondingBoundary(), a[i]) << i;
+      }
+      EXPECT_TRUE(etest::Messages().empty());
+    }
 }
 
 // At the end of the export a boundary names the element that bounds its space, or is not written:

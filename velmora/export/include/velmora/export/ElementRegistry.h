@@ -1,16 +1,19 @@
 #pragma once
 // Which host element became which IfcElement, for the space boundaries that
 // name an element before it is written: such a boundary waits under the
-// element's id path until the element is registered, and the two second-level
-// boundaries of one element between the same two spaces are paired. Owned by
+// element's id path until the element is registered, and each second-level
+// boundary of an element between two spaces is paired with the one of the
+// other space that faces it across the element. Owned by
 // the relationship collector, whose end reports the elements that never
 // arrived (message 259) and leaves out the boundaries left without element.
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
+#include <hsa/geomtypes.h>
 #include <ifc4/fwd.h>
 
 struct vnidlist;
@@ -40,6 +43,13 @@ struct IdPathLess {
   bool operator()(const CIdPath& a, const CIdPath& b) const;
 };
 
+// Where a second-level boundary lies: the unit normal of its surface (out of
+// its space) and the centroid, in the host's coordinates.
+struct BoundaryFace {
+  DVec3d normal{0, 0, 0};
+  DPoint3d centroid{0, 0, 0};
+};
+
 class CElementRegistry {
  public:
   CElementRegistry() = default;
@@ -57,12 +67,19 @@ class CElementRegistry {
   // Once every element is written: message 259 once per element whose
   // boundaries still wait, and every boundary without its element (waiting, or
   // VIRTUAL) leaves the data set with its surface. A file's boundary must
-  // name the element that bounds its space.
+  // name the element that bounds its space. Then message 123 for each boundary
+  // left without counterpart where the other space has boundaries of the
+  // element: they were all taken by others.
   void Finish();
-  // The second boundary of an element between the same two spaces becomes the
-  // counterpart of the first and the first of it; a third gives message 123.
+  // The boundary of an element at a space whose mate is the other space
+  // becomes the counterpart of a boundary of that element at the other space
+  // whose mate is this one, not yet paired, and that one of it: of those that
+  // face it (antiparallel), the one nearest across their planes; without a
+  // face on either side, the first. An element that bounds both spaces on
+  // several faces (a wall turning a corner between them) pairs face by face.
   void AddCounterpart(ifc4::IfcRelSpaceBoundary2ndLevel* boundary, const vnidlist* spacePath,
-                      const vnidlist* otherSpacePath, const vnidlist* elementPath);
+                      const vnidlist* otherSpacePath, const vnidlist* elementPath,
+                      const std::optional<BoundaryFace>& face = std::nullopt);
 
  private:
   struct CounterpartLess {
@@ -70,8 +87,18 @@ class CElementRegistry {
                     const std::tuple<CIdPath, CIdPath, CIdPath>& b) const;
   };
 
+  struct Counterpart {
+    ifc4::IfcRelSpaceBoundary2ndLevel* boundary = nullptr;
+    std::optional<BoundaryFace> face;
+    bool paired = false;
+  };
+  using CounterpartKey = std::tuple<CIdPath, CIdPath, CIdPath>;
+
+  void ReportUnpaired();
+
   std::map<CIdPath, std::vector<ifc4::IfcRelSpaceBoundary*>, IdPathLess> m_waiting;
   std::vector<ifc4::IfcRelSpaceBoundary*> m_virtual;
-  // (element, greater space, lesser space) -> the first boundary, or null once paired.
-  std::map<std::tuple<CIdPath, CIdPath, CIdPath>, ifc4::IfcRelSpaceBoundary2ndLevel*, CounterpartLess> m_counterparts;
+  // (element, space, other space) -> the boundaries of the element at the space
+  // whose mate is the other space, in the order they came.
+  std::map<CounterpartKey, std::vector<Counterpart>, CounterpartLess> m_counterparts;
 };

@@ -8,6 +8,7 @@
 #include <ifc4/fwd.h>
 #include <velmora/export/ExportAsIfcEntity.h>
 
+struct vnbreplist;
 struct vnspace;
 struct vnspaceboundary;
 
@@ -21,9 +22,9 @@ class CExportAsIfcSpace : public CExportAsIfcEntity {
  private:
   void ExportBoundaries(vnspace* space);
   void ExportBoundary(vnspaceboundary* boundary, int level);
-  // The boundary's sheets in the space's coordinates as a surface model on
-  // both sides; null without geometry.
-  ifc4::IfcConnectionSurfaceGeometry* BoundarySurface(vnspaceboundary* boundary);
+  // The boundary's sheets (the host's geometry of it) in the space's
+  // coordinates as a surface model on both sides; null without geometry.
+  ifc4::IfcConnectionSurfaceGeometry* BoundarySurface(const vnbreplist* geometry);
 
   // First- and second-level boundaries by host record, for their parents.
   std::map<const vnspaceboundary*, ifc4::IfcRelSpaceBoundary1stLevel*> m_boundaries;

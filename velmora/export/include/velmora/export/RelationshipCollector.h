@@ -53,8 +53,9 @@ class CRelationshipCollector {
     m_registry->AddWaitingBoundary(boundary, elementPath);
   }
   void AddBoundaryCounterpart(ifc4::IfcRelSpaceBoundary2ndLevel* boundary, const vnidlist* elementPath,
-                              const vnidlist* spacePath, const vnidlist* otherSpacePath) {
-    m_registry->AddCounterpart(boundary, spacePath, otherSpacePath, elementPath);
+                              const vnidlist* spacePath, const vnidlist* otherSpacePath,
+                              const std::optional<BoundaryFace>& face = std::nullopt) {
+    m_registry->AddCounterpart(boundary, spacePath, otherSpacePath, elementPath, face);
   }
   CElementRegistry& Registry() { return *m_registry; }
   // The system collector, where the ports register their system types; null
