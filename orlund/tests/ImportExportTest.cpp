@@ -562,4 +562,130 @@ TEST_F(ImportExport, BoundariesOfAWallMeetingTwoSpacesOnSeveralFacesPairFaceByFa
   RoseInterface::EmptyTrash();
 }
 
+// A filled opening that only touches its element, as writers place them: a door's opening against a
+// wall's face and swept away from it, a window's swept up to the other face and stopping there, a
+// skylight's standing on a roof slab and swept up. The door or window it holds says the element is
+// open there: each cuts into its element by its depth and is filled in both schemas, in a plain
+// wall, a standard wall without layers and one of three leaves. An opening against a face that holds
+// nothing is kept as the file has it (it cuts nothing), and a filled one beside the wall's face,
+// swept along it, is named: its door fills no hole.
+TEST_F(ImportExport, AFilledOpeningThatOnlyTouchesItsElementCutsIntoIt) {
+  FixtureFile f;
+  int count = 0;
+  const auto numbered = [&](const std::string& head) {
+    const std::string digits = std::to_string(++count);
+    return head + std::string(22 - head.size() - digits.size(), '0') + digits;
+  };
+  const int alongX = f.Add("IFCDIRECTION((1.,0.,0.))");
+  const int alongY = f.Add("IFCDIRECTION((0.,1.,0.))");
+  const int backY = f.Add("IFCDIRECTION((0.,-1.,0.))");
+  // An opening of a `width` x `height` profile at `at`, its plane's normal `axis` and its x `across`
+  // (the profile's y is up for the walls' openings), swept `depth` along the normal; a filler of the
+  // class given, 50 thick, at `fillerAt`, fills it.
+  std::vector<int> openingIds;
+  const auto opening = [&](int host, const Point& at, int axis, int across, double width, double height, double depth,
+                           const char* filler, const Point& fillerAt) {
+    const int position = f.Add("IFCAXIS2PLACEMENT3D(" + FixtureFile::Ref(f.Point3({0, 0, 0})) + "," +
+                               FixtureFile::Ref(axis) + "," + FixtureFile::Ref(across) + ")");
+    const int solid =
+        f.Add("IFCEXTRUDEDAREASOLID(" + FixtureFile::Ref(f.Rectangle(width, height)) + "," +
+              FixtureFile::Ref(position) + ",#" + std::to_string(f.Up()) + "," + FixtureFile::Real(depth) + ")");
+    const int made = f.Add("IFCOPENINGELEMENT('" + numbered("0fxTouching") + "',#20,'Opening',$,$," +
+                           FixtureFile::Ref(f.Placement(at)) + "," +
+                           FixtureFile::Ref(f.Shape({solid}, "SweptSolid", false)) + ",$)");
+    openingIds.push_back(made);
+    f.Add("IFCRELVOIDSELEMENT('" + numbered("0fxTouchingVoids") + "',#20,$,$," + FixtureFile::Ref(host) + "," +
+          FixtureFile::Ref(made) + ")");
+    if (!filler) return;
+    const int product = f.Product(filler, numbered("0fxTouchingFiller"), "filler", f.Placement(fillerAt),
+                                  f.Shape({f.Extrusion(f.Rectangle(width, 50), height)}, "SweptSolid"),
+                                  "," + FixtureFile::Real(height) + "," + FixtureFile::Real(width));
+    f.Add("IFCRELFILLSELEMENT('" + numbered("0fxTouchingFills") + "',#20,$,$," + FixtureFile::Ref(made) + "," +
+          FixtureFile::Ref(product) + ")");
+  };
+  const struct {
+    const char* cls;
+    const char* globalId;
+    bool axis, layers;
+  } walls[] = {{"IFCWALL", "0fxTouchingPlain000001", false, false},
+               {"IFCWALLSTANDARDCASE", "0fxTouchingNoLayers001", true, false},
+               {"IFCWALLSTANDARDCASE", "0fxTouchingLeaves00001", true, true}};
+  for (size_t k = 0; k < std::size(walls); ++k) {
+    const auto& w = walls[k];
+    const double y = 5000.0 * static_cast<double>(k);
+    std::vector<int> representations;
+    if (w.axis)
+      representations.push_back(f.Add(
+          "IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+          FixtureFile::Ref(f.Add("IFCPOLYLINE((" + FixtureFile::Refs({f.Point2(0, 100), f.Point2(5000, 100)}) + "))")) +
+          "))"));
+    const int wall =
+        f.Product(w.cls, w.globalId, "wall", f.Placement({0, y, 0}),
+                  f.Shape({f.Extrusion(f.Rectangle(5000, 200), 3000)}, "SweptSolid", true, representations));
+    if (w.layers) {
+      std::vector<int> made;
+      for (double thickness : {100.0, 50.0, 50.0})
+        made.push_back(f.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(f.Add("IFCMATERIAL('Leaf')")) + "," +
+                             FixtureFile::Real(thickness) + ",$)"));
+      const int usage = f.Add("IFCMATERIALLAYERSETUSAGE(" +
+                              FixtureFile::Ref(f.Add("IFCMATERIALLAYERSET((" + FixtureFile::Refs(made) + "),'Set')")) +
+                              ",.AXIS2.,.POSITIVE.,0.)");
+      f.Add("IFCRELASSOCIATESMATERIAL('" + numbered("0fxTouchingLayers") + "',#20,$,$,(" + FixtureFile::Ref(wall) +
+            ")," + FixtureFile::Ref(usage) + ")");
+    }
+    // Against the face y = 0, swept 200 away from it; swept up to the face y = 200 from 200 before it;
+    // against the face y = 0 and holding nothing.
+    opening(wall, {1000, y, 0}, backY, alongX, 900, 2100, 200, "IFCDOOR", {1000, y + 75, 0});
+    opening(wall, {2500, y + 400, 900}, backY, alongX, 1000, 1200, 200, "IFCWINDOW", {2500, y + 75, 900});
+    opening(wall, {4000, y, 1000}, backY, alongX, 600, 600, 200, nullptr, {});
+  }
+  // Beside the plain wall's face y = 0, swept along it.
+  opening(f.Product("IFCWALL", "0fxTouchingBeside00001", "wall", f.Placement({0, 20000, 0}),
+                    f.Shape({f.Extrusion(f.Rectangle(5000, 200), 3000)}, "SweptSolid")),
+          {1000, 19800, 0}, alongX, alongY, 200, 2100, 900, "IFCDOOR", {1000, 20075, 0});
+  const int besideOpening = openingIds.back();
+  // A roof slab 200 thick at 3000, a skylight's opening standing on it and swept up.
+  const int slab = f.Product("IFCSLAB", "0fxTouchingSlab0000001", "roof", f.Placement({0, 30000, 3000}),
+                             f.Shape({f.Extrusion(f.Rectangle(4000, 3000), 200)}, "SweptSolid"), ",.ROOF.");
+  opening(slab, {1000, 31000, 3200}, f.Up(), alongX, 600, 600, 300, "IFCWINDOW", {1000, 31000, 3050});
+
+  const std::map<std::wstring, std::string> written = ImportAndExport(f);
+  ASSERT_FALSE(HasFailure());
+  // The opening beside the wall is named; nothing else is.
+  EXPECT_EQ(Messages(11), (std::vector<std::string>{"Opening #" + std::to_string(besideOpening) +
+                                                    " IfcOpeningElement lies beside the element it voids and cuts "
+                                                    "nothing of it: what fills it fills no hole"}));
+  // Each wall's body has the door and the window cut from it, the roof the skylight.
+  std::multiset<long long> volumes;
+  HsaModelRefIterator* it = nullptr;
+  ASSERT_EQ(hsaModelRefIterator_create(&it, hsaModelRef_getActive(), HSA_MODELREF_ITERATE_REFERENCES, 0), HSA_SUCCESS);
+  while (PlxModelRef* model = hsaModelRefIterator_getNext(it))
+    for (uint32_t position = 0; position < hsaModelRef_getEof(model); ++position) {
+      hsa::Owned<hsaElmdscr_freeAll> element;
+      hsa::Owned<hsaVNFormRecipeList_free> recipes;
+      hsa::Owned<hsaVNBrepList_free> breps;
+      double own = 0;
+      if (hsaElmdscr_read(element.Out(), position, model) != HSA_SUCCESS ||
+          hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element) != HSA_SUCCESS || !recipes ||
+          hsaVNFormRecipeList_getBrepList(recipes, breps.Out()) != HSA_SUCCESS ||
+          hsaVNBrepList_getMassProperties(breps, &own, nullptr, nullptr) != HSA_SUCCESS)
+        continue;
+      volumes.insert(std::llround(own / 1e6));  // litres
+    }
+  hsaModelRefIterator_free(&it);
+  const long long wall = std::llround((5000.0 * 200 * 3000 - 900.0 * 200 * 2100 - 1000.0 * 200 * 1200) / 1e6);
+  EXPECT_EQ(volumes, (std::multiset<long long>{wall, wall, wall, std::llround(5000.0 * 200 * 3000 / 1e6),
+                                               std::llround((4000.0 * 3000 * 200 - 600.0 * 600 * 200) / 1e6)}));
+  for (const auto& [view, text] : written) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    const std::multiset<std::string> each{"Opening filled", "Opening filled", "Opening"};
+    EXPECT_EQ(OpeningKindsByHost(text),
+              (std::map<std::string, std::multiset<std::string>>{{"0fxTouchingPlain000001", each},
+                                                                 {"0fxTouchingNoLayers001", each},
+                                                                 {"0fxTouchingLeaves00001", each},
+                                                                 {"0fxTouchingBeside00001", {"Opening"}},
+                                                                 {"0fxTouchingSlab0000001", {"Opening filled"}}}));
+  }
+}
+
 }  // namespace

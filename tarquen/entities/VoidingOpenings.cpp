@@ -8,10 +8,13 @@
 #include <hsa/core/cvx.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
 #include <tarquen/TarquenApi.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/VnHelper.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/ReadNotices.h"
 #include "entities/ChordTolerance.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcArbitraryClosedProfileDef.h"
@@ -26,6 +29,7 @@
 #include "ifc2x3/IfcPolyline.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductRepresentation.h"
+#include "ifc2x3/IfcRelFillsElement.h"
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRepresentationItem.h"
@@ -43,6 +47,10 @@ constexpr double kFlat = 1e-7;
 constexpr wchar_t kFeatureName[] = L"IfcOpeningElement";
 
 constexpr double kPointTolerance = 0.0001;  // host units
+// How near a cut may stand to a face of its element and still touch it, of its depth.
+constexpr double kTouchOfDepth = 1e-3;
+// The swept solids of an element's body read for its openings, at most.
+constexpr int kMaxSolidsRead = 64;
 
 // The points of a hole's curve in the profile's plane (host units, z 0): a polyline's corners, any
 // other curve (a circle, an ellipse, a composite curve of arcs) as the import strokes it, its
@@ -163,6 +171,71 @@ VNTarquenResult IfcOpeningElement::GetToolBreps(vnbreplist** out, double lengthS
   return result;
 }
 
+namespace {
+
+// The corners of the element's swept solids, both ends of each, placed; none for a body of other
+// items (whose openings the import sweeps through it). Read as the element's recipes read them,
+// without its layers or styles.
+std::vector<DPoint3d> SweptBodyPoints(ifc2x3::IfcElement* element, double lengthScale, double angleScale) {
+  std::vector<DPoint3d> points;
+  auto* shape = element ? rose_cast<ifc2x3::IfcProductRepresentation>(element->Representation()) : nullptr;
+  Transform placement;
+  if (!shape || element->GetPlacementTransform(&placement, lengthScale) != VNTarquen_SUCCESS) return points;
+  for (int index = 0; index < kMaxSolidsRead; ++index) {
+    double depth = 0.0;
+    Transform position;
+    BrepList profile;
+    DVec3d direction;
+    if (shape->GetBodySolid(&depth, &position, profile.Out(), &direction, lengthScale, angleScale, nullptr, nullptr,
+                            nullptr, index) != VNTarquen_SUCCESS ||
+        !profile)
+      break;
+    const Transform toWorld = placement * position;
+    for (const DPoint3d& p : hostdata::VerticesOf(profile)) {
+      points.push_back(toWorld.Multiply(p));
+      points.push_back(
+          toWorld.Multiply(DPoint3d{p.x + direction.x * depth, p.y + direction.y * depth, p.z + direction.z * depth}));
+    }
+  }
+  return points;
+}
+
+// A filled opening whose cut only touches the element it voids, as one writer places a door's
+// opening (against the wall's face and swept away from it) or another an opening swept up to the
+// face: the door or window it holds says the element is open there, so the cut is turned to cut
+// into the element from that face by its own depth. One that misses the element is named: what
+// fills it fills no hole. The features are in world coordinates.
+void FilledCuts_turnIntoElement(ifc2x3::IfcOpeningElement* opening, vnfeaturelist* features, double lengthScale,
+                                double angleScale) {
+  if (!features || opening->UsedIn(ifc2x3::IfcRelFillsElement::Domain(), "RelatingOpeningElement").empty()) return;
+  std::vector<ifc2x3::IfcElement*> voided;
+  if (opening->GetVoidedElements(&voided) != VNTarquen_SUCCESS || voided.empty()) return;
+  const std::vector<DPoint3d> element = SweptBodyPoints(voided.front(), lengthScale, angleScale);
+  if (element.empty()) return;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    DVec3d sweep{0, 0, 0};
+    BrepList tool;
+    if (hsaVNFeature_getDirection(feature, &sweep) != 0 || hsaVNFeature_getToolGeom(feature, tool.Out()) != 0) continue;
+    switch (hostdata::ContactOfCut(hostdata::VerticesOf(tool), sweep, element, kTouchOfDepth * sweep.Magnitude())) {
+      case hostdata::CutContact::kTouchesAtStart: {
+        const DVec3d back{-sweep.x, -sweep.y, -sweep.z};
+        hsaVNFeature_setDirection(feature, &back);
+        break;
+      }
+      case hostdata::CutContact::kTouchesAtEnd:
+        hsaVNFeature_move(feature, &sweep);
+        break;
+      case hostdata::CutContact::kMisses:
+        ItemLeftOut_show(opening, MSG_FILLED_OPENING_CUTS_NOTHING);
+        break;
+      case hostdata::CutContact::kCuts:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
 VNTarquenResult IfcOpeningElement::GetHostFeatures(vnfeaturelist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   hsaVNFeatureList_free(out);
@@ -182,6 +255,7 @@ VNTarquenResult IfcOpeningElement::GetHostFeatures(vnfeaturelist** out, double l
   Transform placement;
   if (*out && GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS)
     hsaVNFeatureList_transform(*out, &placement);
+  FilledCuts_turnIntoElement(this, *out, lengthScale, angleScale);
   return VNTarquen_SUCCESS;
 }
 

@@ -219,6 +219,7 @@ constexpr CatalogueEntry CATALOGUE[] = {
      L"bound no space in this file"},
     {293, L"Solid %s cannot be read and was left out; the items beside it are kept"},
     {294, L"%d texts were left out: no IFC export writes text"},
+    {295, L"Opening %s lies beside the element it voids and cuts nothing of it: what fills it fills no hole"},
     {57344, L"IFC Export"},
 };
 

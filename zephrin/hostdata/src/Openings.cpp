@@ -32,18 +32,51 @@ DVec3d AxisAcross(const std::vector<DPoint3d>& points, const DVec3d& sweep) {
   return any;
 }
 
-// How far the points spread along the unit axis.
-double Extent(const std::vector<DPoint3d>& points, const DVec3d& axis) {
+// Where the points lie along the unit axis: the lowest and the highest.
+struct Span {
   double low = 0, high = 0;
+};
+Span SpanAlong(const std::vector<DPoint3d>& points, const DVec3d& axis) {
+  Span span;
   for (size_t i = 0; i < points.size(); ++i) {
     const double at = Dot({points[i].x, points[i].y, points[i].z}, axis);
-    low = i == 0 ? at : std::min(low, at);
-    high = i == 0 ? at : std::max(high, at);
+    span.low = i == 0 ? at : std::min(span.low, at);
+    span.high = i == 0 ? at : std::max(span.high, at);
   }
-  return high - low;
+  return span;
 }
 
+// How far the points spread along the unit axis.
+double Extent(const std::vector<DPoint3d>& points, const DVec3d& axis) {
+  const Span span = SpanAlong(points, axis);
+  return span.high - span.low;
+}
+
+// How much two spans share; below 0 the gap between them.
+double Shared(const Span& a, const Span& b) { return std::min(a.high, b.high) - std::max(a.low, b.low); }
+
 }  // namespace
+
+CutContact ContactOfCut(const std::vector<DPoint3d>& toolPoints, const DVec3d& sweep,
+                        const std::vector<DPoint3d>& elementPoints, double tolerance) {
+  DVec3d along = sweep;
+  const double depth = along.Normalize();
+  // Without a sweep or points there is nothing to turn.
+  if (depth == 0 || toolPoints.empty() || elementPoints.empty()) return CutContact::kCuts;
+  // Across the sweep the tool covers what its profile covers.
+  const DVec3d a = AxisAcross(toolPoints, along);
+  for (const DVec3d& across : {a, Cross(along, a)})
+    if (Shared(SpanAlong(toolPoints, across), SpanAlong(elementPoints, across)) <= tolerance)
+      return CutContact::kMisses;
+  Span tool = SpanAlong(toolPoints, along);
+  tool.high += depth;
+  const Span element = SpanAlong(elementPoints, along);
+  const double shared = Shared(tool, element);
+  if (shared > tolerance) return CutContact::kCuts;
+  if (std::fabs(element.high - tool.low) <= tolerance) return CutContact::kTouchesAtStart;
+  if (std::fabs(element.low - tool.high) <= tolerance) return CutContact::kTouchesAtEnd;
+  return CutContact::kMisses;
+}
 
 bool IsRecessAcross(double low, double high, double faceLow, double faceHigh, double tolerance) {
   return low > faceLow + tolerance || high < faceHigh - tolerance;

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,89 @@ TEST(Openings, ACutGoesThroughWhereItCutsItsElementCleanAcross) {
     };
     EXPECT_EQ(hostdata::CutGoesThrough(cut, meets, [&] { return span; }), c.through);
   }
+}
+
+// How a cut meets a wall 5000 long, 200 thick and 3000 high (x, y, z), drawn by its profile (a
+// rectangle from `low` with sides `a` and `b`) swept by `sweep`; the same wall turned 30 degrees about
+// its start, and the cut with it.
+TEST(Openings, ACutThatOnlyTouchesItsElementSaysWhichWayItWouldCutIntoIt) {
+  using hostdata::CutContact;
+  const struct {
+    const char* name;
+    DPoint3d low;
+    DVec3d a, b, sweep;
+    CutContact contact;
+  } cases[] = {
+      {"a door's opening against a face, swept away from it",
+       {1000, 0, 0},
+       {900, 0, 0},
+       {0, 0, 2100},
+       {0, -200, 0},
+       CutContact::kTouchesAtStart},
+      {"a window's opening against the other face, swept away from it",
+       {2500, 200, 900},
+       {1000, 0, 0},
+       {0, 0, 1200},
+       {0, 250, 0},
+       CutContact::kTouchesAtStart},
+      {"an opening swept up to a face, stopping there",
+       {1000, -200, 0},
+       {900, 0, 0},
+       {0, 0, 2100},
+       {0, 200, 0},
+       CutContact::kTouchesAtEnd},
+      {"an opening against the wall's end, swept on along it",
+       {5000, 0, 0},
+       {0, 200, 0},
+       {0, 0, 2100},
+       {300, 0, 0},
+       CutContact::kTouchesAtStart},
+      {"within a thousandth of its depth of the face",
+       {1000, 0.1, 0},
+       {900, 0, 0},
+       {0, 0, 2100},
+       {0, -200, 0},
+       CutContact::kTouchesAtStart},
+      {"a door through the wall", {1000, 0, 0}, {900, 0, 0}, {0, 0, 2100}, {0, 200, 0}, CutContact::kCuts},
+      {"a niche", {4000, 0, 1000}, {600, 0, 0}, {0, 0, 1000}, {0, 60, 0}, CutContact::kCuts},
+      {"a door swept up, flush with both faces",
+       {1000, 0, 0},
+       {900, 0, 0},
+       {0, 200, 0},
+       {0, 0, 2100},
+       CutContact::kCuts},
+      {"a box beside the face, swept along it",
+       {1000, -200, 0},
+       {0, 200, 0},
+       {0, 0, 2100},
+       {900, 0, 0},
+       CutContact::kMisses},
+      {"a box 50 off the face", {1000, -50, 0}, {900, 0, 0}, {0, 0, 2100}, {0, -200, 0}, CutContact::kMisses},
+      {"a box beyond the wall's end", {6000, 0, 0}, {0, 200, 0}, {0, 0, 2100}, {-300, 0, 0}, CutContact::kMisses},
+  };
+  const double turn = std::acos(-1.0) / 6, c = std::cos(turn), s = std::sin(turn);
+  for (const bool turned : {false, true}) {
+    const auto place = [&](const DPoint3d& p) {
+      return turned ? DPoint3d{c * p.x - s * p.y, s * p.x + c * p.y, p.z} : p;
+    };
+    const auto turnVector = [&](const DVec3d& v) {
+      return turned ? DVec3d{c * v.x - s * v.y, s * v.x + c * v.y, v.z} : v;
+    };
+    std::vector<DPoint3d> wall;
+    for (int i = 0; i < 8; ++i)
+      wall.push_back(place({i & 1 ? 5000.0 : 0.0, i & 2 ? 200.0 : 0.0, i & 4 ? 3000.0 : 0.0}));
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + (turned ? ", turned" : ""));
+      const DPoint3d& o = k.low;
+      const std::vector<DPoint3d> tool = {place(o), place({o.x + k.a.x, o.y + k.a.y, o.z + k.a.z}),
+                                          place({o.x + k.a.x + k.b.x, o.y + k.a.y + k.b.y, o.z + k.a.z + k.b.z}),
+                                          place({o.x + k.b.x, o.y + k.b.y, o.z + k.b.z})};
+      EXPECT_EQ(hostdata::ContactOfCut(tool, turnVector(k.sweep), wall, 0.2), k.contact);
+    }
+  }
+  // Nothing to say without a sweep or points.
+  EXPECT_EQ(hostdata::ContactOfCut({{0, 0, 0}}, {0, 0, 0}, {{1, 1, 1}}, 0.2), CutContact::kCuts);
+  EXPECT_EQ(hostdata::ContactOfCut({}, {0, 1, 0}, {{1, 1, 1}}, 0.2), CutContact::kCuts);
 }
 
 // A cut across a wall's layers stops short of a face by more than the tolerance or reaches both.

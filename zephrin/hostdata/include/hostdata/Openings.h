@@ -45,6 +45,16 @@ using MeetsFace = std::function<bool(const DPoint3d& origin, const DVec3d& direc
 // no face (a door drawn as a box swept up its wall). A niche reaching one face is a recess.
 bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const std::function<CutSpan()>& span);
 
+// How the tool of a cut, swept from its profile along its sweep, meets its element: it cuts into it
+// (or may: the ranges of both along the sweep and across it overlap), it stands against a face of the
+// element and is swept away from it (the element ends where the tool starts), it is swept up to a face
+// and stops there (the element starts where the tool ends), or it misses the element (apart along
+// the sweep, or beside it across). A tool that only touches its element cuts nothing of it: swept the
+// other way from that face, or moved on by its sweep, it cuts into it by its depth.
+enum class CutContact { kCuts, kTouchesAtStart, kTouchesAtEnd, kMisses };
+CutContact ContactOfCut(const std::vector<DPoint3d>& toolPoints, const DVec3d& sweep,
+                        const std::vector<DPoint3d>& elementPoints, double tolerance);
+
 // The cut of a feature with its tool (as hsaVNFeature_getToolGeom gives it, in the feature's
 // coordinates); none without a sweep or tool.
 std::optional<CutTool> CutToolOf(const vnfeature* feature, const vnbreplist* tool);
