@@ -1,6 +1,7 @@
 #include "occt/kernel.h"
 
 #include "occt/shapes.h"
+#include "occt/validity.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Common.hxx>
@@ -10,7 +11,6 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
-#include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
@@ -200,7 +200,7 @@ TopoDS_Shape Apply(TopoDS_Shape result, const std::vector<Step>& steps, double t
     u.Build();
     result = u.Shape();
   }
-  if (!BRepCheck_Analyzer(result).IsValid()) throw Standard_Failure("invalid result");
+  if (!Valid(result)) throw Standard_Failure("invalid result");
   return result;
 }
 
