@@ -8,6 +8,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/lines.h>
 #include <hsa/framework/ids.h>
+#include <hostdata/WallClass.h>
 #include <hsa/port/crt.h>
 #include <orlund/ImportTrees.h>
 #include <orlund/Messages.h>
@@ -52,15 +53,15 @@ bool Refused(const Object& o, Names& reasons) {
   return reasons.get() != nullptr;
 }
 
-// A standard wall whose body is no standard wall (kept by its outline, its recipes neither linear
-// nor arcs) is made a wall of the general class: a standard case has the layers it lacks. Null for
-// any other product.
-vnwstringlist* GeneralWallClass(const vnwstringlist* className, vnformrecipelist* recipes) {
-  if (_wcsicmp(vnhelper_FirstText(className).c_str(), L"IfcWallStandardCase") != 0) return nullptr;
-  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i)
-    if (hsaVNFormRecipe_isLinearRecipe(recipe) || hsaVNFormRecipe_isArcRecipe(recipe)) return nullptr;
+// The class a wall is made of, by the rule both exports write it by: a standard wall whose forms are
+// no layers across an axis (its body kept by its outline) is made a wall of the general class, which
+// asks for no layers it lacks. Null where the class stays as the file has it.
+vnwstringlist* WallClassMade(const vnwstringlist* className, vnformrecipelist* recipes) {
+  const std::wstring asked = vnhelper_FirstText(className);
+  if (!hostdata::IsStandardWallClass(asked)) return nullptr;
+  const std::wstring made = hostdata::WallClassOf(asked, hostdata::WallFormsOf(recipes), true);
   vnwstringlist* general = nullptr;
-  return hsaVNWStringList_constructFromWideCharString(&general, L"IfcWall") == 0 ? general : nullptr;
+  return made != asked && hsaVNWStringList_constructFromWideCharString(&general, made.c_str()) == 0 ? general : nullptr;
 }
 
 // The texts of a product drawn by its curves or bodies (an annotation's literals beside its lines)
@@ -115,7 +116,7 @@ int Dispatch(const Object& o) {
       if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       // A part of a wall gives no recipes: it comes in with its wall, which counts once.
       if (!recipes) return NothingMade(o);
-      Names general(GeneralWallClass(o.className, recipes));
+      Names general(WallClassMade(o.className, recipes));
       const int result = VNIfcImporter_createForms(o.settings, it, recipes, o.storey, o.building,
                                                    general ? general.get() : o.className, name, o.openResult);
       if (result & kVNIfcRecipesTaken) recipes.Release();

@@ -1,10 +1,12 @@
 // Element export by kind: the label and area rows of a space, and the element cases of an IFC2x3
 // export through the key-in (data-group GUIDs, feature solids, a form that fails).
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <sstream>
 #include <vector>
 #include <regex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -130,12 +132,13 @@ class ElementRun : public ElementExport {
   // The variables of `defines` are defined for the run. `whole` false: the run writes its file but
   // fails, as one that logs an error does.
   std::string Export(const std::string& elements, const std::string& name = "run",
-                     std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> defines = {}, bool whole = true) {
+                     std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> defines = {}, bool whole = true,
+                     const std::wstring& view = L"IFC2x3_CV") {
     hsa::Session::Get().Reset();
     StartNormally("{}", kCatalog, elements + R"(, "levels": [{"id": 1, "name": "A", "displayed": true}])");
     if (HasFatalFailure()) return "";
     for (const auto& [variable, value] : defines) Define(variable, value);
-    EXPECT_EQ(Keyin(L"ifc export " + W("out/" + name + ".ifc") + L" M:IFC2x3_CV"), whole);
+    EXPECT_EQ(Keyin(L"ifc export " + W("out/" + name + ".ifc") + L" M:" + view), whole);
     return otest::ReadFile(Path("out/" + name + ".ifc"));
   }
   // The GUID of the element's first identifier in the design, as the file's GlobalId; empty
@@ -163,6 +166,46 @@ class ElementRun : public ElementExport {
       {"xpath": "WallData/@FireRating", "dataType": "string", "displayName": "Fire rating"},
       {"xpath": "WallData/@Mark", "dataType": "string", "displayName": "Mark"}]}}})";
 };
+
+// A wall asked for as a standard case is written as one in both schemas where its forms are layers
+// across an axis, with the usage of its layers, which the schema asks of it: a straight leaf, and
+// one whose body cannot be swept (a cut the sweep cannot carry, written as a plain body); an
+// extrusion of an outline gives no layers and is written as a wall of its one material.
+TEST_F(ElementRun, AWallIsTheStandardCaseWhereItsFormsAreLayersInBothSchemas) {
+  const std::string walls = R"([
+      {"id": 91, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "IFC",
+       "part": "IfcWallStandardCase"}, "form": {"recipes": [{"kind": "extrusion", "base": {"profile": [[0, 0, 0],
+       [4000, 0, 0], [4000, 200, 0], [0, 200, 0]]}, "height": 3000}]}},
+      {"id": 92, "pos": 2, "type": 2, "level": 1, "label": {"kind": "form", "family": "IFC",
+       "part": "IfcWallStandardCase"}, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 2000, 0],
+       "end": [4000, 2000, 0]}, "thickness": 200, "height": 3000}]}},
+      {"id": 93, "pos": 3, "type": 2, "level": 1, "label": {"kind": "form", "family": "IFC",
+       "part": "IfcWallStandardCase"}, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 4000, 0],
+       "end": [4000, 4000, 0]}, "thickness": 200, "height": 3000, "features": [{"typeId": 7, "mode": 1,
+       "sweep": 3, "direction": [0, 0, 500], "tool": {"profile": [[1000, 3950, 3000], [2000, 3950, 3000],
+       [2000, 4050, 3000], [1000, 4050, 3000]]}}]}]}}])";
+  for (const auto& [view, schema] : {std::pair{L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_DTV", "IFC4"}}) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    const std::string text = Export(walls, "walls", {}, true, view);
+    // Strictly: a standard case without the usage of its layers is refused.
+    hsa::testing::ExpectValidIfcFile(Path("out/walls.ifc"), schema, true, true);
+    EXPECT_EQ(Count(text, "=IFCWALL("), 1u);
+    EXPECT_EQ(Count(text, "=IFCWALLSTANDARDCASE("), 2u);
+    // Each standard case is related to a usage of its layer (equal ones shared).
+    std::set<std::string> usages, layered;
+    const std::regex usage(R"((#\d+)=IFCMATERIALLAYERSETUSAGE\()");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), usage); it != std::sregex_iterator(); ++it)
+      usages.insert((*it)[1]);
+    const std::regex relation(R"(IFCRELASSOCIATESMATERIAL\([^;]*\(([#\d,]+)\),(#\d+)\);)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), relation); it != std::sregex_iterator(); ++it)
+      if (usages.count((*it)[2])) layered.insert((*it)[1]);
+    const std::regex wall(R"((#\d+)=IFCWALLSTANDARDCASE\()");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), wall); it != std::sregex_iterator(); ++it)
+      EXPECT_TRUE(std::any_of(layered.begin(), layered.end(), [&](const std::string& list) {
+        return std::regex_search(list, std::regex((*it)[1].str() + "(,|$)"));
+      })) << (*it)[1];
+  }
+}
 
 // A cylinder with a data group whose instance GUID the element's identifiers lack.
 const char* kCylinderWithGuid = R"([{"id": 31, "pos": 1, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000],

@@ -14,6 +14,7 @@
 #include <hsa/port/textutil.h>
 #include <hostdata/Failure.h>
 #include <hostdata/Recipes.h>
+#include <hostdata/WallClass.h>
 #include <stepkit/rose.h>
 #include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
@@ -155,8 +156,14 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
   wchar_t typeClass[CLASS_CHARS];
   wchar_t predefined[CLASS_CHARS];
   ParseClassText(classText.c_str(), className, typeClass, predefined);
-  if (std::wcscmp(className, L"IfcWallStandardCase") == 0 && !CompoundWall::CanBeStandardCase(*recipes, nullptr))
-    std::wcscpy(className, L"IfcWall");
+  // The standard case the mapping asks for where its leaves give the layers it asks for, as the import
+  // and the IFC4 export decide; leaves of uneven heights it may not clip give none here.
+  if (hostdata::IsStandardWallClass(className)) {
+    const hostdata::WallForms forms = CompoundWall::CanBeStandardCase(*recipes, nullptr)
+                                          ? hostdata::WallFormsOf(*recipes)
+                                          : hostdata::WallForms::kOther;
+    CopyCut(className, hostdata::WallClassOf(className, forms, true).c_str());
+  }
   ifc2x3::IfcProduct* product = VNTarquenModel::CreateProduct(model, className, typeClass, predefined, false);
   if (!product) return VNTarquen_SUCCESS;
   product->InitGlobalIdAndOwner();
@@ -200,21 +207,31 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
                                     reason.empty() ? nullptr : reason.c_str(), MSG_NO_BODY);
     built = VNTarquen_SUCCESS;
   }
+  // A product of the class in the failed one's place, which takes over its placement and quantities.
+  const auto replace = [&](const wchar_t* cls) {
+    ifc2x3::IfcProduct* next = VNTarquenModel::CreateProduct(model, cls, typeClass, predefined, false);
+    if (!next) return false;
+    next->InitGlobalIdAndOwner();
+    // Detached first, so discarding the failed product does not release it.
+    next->ObjectPlacement(product->ObjectPlacement());
+    product->unset_ObjectPlacement();
+    ifc2x3::IfcProduct::TakeQuantityMonitor(next, product);
+    ElementExport_discardProduct(model, product);
+    product = next;
+    return true;
+  };
+  if (built != VNTarquen_SUCCESS && standard && !bodiless && hsaVNFormRecipeList_getCount(saved) == 1) {
+    // A leaf that cannot be swept (a cut the sweep cannot carry) is still the standard case its
+    // layer makes, as the IFC4 export writes it: its body is written as any product's.
+    hsa::Owned<hsaVNFormRecipeList_free> leaf;
+    if (FormRecipeList_duplicate(saved, leaf.Out()) == VNTarquen_SUCCESS && replace(L"IfcWallStandardCase"))
+      if (auto* wall = rose_cast<ifc2x3::IfcWallStandardCase>(product))
+        built = wall->AddUnsweptLeaf(leaf.Address(), extra, properties, model, tolerance, maxFacetLength, ids, flag);
+  }
   if ((built != VNTarquen_SUCCESS || bodiless) && standard) {
-    // The recipes cannot make a standard wall: a plain wall takes its place.
-    ifc2x3::IfcProduct* wall = VNTarquenModel::CreateProduct(model, L"IfcWall", typeClass, predefined, false);
-    if (wall) {
-      wall->InitGlobalIdAndOwner();
-      // Detached first, so discarding the failed wall does not release it.
-      wall->ObjectPlacement(product->ObjectPlacement());
-      product->unset_ObjectPlacement();
-      ifc2x3::IfcProduct::TakeQuantityMonitor(wall, product);
-      ElementExport_discardProduct(model, product);
-      product = wall;
-      if (!bodiless)
-        built =
-            product->AddFormRecipes(saved.Address(), extra, properties, model, tolerance, maxFacetLength, ids, flag);
-    }
+    // A wall without a body, or whose leaves make no one body, is a plain wall (of parts).
+    if (replace(L"IfcWall") && !bodiless)
+      built = product->AddFormRecipes(saved.Address(), extra, properties, model, tolerance, maxFacetLength, ids, flag);
   }
   if (built != VNTarquen_SUCCESS) {
     ElementExport_discardProduct(model, product);

@@ -80,8 +80,10 @@ VNTarquenResult AddAxis(ifc2x3::IfcProduct* wall, vnformrecipe* first) {
 
 // The leaves as a standard wall sees them: centred, shortest first, air
 // cavities in the gaps, in the first leaf's frame when the model writes world
-// coordinates. False when they cannot make one swept body.
-bool PrepareLeaves(ifc2x3::IfcWallStandardCase* wall, vnformrecipelist** leaves, const PlacementContext& placements) {
+// coordinates. False when they cannot be arranged, or, asked for `swept`, cannot
+// make one swept body.
+bool PrepareLeaves(ifc2x3::IfcWallStandardCase* wall, vnformrecipelist** leaves, const PlacementContext& placements,
+                   bool swept) {
   const bool world = placements.m_useWcs && hsaVNFormRecipeList_getCount(*leaves) > 1;
   Transform frame = Transform::Identity();
   if (world) {
@@ -93,7 +95,7 @@ bool PrepareLeaves(ifc2x3::IfcWallStandardCase* wall, vnformrecipelist** leaves,
   FormRecipeList_changeAlignment(*leaves, kCentredAlignment);
   if (FormRecipeList_sortByLength(leaves) != VNTarquen_SUCCESS) return false;
   CompoundWall::InsertAirCavities(*leaves);
-  if (!hsaVNFormRecipeList_getFormRecipe(*leaves, 0) || !wall->AreSweepRecipes(*leaves)) return false;
+  if (!hsaVNFormRecipeList_getFormRecipe(*leaves, 0) || (swept && !wall->AreSweepRecipes(*leaves))) return false;
   if (world) hsaVNFormRecipeList_transform(*leaves, &frame);
   return true;
 }
@@ -185,7 +187,7 @@ VNTarquenResult IfcWallStandardCase::AddFormRecipes(vnformrecipelist** recipes, 
                                                     double maxFacetLength, const vnidlist* ids, bool useIds) {
   // The leaves are prepared in the list itself: the engine keeps a copy for a retry as a plain wall.
   if (!recipes || !*recipes || !model || !model->placementContext ||
-      !PrepareLeaves(this, recipes, *model->placementContext))
+      !PrepareLeaves(this, recipes, *model->placementContext, true))
     return VNTarquen_FAILURE;
   const double scale = model->uorScale;
 
@@ -234,6 +236,34 @@ VNTarquenResult IfcWallStandardCase::AddFormRecipes(vnformrecipelist** recipes, 
   DRange3d range;
   if (hsaVNFormRecipeList_getRange(*recipes, &range) == 0) AddBoundingBox(&range, scale, false);
   return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcWallStandardCase::AddUnsweptLeaf(vnformrecipelist** recipes, const vnwstring* fallbackName,
+                                                    ListModel* rows, VNTarquenModel* model, double tolerance,
+                                                    double maxFacetLength, const vnidlist* ids, bool useIds) {
+  if (!recipes || hsaVNFormRecipeList_getCount(*recipes) != 1 || !model || !model->placementContext)
+    return VNTarquen_FAILURE;
+  // The axis and the usage are the leaf's as the swept wall reads them, before the body changes the list.
+  hsa::Owned<hsaVNFormRecipeList_free> leaf;
+  if (FormRecipeList_duplicate(*recipes, leaf.Out()) != VNTarquen_SUCCESS ||
+      !PrepareLeaves(this, leaf.Address(), *model->placementContext, false))
+    return VNTarquen_FAILURE;
+  FormRecipeList_trimBaseToFeatures(leaf, 0);
+  if (FormRecipeList_changeAlignment(leaf, kCentredAlignment) != 0) return VNTarquen_FAILURE;
+  if (const VNTarquenResult body =
+          IfcProduct::AddFormRecipes(recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
+      body != VNTarquen_SUCCESS)
+    return body;
+  if (const VNTarquenResult axis = AddAxis(this, hsaVNFormRecipeList_getFormRecipe(leaf, 0)); axis != VNTarquen_SUCCESS)
+    return axis;
+  IfcMaterialSelect select = IfcMaterialSelect::Create(Design());
+  std::vector<RoseObject*> made;
+  if (const VNTarquenResult usage = IfcMaterialSelect_setLayerSetUsage(select, leaf, rows, &made);
+      usage != VNTarquen_SUCCESS) {
+    for (RoseObject* object : made) object->MoveToTrash();
+    return usage;
+  }
+  return SetMaterial(IfcMaterialSelect_share(select, Design(), &made));
 }
 
 bool IfcWallStandardCase::IsExcludedFeature(vnfeature* feature) {

@@ -26,6 +26,8 @@
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcBuildingElementPart.h"
 #include "ifc2x3/IfcFacetedBrep.h"
+#include "ifc2x3/IfcMaterialLayerSetUsage.h"
+#include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcPropertySetDefinition.h"
 #include "ifc2x3/IfcRelDefinesByProperties.h"
@@ -184,17 +186,20 @@ TEST_F(FormRecipes, ClassAndNameFromPartAndFamily) {
   }
 }
 
-// A standard wall whose recipes fail (a feature that adds to the body cannot
-// be swept) is made again as a plain wall that keeps the first one's
-// placement; discarding the failed wall leaves it in place.
-TEST_F(FormRecipes, StandardWallRetriedAsWallKeepsThePlacement) {
+// A standard wall of one leaf that cannot be swept (a feature that adds to the body) is made again
+// as the standard case its layer makes, its body written as any product's, with its axis and the
+// usage of its layer, as the IFC4 export writes it; it keeps the first one's placement, which
+// discarding the failed wall leaves in place.
+TEST_F(FormRecipes, StandardWallOfALeafThatCannotBeSweptStaysOneAndKeepsThePlacement) {
   Load({WallRecipe(1000, 6000, 200, 3000, R"([{"typeId": 7, "mode": 1, "sweep": 3, "direction": [0, 0, 500],
     "tool": {"profile": [[2000, -50, 3000], [3000, -50, 3000], [3000, 50, 3000], [2000, 50, 3000]]}}])")});
   ASSERT_EQ(Export(1, L"IfcWallStandardCase"), 0);
-  EXPECT_EQ(Count(Design(), ifc2x3::IfcWallStandardCase::Domain()), 0u);
-  auto* wall = Last<ifc2x3::IfcWall>();
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcWallStandardCase::Domain()), 1u);
+  auto* wall = Last<ifc2x3::IfcWallStandardCase>();
   ASSERT_NE(wall, nullptr);
-  EXPECT_STREQ(wall->RoseObject::Domain()->Name(), "IfcWall");
+  ASSERT_NE(wall->GetMaterial()._IfcMaterialLayerSetUsage(), nullptr);
+  EXPECT_NE(rose_cast<ifc2x3::IfcProductDefinitionShape>(wall->Representation())->FindRepresentation("Axis", nullptr),
+            nullptr);
   ifc2x3::IfcObjectPlacement* placement = wall->ObjectPlacement();
   ASSERT_NE(placement, nullptr);
   EXPECT_FALSE(placement->IsTrashed());
@@ -203,7 +208,7 @@ TEST_F(FormRecipes, StandardWallRetriedAsWallKeepsThePlacement) {
   EXPECT_NEAR(placed.form3d[0][3], 1000.0, 1e-6);
   const hsa::testing::IfcFileReport report = SaveAndCheck();
   if (report.webIfc.available) {
-    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "1/1");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWallStandardCase"), "1/1");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <hsa/framework/labels.h>
 #include <hsa/port/textmap.h>
 #include <hostdata/ElementTypes.h>
+#include <hostdata/WallClass.h>
 #include <ifc4/IfcBeam.h>
 #include <ifc4/IfcBeamStandardCase.h>
 #include <ifc4/IfcBuildingElementProxy.h>
@@ -259,7 +260,6 @@ namespace {
 // or profile; null for any other class.
 RoseDomain* GeneralCaseOf(const RoseDomain* cls) {
   static const std::pair<RoseDomain*, RoseDomain*> kCases[] = {
-      {ifc4::IfcWallStandardCase::Domain(), ifc4::IfcWall::Domain()},
       {ifc4::IfcSlabStandardCase::Domain(), ifc4::IfcSlab::Domain()},
       {ifc4::IfcBeamStandardCase::Domain(), ifc4::IfcBeam::Domain()},
       {ifc4::IfcColumnStandardCase::Domain(), ifc4::IfcColumn::Domain()},
@@ -272,9 +272,9 @@ RoseDomain* GeneralCaseOf(const RoseDomain* cls) {
 
 }  // namespace
 
-// A proxy without body is dropped. A standard case without a body of its own (a layered wall whose
-// openings the view cannot cut, written as parts that carry its materials) can have no material
-// usage, which the schema asks of it: it is written as its general class.
+// A proxy without body is dropped. A standard case without a body of its own can have no material
+// usage, which the schema asks of it: it is written as its general class (a wall by the rule of
+// CheckWallClass).
 void CClassMappingElem::CheckRepresentations(const CRepresentations& representations, bool bodyInParts) {
   if (!m_ifcClass || representations.HasBody()) return;
   if (RoseDomain* general = GeneralCaseOf(m_ifcClass)) {
@@ -286,8 +286,11 @@ void CClassMappingElem::CheckRepresentations(const CRepresentations& representat
   m_typeClass = nullptr;
 }
 
-void CClassMappingElem::CheckMaterialUsage(CExpKemEntity* exporter) {
-  if (exporter && m_ifcClass == ifc4::IfcWallStandardCase::Domain() && !exporter->GivesLayers())
+void CClassMappingElem::CheckWallClass(CExpKemEntity* exporter, bool ownBody) {
+  if (m_ifcClass != ifc4::IfcWallStandardCase::Domain()) return;
+  const hostdata::WallForms forms =
+      exporter && exporter->GivesLayers() ? hostdata::WallForms::kLayersAcrossAxis : hostdata::WallForms::kOther;
+  if (!hostdata::IsStandardWallClass(hostdata::WallClassOf(L"IfcWallStandardCase", forms, ownBody)))
     m_ifcClass = ifc4::IfcWall::Domain();
 }
 

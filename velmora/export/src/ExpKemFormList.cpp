@@ -15,6 +15,7 @@
 #include <hsa/port/guid.h>
 #include <hsa/port/text.h>
 #include <hostdata/Recipes.h>
+#include <hostdata/WallClass.h>
 #include <hostdata/WallLayers.h>
 #include <ifc4/IfcBuildingElementPart.h>
 #include <ifc4/IfcBooleanClippingResult.h>
@@ -121,6 +122,12 @@ void CExpKemFormList::AddMember(vnformrecipe* recipe, CClassMapping* classMappin
     exportItem = m_memberHandles.back().get();
   }
   m_members.push_back(std::make_unique<CExpKemForm>(recipe, classMapping, exportItem, this, false));
+}
+
+bool CExpKemFormList::GivesLayers() const {
+  return !m_members.empty() && std::all_of(m_members.begin(), m_members.end(), [](const auto& member) {
+    return hostdata::IsLayerAcrossAxis(member->GetRecipe());
+  });
 }
 
 bool CExpKemFormList::IsWallList() const {

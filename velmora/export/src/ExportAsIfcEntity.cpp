@@ -72,7 +72,7 @@ int CExportAsIfcEntity::Export() {
     representations.Collect(m_exporter, false);
     // A proxy without body is dropped here; one whose body its parts carry is not.
     mapping->CheckRepresentations(representations, m_exporter->HasBodyInParts());
-    mapping->CheckMaterialUsage(m_exporter);
+    mapping->CheckWallClass(m_exporter, representations.HasBody());
     cls = mapping->IfcClass();
   } else if (!cls->IsSubtypeOf(ifc4::IfcObject::Domain())) {
     // Still written, with a warning.

@@ -34,8 +34,9 @@ class CClassMapping {
   // Narrows the decision once the representations are known (`bodyInParts`: the element's body is
   // that of the parts it is written with); nothing here.
   virtual void CheckRepresentations(const CRepresentations& /*representations*/, bool /*bodyInParts*/) {}
-  // After CheckRepresentations, with the element's exporter: see CClassMappingElem.
-  virtual void CheckMaterialUsage(CExpKemEntity* /*exporter*/) {}
+  // After CheckRepresentations, with the element's exporter and whether its body is its own (not
+  // that of its parts, nor none): see CClassMappingElem.
+  virtual void CheckWallClass(CExpKemEntity* /*exporter*/, bool /*ownBody*/) {}
 
   // Applies one class text "Ifc<Class>[.Ifc<Type>][.<Predefined>]". False when
   // the class is "Ifc_VOID", unknown or excluded by the export's filter; the
@@ -84,11 +85,13 @@ class CClassMappingElem : public CClassMapping {
   // From the element's framework label: the first family and part names.
   // True when `part` is not empty afterwards.
   bool GetPartNames(WString& part, WString& family) override;
-  // A proxy without body, in itself or in its parts, is not exported.
+  // A proxy without body, in itself or in its parts, is not exported; a standard case without body
+  // (other than a wall's) is written as its general class.
   void CheckRepresentations(const CRepresentations& representations, bool bodyInParts) override;
-  // A standard wall whose materials are no layers across it (an element of a body of its own), of
-  // which no layer set usage can be written as the schema asks of it, is written as a wall.
-  void CheckMaterialUsage(CExpKemEntity* exporter) override;
+  // A standard wall is written as the import and the IFC2x3 export write it (hostdata/WallClass.h):
+  // one whose forms are no layers across an axis (an element of a body of its own), or whose body
+  // is not its own, has no layer set usage to write, as the schema asks of it, and is a wall.
+  void CheckWallClass(CExpKemEntity* exporter, bool ownBody) override;
   // The element's framework label, read once (the element does not change while mapped); null
   // when it has none. Owned by the mapping.
   const vnlabel* Label();

@@ -57,7 +57,7 @@ class CExpKemEntity : public IBodySource {
   // ("...::A+B"), the rendering materials of its part (unless
   // IFC_EXP_UseRenderingMaterial is 0), its part name.
   virtual void GetMaterialNames(CMaterialNameList& list);
-  // Whether its materials are layers across it, of which a layer set usage is written.
+  // Whether its forms are layers across an axis, of which a layer set usage is written.
   virtual bool GivesLayers() const { return false; }
   // The body's range in the exporter's own coordinates; 0, or 32768 without body.
   int GetBodyRange(DRange3d& range) override;

@@ -29,7 +29,8 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
   // "Axis2", with the sense of the members' order and the offset of the
   // first member's reference line.
   void GetMaterialNames(CMaterialNameList& list) override;
-  bool GivesLayers() const override { return true; }
+  // Every member a leaf of a thickness along an axis, swept upright.
+  bool GivesLayers() const override;
   // The body's range, else the members' ranges.
   int GetBodyRange(DRange3d& range) override;
   // Floor types 72 and 73 at the low corner of the world range, else the

@@ -1,0 +1,46 @@
+// The class a wall is written as: one decision the import and both exports take on what its forms are,
+// so that a wall of the file comes back in the class it had, and a wall is written alike in both schemas.
+//
+// Both schemas ask an IfcWallStandardCase for the usage of its layers, and for nothing else: a wall asked
+// for as the standard case is one where such a usage is written with it, that is where its forms are
+// layers across an axis (leaves of a thickness along a straight line, a line string or an arc, swept
+// upright) and its body is its own. A wall of other forms (an extrusion of its outline, a leaf of no
+// thickness, one swept aslant) gives no layers to write and is a wall of the general class, as is one
+// whose body is written as its parts or not at all. The schemas differ only in when the body goes to
+// parts: the IFC4 Reference View, which has no opening elements, writes a layered wall with openings as
+// its layers' parts, where IFC2x3 always writes the body; and IFC2x3 alone refuses leaves of uneven
+// heights unless it may clip them (IFC_EXP_AllowStdWallLeafClip), which its caller reads as no layers.
+//
+//   asked                 forms                    body        written
+//   IfcWallStandardCase   layers across an axis    its own     IfcWallStandardCase
+//   IfcWallStandardCase   layers across an axis    parts/none  IfcWall
+//   IfcWallStandardCase   any other                any         IfcWall
+//   any other class       any                      any         as asked
+#pragma once
+
+#include <string>
+
+struct vnformrecipe;
+struct vnformrecipelist;
+
+namespace hostdata {
+
+enum class WallForms : int {
+  kLayersAcrossAxis,  // leaves of a thickness along an axis, swept upright
+  kOther,             // an outline swept, a leaf of no thickness, a sweep aslant, nothing
+};
+
+// Whether the recipe is a leaf of a thickness along a straight line, a line string or an arc, swept
+// upright.
+bool IsLayerAcrossAxis(const vnformrecipe* recipe);
+// What the recipes of a wall are: layers across an axis where each is one; kOther for an empty list.
+WallForms WallFormsOf(vnformrecipelist* recipes);
+
+// Whether the class (its name, any case) is the standard case of a wall.
+bool IsStandardWallClass(const std::wstring& className);
+
+// The class a wall asked for as `asked` is written as: `asked`, or IfcWall where the standard case it
+// asks for would have no layers to write.
+std::wstring WallClassOf(const std::wstring& asked, WallForms forms, bool ownBody);
+
+}  // namespace hostdata

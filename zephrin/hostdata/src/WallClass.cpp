@@ -1,0 +1,47 @@
+#include <hostdata/WallClass.h>
+
+#include <cmath>
+
+#include <hsa/framework/forms.h>
+#include <hsa/port/crt.h>
+
+namespace hostdata {
+
+namespace {
+
+constexpr double kUprightTolerance = 1e-7;
+
+// A sweep straight up or down.
+bool IsUpright(const DVec3d& d) {
+  return std::fabs(d.z) >= kUprightTolerance && std::fabs(d.x / d.z) <= kUprightTolerance &&
+         std::fabs(d.y / d.z) <= kUprightTolerance;
+}
+
+}  // namespace
+
+bool IsLayerAcrossAxis(const vnformrecipe* recipe) {
+  const int type = hsaVNFormRecipe_getType(recipe);
+  if (type != HSA_VN_FORM_LINEAR && type != HSA_VN_FORM_LINESTRING && type != HSA_VN_FORM_ARC) return false;
+  double thickness = 0.0;
+  DVec3d sweep{0, 0, 0};
+  return hsaVNFormRecipe_getThickness(recipe, &thickness) == 0 && thickness > 0.0 &&
+         hsaVNFormRecipe_getSweepDir(recipe, &sweep) == 0 && IsUpright(sweep);
+}
+
+WallForms WallFormsOf(vnformrecipelist* recipes) {
+  if (!hsaVNFormRecipeList_getFormRecipe(recipes, 0)) return WallForms::kOther;
+  for (int i = 0; const vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i)
+    if (!IsLayerAcrossAxis(recipe)) return WallForms::kOther;
+  return WallForms::kLayersAcrossAxis;
+}
+
+bool IsStandardWallClass(const std::wstring& className) {
+  return _wcsicmp(className.c_str(), L"IfcWallStandardCase") == 0;
+}
+
+std::wstring WallClassOf(const std::wstring& asked, WallForms forms, bool ownBody) {
+  if (!IsStandardWallClass(asked) || (forms == WallForms::kLayersAcrossAxis && ownBody)) return asked;
+  return L"IfcWall";
+}
+
+}  // namespace hostdata

@@ -1,0 +1,98 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <hostdata/WallClass.h>
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/core/owned.h>
+#include <hsa/framework/forms.h>
+#include <hsa/testhost.h>
+
+#include "DesignFixture.h"
+
+namespace {
+
+using hostdata::WallForms;
+
+// The class each wall asked for is written as: only a standard case whose forms are layers across an
+// axis and whose body is its own stays one; any other class is never touched.
+TEST(WallClass, OnlyAStandardWallOfLayersWithItsOwnBodyStaysOne) {
+  const struct {
+    const wchar_t* asked;
+    WallForms forms;
+    bool ownBody;
+    const wchar_t* written;
+  } cases[] = {
+      {L"IfcWallStandardCase", WallForms::kLayersAcrossAxis, true, L"IfcWallStandardCase"},
+      {L"IFCWALLSTANDARDCASE", WallForms::kLayersAcrossAxis, true, L"IFCWALLSTANDARDCASE"},
+      {L"IfcWallStandardCase", WallForms::kLayersAcrossAxis, false, L"IfcWall"},
+      {L"IfcWallStandardCase", WallForms::kOther, true, L"IfcWall"},
+      {L"ifcwallstandardcase", WallForms::kOther, false, L"IfcWall"},
+      {L"IfcWall", WallForms::kLayersAcrossAxis, true, L"IfcWall"},
+      {L"IfcWall", WallForms::kOther, false, L"IfcWall"},
+      {L"IfcSlab", WallForms::kOther, true, L"IfcSlab"},
+      {L"", WallForms::kOther, true, L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hostdata::WallClassOf(c.asked, c.forms, c.ownBody), c.written)
+        << std::string(c.asked, c.asked + std::wcslen(c.asked)) << " " << static_cast<int>(c.forms) << " " << c.ownBody;
+  }
+}
+
+// One wall per element: 1 two straight leaves, 2 a leaf along a line string, 3 an arc leaf, 4 an
+// extrusion of an outline, 5 a straight leaf with an extrusion beside it, 6 a straight leaf swept aslant,
+// 7 a straight leaf that cannot be swept.
+constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
+  "storage": 2075, "uorPerStorage": 1}, "elements": [
+  {"id": 1, "pos": 1, "type": 2, "form": {"recipes": [
+    {"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]}, "thickness": 100, "height": 3000},
+    {"kind": "linear", "base": {"start": [0, 100, 0], "end": [4000, 100, 0]}, "thickness": 50, "height": 3000}]}},
+  {"id": 2, "pos": 2, "type": 2, "form": {"recipes": [{"kind": "lineString", "base": {"points": [[0, 0, 0],
+    [4000, 0, 0], [4000, 3000, 0]]}, "thickness": 200, "height": 3000}]}},
+  {"id": 3, "pos": 3, "type": 2, "form": {"recipes": [{"kind": "arc", "base": {"centre": [0, 0, 0],
+    "radius": 3000, "start": 0, "sweep": 1.5}, "thickness": 200, "height": 3000}]}},
+  {"id": 4, "pos": 4, "type": 2, "form": {"recipes": [{"kind": "extrusion", "base": {"profile": [[0, 0, 0],
+    [4000, 0, 0], [4000, 200, 0], [0, 200, 0]]}, "height": 3000}]}},
+  {"id": 5, "pos": 5, "type": 2, "form": {"recipes": [
+    {"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]}, "thickness": 100, "height": 3000},
+    {"kind": "extrusion", "base": {"profile": [[0, 100, 0], [4000, 100, 0], [4000, 200, 0], [0, 200, 0]]},
+     "height": 3000}]}},
+  {"id": 6, "pos": 6, "type": 2, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0],
+    "end": [4000, 0, 0]}, "thickness": 200, "height": 3000, "sweepDirection": [0, 1, 1]}]}},
+  {"id": 7, "pos": 7, "type": 2, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0],
+    "end": [4000, 0, 0]}, "thickness": 200, "height": 3000, "sweepDirection": null}]}}]}]})";
+
+class WallRecipes : public hostdata::testing::DesignFixture {
+ protected:
+  WallRecipes() : DesignFixture(kDesign) {}
+};
+
+// Leaves of a thickness along a line, a line string or an arc, swept upright, are layers across an
+// axis; an outline swept, a list holding one, a sweep aslant or none, and no recipe at all are not.
+TEST_F(WallRecipes, LeavesAlongAnAxisSweptUprightAreLayers) {
+  const struct {
+    const char* what;
+    uint32_t position;
+    WallForms forms;
+  } cases[] = {
+      {"two straight leaves", 1, WallForms::kLayersAcrossAxis},
+      {"a leaf along a line string", 2, WallForms::kLayersAcrossAxis},
+      {"an arc leaf", 3, WallForms::kLayersAcrossAxis},
+      {"an outline swept", 4, WallForms::kOther},
+      {"a leaf beside an outline swept", 5, WallForms::kOther},
+      {"a leaf swept aslant", 6, WallForms::kOther},
+      {"a leaf without a sweep", 7, WallForms::kOther},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hsa::Owned<hsaElmdscr_freeAll> element;
+    ASSERT_EQ(hsaElmdscr_read(element.Out(), c.position, hsaModelRef_getActive()), 0);
+    hsa::Owned<hsaVNFormRecipeList_free> recipes;
+    ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element), 0);
+    EXPECT_EQ(hostdata::WallFormsOf(recipes), c.forms);
+  }
+  EXPECT_EQ(hostdata::WallFormsOf(nullptr), WallForms::kOther);
+}
+
+}  // namespace
