@@ -241,7 +241,7 @@ VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengt
   if (const IfcMaterialSelect material = GetMaterial()) {
     const std::wstring className = wcs2ifc_Decode(RoseObject::Domain()->Name(), CP_UTF8);
     if (const VNTarquenResult result =
-            IfcMaterialSelect_applyToBodyRecipe(material, recipes.Address(), className.c_str(), lengthScale);
+            IfcMaterialSelect_applyToBodyRecipe(material, recipes.Address(), className.c_str(), lengthScale, this);
         result != VNTarquen_SUCCESS)
       return result;
   }

@@ -10,8 +10,10 @@
 #include <hsa/geom/features.h>
 #include <hsa/port/textutil.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 
 #include "engine/FormRecipeHelpers.h"
+#include "engine/ReadNotices.h"
 #include "entities/HostHandle.h"
 #include "entities/LayeredBodies.h"
 #include "entities/MaterialSelects.h"
@@ -33,6 +35,17 @@ std::wstring MaterialName(const char* stored) {
 
 // Features that stay where they are when the base moves to the reference line.
 constexpr int kPlacedFeatureTypes[] = {-100016, -100015, -100009, -100005};
+
+// Whether the recipe has the features of a file's openings.
+bool HasOpenings(vnformrecipe* recipe) {
+  FeatureList features;
+  if (hsaVNFormRecipe_getFeatureList(recipe, features.Out()) != 0) return false;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    wchar_t name[64] = {};
+    if (hsaVNFeature_getName(feature, name, 64) == 0 && std::wstring(name) == L"IfcOpeningElement") return true;
+  }
+  return false;
+}
 
 // A copy of the recipe's features; an empty list without any.
 void CopyFeatures(vnformrecipe* recipe, FeatureList& out) {
@@ -170,7 +183,7 @@ VNTarquenResult IfcMaterialLayerSet::ApplyToFormRecipes(vnformrecipelist** recip
 }
 
 VNTarquenResult IfcMaterialLayerSetUsage::ApplyToFormRecipes(vnformrecipelist** recipes, const vnwstring* className,
-                                                             double scale) {
+                                                             double scale, RoseObject* product) {
   if (!recipes || !*recipes) return VNTarquen_FAILURE;
   if (vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0)) {
     const bool negative = DirectionSense() == IfcDirectionSenseEnum_NEGATIVE;
@@ -189,7 +202,10 @@ VNTarquenResult IfcMaterialLayerSetUsage::ApplyToFormRecipes(vnformrecipelist** 
     // layers take it (a reference line at a face), before the layers copy them; a cut that stopped
     // inside it (a slice across a wall cut along its length) keeps its sweep.
     if (before) {
-      hsaVNFormRecipe_adjustCutSweepsReaching(first, before);
+      // Without the body they were swept through, the openings stay where the file has them: the log
+      // says so, as it names what else of a body could not be read.
+      if (hsaVNFormRecipe_adjustCutSweepsReaching(first, before) != 0 && HasOpenings(first))
+        ItemLeftOut_show(product ? product : this, MSG_OPENINGS_NOT_SWEPT);
       hsaVNFormRecipe_free(&before);
     }
   }
@@ -214,15 +230,16 @@ VNTarquenResult IfcMaterialSelect_getLayerThickness(const ifc2x3::IfcMaterialSel
 
 VNTarquenResult IfcMaterialSelect_applyToFormRecipes(const ifc2x3::IfcMaterialSelect& select,
                                                      vnformrecipelist** recipes, const vnwstring* className,
-                                                     double scale) {
-  if (auto* usage = select._IfcMaterialLayerSetUsage()) return usage->ApplyToFormRecipes(recipes, className, scale);
+                                                     double scale, RoseObject* product) {
+  if (auto* usage = select._IfcMaterialLayerSetUsage())
+    return usage->ApplyToFormRecipes(recipes, className, scale, product);
   if (auto* material = select._IfcMaterial())
     return material->ApplyToFormRecipes(recipes ? *recipes : nullptr, className);
   return VNTarquen_SUCCESS;
 }
 
 VNTarquenResult IfcMaterialSelect_applyToBodyRecipe(const ifc2x3::IfcMaterialSelect& select, vnformrecipelist** recipes,
-                                                    const vnwstring* className, double scale) {
+                                                    const vnwstring* className, double scale, RoseObject* product) {
   if (!recipes || !*recipes) return VNTarquen_FAILURE;
   auto* usage = select._IfcMaterialLayerSetUsage();
   vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0);
@@ -233,7 +250,7 @@ VNTarquenResult IfcMaterialSelect_applyToBodyRecipe(const ifc2x3::IfcMaterialSel
     return result;
   }
   const int before = hsaVNFormRecipeList_getCount(*recipes);
-  if (const VNTarquenResult result = IfcMaterialSelect_applyToFormRecipes(select, recipes, className, scale);
+  if (const VNTarquenResult result = IfcMaterialSelect_applyToFormRecipes(select, recipes, className, scale, product);
       result != VNTarquen_SUCCESS)
     return result;
   // A single material only names the body recipe: it stays.

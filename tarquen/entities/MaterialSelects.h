@@ -44,12 +44,13 @@ VNTarquenResult IfcMaterialSelect_getMaterialNames(const ifc2x3::IfcMaterialSele
 // The total layer thickness of a held layer set usage; 32768 otherwise.
 VNTarquenResult IfcMaterialSelect_getLayerThickness(const ifc2x3::IfcMaterialSelect& select, double* out);
 // A held usage appends one recipe per layer, a held material names the first
-// recipe; any other member: 0.
+// recipe; any other member: 0. `product` is the one whose body the recipes are.
 VNTarquenResult IfcMaterialSelect_applyToFormRecipes(const ifc2x3::IfcMaterialSelect& select,
                                                      vnformrecipelist** recipes, const vnwstring* className,
-                                                     double scale);
+                                                     double scale, RoseObject* product = nullptr);
 // The same for a body recipe read from a file (the first of the list): a
 // layer set usage that gave layer recipes replaces it by them, any other
 // select keeps it.
 VNTarquenResult IfcMaterialSelect_applyToBodyRecipe(const ifc2x3::IfcMaterialSelect& select, vnformrecipelist** recipes,
-                                                    const vnwstring* className, double scale);
+                                                    const vnwstring* className, double scale,
+                                                    RoseObject* product = nullptr);

@@ -277,7 +277,7 @@ VNTarquenResult IfcWallStandardCase::GetFormRecipes(vnformrecipelist** out, doub
   const IfcMaterialSelect select = GetMaterial();
   if (!select) return VNTarquen_SUCCESS;
   const std::wstring className = ClassName(this);
-  return IfcMaterialSelect_applyToBodyRecipe(select, out, className.c_str(), lengthScale);
+  return IfcMaterialSelect_applyToBodyRecipe(select, out, className.c_str(), lengthScale, this);
 }
 
 VNTarquenResult IfcWallStandardCase::GetBodyFormRecipe(vnformrecipelist** out, double lengthScale, double angleScale) {

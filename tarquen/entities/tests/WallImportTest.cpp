@@ -23,6 +23,7 @@
 #include "engine/ConfigSwitch.h"
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
+#include "entities/MaterialSelects.h"
 #include "ifc2x3/IfcBuildingElementPart.h"
 #include "ifc2x3/IfcConnectionCurveGeometry.h"
 #include "ifc2x3/IfcCurveOrEdgeCurve.h"
@@ -289,6 +290,59 @@ TEST_F(WallImport, LayersOrOneMaterial) {
   wchar_t part[64] = {};
   hsaVNFormRecipe_getPartName(recipe, part, 64);
   EXPECT_STREQ(part, L"Concrete");
+}
+
+// The openings of a wall whose layers lie off its axis are swept through the body where the layers
+// take it, which needs the body where it lay: where that cannot be built (here end planes that leave
+// nothing of it), the openings stay where they were, and the log names the wall, as it names what
+// else of a body cannot be read; the layers are made all the same.
+TEST_F(WallImport, OpeningsOfAWallWhoseBodyCannotBeBuiltAreNamed) {
+  for (const bool built : {true, false}) {
+    SCOPED_TRACE(built ? "a body" : "no body");
+    IfcWallStandardCase* wall = Standard(5000, 300, 3000);
+    Layers(wall, {{"Brick", 0.03}}, IfcDirectionSenseEnum_POSITIVE, -0.015);
+    m_read.push_back(std::make_unique<RecipeList>());
+    ASSERT_EQ(wall->GetBodyFormRecipe(m_read.back()->Out(), kScale, 1.0), 0);
+    vnformrecipelist* recipes = *m_read.back();
+    vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+    // A door through the wall, as an opening of the file comes in.
+    const DPoint3d corners[4] = {{1000, -150, 0}, {1900, -150, 0}, {1900, -150, 2100}, {1000, -150, 2100}};
+    vnpolylist* polygons = nullptr;
+    ASSERT_EQ(hsaVNPolyList_construct(&polygons, corners, 4), 0);
+    Owned<hsaVNBrepList_free> tool;
+    ASSERT_EQ(hsaVNBrepList_constructFromPolyList(tool.Out(), &polygons), 0);
+    hsaVNPolyList_free(&polygons);
+    vnfeature* door = hsaVNFeature_construct(-100006);
+    hsaVNFeature_setName(door, L"IfcOpeningElement");
+    hsaVNFeature_setMode(door, 2);
+    hsaVNFeature_setSweep(door, 1);
+    const DVec3d across{0, 300, 0};
+    hsaVNFeature_setDirection(door, &across);
+    hsaVNFeature_setToolGeom(door, tool);
+    Owned<hsaVNFeatureList_free> features;
+    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(recipe, features.Out()), 0);
+    if (!features) *features.Address() = hsaVNFeatureList_construct();
+    hsaVNFeatureList_append(features, door);
+    ASSERT_EQ(hsaVNFormRecipe_setFeatureList(recipe, features), 0);
+    if (!built) {
+      // From x = 4000 on and up to x = 1000: nothing between.
+      const vnplane from{{4000, 0, 0}, {1, 0, 0}}, to{{1000, 0, 0}, {-1, 0, 0}};
+      hsaVNFormRecipe_setPPlane(recipe, &from);
+      hsaVNFormRecipe_setQPlane(recipe, &to);
+    }
+    hsa::TheJournal().Clear();
+    IfcMaterialSelect select = wall->GetMaterial();
+    ASSERT_EQ(
+        IfcMaterialSelect_applyToBodyRecipe(select, m_read.back()->Address(), L"IfcWallStandardCase", kScale, wall), 0);
+    EXPECT_EQ(hsaVNFormRecipeList_getCount(*m_read.back()), 1);
+    const std::vector<std::string> problems = tarquen::testing::Problems();
+    if (built)
+      EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    else
+      EXPECT_EQ(problems, std::vector<std::string>{"11: The openings of #" + std::to_string(wall->EntityId()) +
+                                                   " IfcWallStandardCase cannot be swept through its layers, whose "
+                                                   "body cannot be built: they are left where the file has them"});
+  }
 }
 
 // A wall of parts gives its parts' recipes; parts that give none fail it.
