@@ -75,6 +75,95 @@ std::map<std::string, std::multiset<std::string>> OpeningKindsByHost(const std::
   return kinds;
 }
 
+// The attributes of a STEP instance's text ("IFCX(a,'b,c',(#1,#2))"), split at its top-level commas.
+std::vector<std::string> Attributes(const std::string& instance) {
+  std::vector<std::string> out;
+  const size_t open = instance.find('(');
+  if (open == std::string::npos) return out;
+  std::string current;
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = open + 1; i + 1 < instance.size(); ++i) {
+    const char c = instance[i];
+    if (c == '\'') quoted = !quoted;
+    if (!quoted && c == '(') ++depth;
+    if (!quoted && c == ')') --depth;
+    if (!quoted && depth == 0 && c == ',') {
+      out.push_back(current);
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  out.push_back(current);
+  return out;
+}
+
+// How a written file gives the product of a GlobalId: its class, and its material ("layers" and the
+// thicknesses of a layer set usage's layers, "material" for one material, "none").
+struct WrittenWall {
+  std::string cls, material;
+};
+WrittenWall WrittenAs(const std::string& text, const std::string& globalId) {
+  std::map<std::string, std::string> lines;  // "#n" -> the instance's text
+  const std::regex instance(R"((#\d+)=([^;]*);)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), instance); it != std::sregex_iterator(); ++it)
+    lines[(*it)[1]] = (*it)[2];
+  WrittenWall out{"", "none"};
+  std::string self;
+  for (const auto& [ref, line] : lines)
+    if (line.find("('" + globalId + "'") != std::string::npos && line.rfind("IFCRELASSOCIATES", 0) != 0) {
+      self = ref;
+      out.cls = line.substr(0, line.find('('));
+    }
+  for (const auto& [ref, line] : lines) {
+    if (line.rfind("IFCRELASSOCIATESMATERIAL(", 0) != 0) continue;
+    const std::vector<std::string> a = Attributes(line);
+    if (a.size() < 6 || !std::regex_search(a[4], std::regex(self + R"((,|\)))"))) continue;
+    const std::string& material = lines[a[5]];
+    if (material.rfind("IFCMATERIALLAYERSETUSAGE(", 0) == 0) {
+      out.material = "layers";
+      const std::string& set = lines[Attributes(material)[0]];
+      const std::regex ref(R"(#\d+)");
+      for (auto it = std::sregex_iterator(set.begin(), set.end(), ref); it != std::sregex_iterator(); ++it)
+        if (const std::string& layer = lines[it->str()]; layer.rfind("IFCMATERIALLAYER(", 0) == 0)
+          out.material += " " + std::to_string(std::lround(std::stod(Attributes(layer)[1])));
+    } else {
+      out.material = material.rfind("IFCMATERIAL(", 0) == 0 ? "material" : material.substr(0, material.find('('));
+    }
+  }
+  return out;
+}
+
+using Plan = std::vector<std::pair<double, double>>;  // millimetres
+
+// Each vertex of a mesh lies at the foot or the top of the body, on an edge of the outline (from
+// `origin`), within a millimetre, and each corner of the outline is a vertex.
+void ExpectOutline(const std::set<std::array<double, 3>>& vertices, const Plan& outline,
+                   const std::pair<double, double>& origin, double height) {
+  ASSERT_FALSE(vertices.empty());
+  const auto onEdge = [&](double x, double y) {
+    for (size_t i = 0; i < outline.size(); ++i) {
+      const auto& [ax, ay] = outline[i];
+      const auto& [bx, by] = outline[(i + 1) % outline.size()];
+      const double length = std::hypot(bx - ax, by - ay);
+      const double t = std::clamp(((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / (length * length), 0.0, 1.0);
+      if (std::hypot(x - (ax + t * (bx - ax)), y - (ay + t * (by - ay))) <= 1.0) return true;
+    }
+    return false;
+  };
+  for (const auto& v : vertices) {
+    const double x = v[0] - origin.first, y = v[1] - origin.second, z = v[2];
+    EXPECT_TRUE(onEdge(x, y)) << "a vertex off the outline at (" << x << ", " << y << ")";
+    EXPECT_TRUE(std::fabs(z) <= 1.0 || std::fabs(z - height) <= 1.0) << "a vertex at height " << z;
+  }
+  for (const auto& [cx, cy] : outline)
+    EXPECT_TRUE(std::any_of(
+        vertices.begin(), vertices.end(),
+        [&](const auto& v) { return std::hypot(v[0] - origin.first - cx, v[1] - origin.second - cy) <= 1.0; }))
+        << "no vertex at the corner (" << cx << ", " << cy << ")";
+}
+
 class ImportExport : public otest::PluginFixture {
  protected:
   void SetUp() override {
@@ -92,7 +181,8 @@ class ImportExport : public otest::PluginFixture {
     // The engine's model reads the spatial assignment beside the floor master.
     Define(L"KQ_FLOORMASTER_PLX", W("house.plx"));
   }
-  // Imports the file and exports the design to each view; the texts written, by view.
+  // Imports the file and exports the design to each view (by default IFC2x3 and the IFC4 Design
+  // Transfer View); the texts written, by view.
   std::map<std::wstring, std::string> ImportAndExport(
       const FixtureFile& file, const std::vector<std::pair<const wchar_t*, const char*>>& views = {
                                    {L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_DTV", "IFC4"}}) {
@@ -685,6 +775,191 @@ TEST_F(ImportExport, AFilledOpeningThatOnlyTouchesItsElementCutsIntoIt) {
                                                                  {"0fxTouchingLeaves00001", each},
                                                                  {"0fxTouchingBeside00001", {"Opening"}},
                                                                  {"0fxTouchingSlab0000001", {"Opening filled"}}}));
+  }
+}
+
+// Walls whose bodies stop short of their axes or run beyond them where other walls meet them (the
+// corner another wall owns at an L, the wall a T ends at), or give way to a wall meeting their path,
+// with their joints written as path connections of every kind, with and without the lines where
+// they meet: each comes back with the outline its body has, in the same class and with the same
+// material in every view. A wall of layers is a standard wall with the usage of its layers; one of
+// a single material, or of none, a wall of that material.
+TEST_F(ImportExport, WallsKeepTheirOutlineClassAndLayersInEveryView) {
+  enum Meeting { kNoLines, kAtTheBodysEnds, kAtTheAxisEnds, kAlongTheMitres };
+  const Plan notch = {{0, 0}, {1500, 0}, {1500, 100}, {1700, 100}, {1700, 0}, {2910, 0}, {2910, 250}, {0, 250}};
+  const struct {
+    const char* what;
+    Plan outline;       // the wall's own, its axis from (0, 0) to (2910, 0), its layer left of it
+    const char* layer;  // "usage", "material" or "none"
+    Meeting lines;
+    bool relatedAtItsEnd;  // the wall at its end relates it, rather than the other way round
+    const char* cls;
+    const char* material;
+  } cases[] = {
+      {"short of its axis at both ends",
+       {{250, 0}, {2750, 0}, {2750, 250}, {250, 250}},
+       "usage",
+       kNoLines,
+       false,
+       "IFCWALLSTANDARDCASE",
+       "layers 250"},
+      {"short of its axis at both ends, cut where the walls meet, related at its end",
+       {{250, 0}, {2750, 0}, {2750, 250}, {250, 250}},
+       "usage",
+       kAtTheBodysEnds,
+       true,
+       "IFCWALLSTANDARDCASE",
+       "layers 250"},
+      {"short of its axis at both ends, the lines at the axis' ends",
+       {{250, 0}, {2750, 0}, {2750, 250}, {250, 250}},
+       "usage",
+       kAtTheAxisEnds,
+       true,
+       "IFCWALLSTANDARDCASE",
+       "layers 250"},
+      {"beyond its axis at both ends",
+       {{-250, 0}, {3160, 0}, {3160, 250}, {-250, 250}},
+       "usage",
+       kAtTheAxisEnds,
+       false,
+       "IFCWALLSTANDARDCASE",
+       "layers 250"},
+      {"short of its axis at its start, beyond at its end",
+       {{250, 0}, {3160, 0}, {3160, 250}, {250, 250}},
+       "usage",
+       kAtTheAxisEnds,
+       true,
+       "IFCWALLSTANDARDCASE",
+       "layers 250"},
+      {"mitred where the walls meet, related at its end",
+       {{0, 0}, {2910, 0}, {2660, 250}, {250, 250}},
+       "usage",
+       kAlongTheMitres,
+       true,
+       "IFCWALLSTANDARDCASE",
+       "layers 250"},
+      {"giving way to the wall meeting its path", notch, "usage", kAtTheBodysEnds, false, "IFCWALLSTANDARDCASE",
+       "layers 250"},
+      {"of one material, short of its axis",
+       {{250, 0}, {2750, 0}, {2750, 250}, {250, 250}},
+       "material",
+       kNoLines,
+       false,
+       "IFCWALL",
+       "material"},
+      {"of no material, beyond its axis",
+       {{-250, 0}, {3160, 0}, {3160, 250}, {-250, 250}},
+       "none",
+       kAtTheAxisEnds,
+       true,
+       "IFCWALL",
+       "material"},
+  };
+  FixtureFile f;
+  int count = 0;
+  const auto numbered = [&](const std::string& head) {
+    const std::string digits = std::to_string(++count);
+    return head + std::string(22 - head.size() - digits.size(), '0') + digits;
+  };
+  const auto polyline = [&](const Plan& points, bool closed) {
+    std::vector<int> refs;
+    for (const auto& [x, y] : points) refs.push_back(f.Point2(x, y));
+    if (closed) refs.push_back(refs.front());
+    return f.Add("IFCPOLYLINE((" + FixtureFile::Refs(refs) + "))");
+  };
+  // A standard wall placed at `at`, its x axis along (cos, sin), 3 m high, its axis from (0, 0) to
+  // (length, 0) and its body the outline swept up; `layer` as in the cases, 250 thick.
+  const auto wall = [&](const std::string& globalId, const Point& at, double cos, double sin, double length,
+                        const Plan& outline, const std::string& layer) {
+    const int axes = f.Add(
+        "IFCAXIS2PLACEMENT3D(" + FixtureFile::Ref(f.Point3(at)) + ",#" + std::to_string(f.Up()) + "," +
+        FixtureFile::Ref(f.Add("IFCDIRECTION((" + FixtureFile::Real(cos) + "," + FixtureFile::Real(sin) + ",0.))")) +
+        ")");
+    const int placement = f.Add("IFCLOCALPLACEMENT(#8," + FixtureFile::Ref(axes) + ")");
+    const int axis = f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+                           FixtureFile::Ref(polyline({{0, 0}, {length, 0}}, false)) + "))");
+    const int profile =
+        f.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + FixtureFile::Ref(polyline(outline, true)) + ")");
+    const int made = f.Product("IFCWALLSTANDARDCASE", globalId, "wall", placement,
+                               f.Shape({f.Extrusion(profile, 3000)}, "SweptSolid", true, {axis}));
+    if (layer == "none") return made;
+    const int brick = f.Add("IFCMATERIAL('Brick')");
+    int material = brick;
+    if (layer == "usage")
+      material = f.Add(
+          "IFCMATERIALLAYERSETUSAGE(" +
+          FixtureFile::Ref(f.Add("IFCMATERIALLAYERSET((" +
+                                 FixtureFile::Ref(f.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(brick) + ",250.,$)")) +
+                                 "),'Brick 250')")) +
+          ",.AXIS2.,.POSITIVE.,0.)");
+    f.Add("IFCRELASSOCIATESMATERIAL('" + numbered("0fxWallMaterial") + "',#20,$,$,(" + FixtureFile::Ref(made) + ")," +
+          FixtureFile::Ref(material) + ")");
+    return made;
+  };
+  // A path connection, with the lines where the walls meet (each in its wall's coordinates) or none.
+  const auto connect = [&](int relating, int related, const char* relatingEnd, const char* relatedEnd,
+                           const Plan* onRelating, const Plan* onRelated) {
+    std::string geometry = "$";
+    if (onRelating && onRelated)
+      geometry = FixtureFile::Ref(f.Add("IFCCONNECTIONCURVEGEOMETRY(" + FixtureFile::Ref(polyline(*onRelating, false)) +
+                                        "," + FixtureFile::Ref(polyline(*onRelated, false)) + ")"));
+    f.Add("IFCRELCONNECTSPATHELEMENTS('" + numbered("0fxWallJoint") + "',#20,$,$," + geometry + "," +
+          FixtureFile::Ref(relating) + "," + FixtureFile::Ref(related) + ",(),(),." + relatingEnd + ".,." + relatedEnd +
+          ".)");
+  };
+  std::vector<std::string> subjects;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    const double y = 10000.0 * static_cast<double>(k);
+    subjects.push_back(numbered("0fxWallSubject"));
+    const int subject = wall(subjects.back(), {0, y, 0}, 1, 0, 2910, c.outline, c.layer);
+    double start = 2910, end = 0;
+    for (const auto& [x, ignored] : c.outline) start = std::min(start, x), end = std::max(end, x);
+    // The corner at its start is the wall beside it's, along y over x 0 to 250; its end meets the
+    // path of a wall over x 2750 to 2910; a wall from below meets its path over x 1500 to 1700.
+    const int corner = wall(numbered("0fxWallCorner"), {0, y + 2000, 0}, 0, -1, 2000,
+                            {{0, 0}, {2000, 0}, {2000, 250}, {0, 250}}, "usage");
+    const int across = wall(numbered("0fxWallAcross"), {2910, y - 1000, 0}, 0, 1, 3000,
+                            {{0, 0}, {3000, 0}, {3000, 160}, {0, 160}}, "usage");
+    const double reach = c.outline.size() > 4 ? 1600 : 1500;  // into the notch it makes
+    const int below = wall(numbered("0fxWallBelow"), {1700, y - 1500, 0}, 0, 1, 1500,
+                           {{0, 0}, {reach, 0}, {reach, 200}, {0, 200}}, "usage");
+    const bool lined = c.lines != kNoLines;
+    const double startLine = c.lines == kAtTheAxisEnds ? 0 : start, endLine = c.lines == kAtTheAxisEnds ? 2910 : end;
+    const bool mitred = c.lines == kAlongTheMitres;
+    const Plan atStart = mitred ? Plan{{0, 0}, {250, 250}} : Plan{{startLine, 0}, {startLine, 250}};
+    const Plan atEnd = mitred ? Plan{{2910, 0}, {2660, 250}} : Plan{{endLine, 0}, {endLine, 250}};
+    const Plan cornerEnd = {{2000, 250}, {1750, 250}}, acrossPath = {{1000, 160}, {1250, 160}};
+    const Plan belowEnd = {{1500, 0}, {1500, 200}}, subjectPath = {{1500, 0}, {1700, 0}};
+    connect(subject, corner, "ATSTART", "ATEND", lined ? &atStart : nullptr, lined ? &cornerEnd : nullptr);
+    if (c.relatedAtItsEnd)
+      connect(across, subject, "ATPATH", "ATEND", lined ? &acrossPath : nullptr, lined ? &atEnd : nullptr);
+    else
+      connect(subject, across, "ATEND", "ATPATH", lined ? &atEnd : nullptr, lined ? &acrossPath : nullptr);
+    connect(below, subject, "ATEND", "ATPATH", lined ? &belowEnd : nullptr, lined ? &subjectPath : nullptr);
+  }
+
+  const std::vector<std::pair<const wchar_t*, const char*>> views = {
+      {L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_RV", "IFC4"}, {L"IFC4_DTV", "IFC4"}};
+  const std::map<std::wstring, std::string> written = ImportAndExport(f, views);
+  ASSERT_FALSE(HasFailure());
+  for (const auto& [view, schema] : views) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    const std::string& text = written.at(view);
+    const hsa::testing::ProductMeshes meshes =
+        hsa::testing::ReadProductMeshes(pw::ToUtf8(W("out/back-" + pw::ToUtf8(view) + ".ifc")));
+    if (!meshes.available) std::printf("note: web-ifc is not set up; the outlines are not read\n");
+    EXPECT_EQ(meshes.read, meshes.available);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const auto& c = cases[k];
+      SCOPED_TRACE(c.what);
+      const WrittenWall as = WrittenAs(text, subjects[k]);
+      EXPECT_EQ(as.cls, c.cls);
+      EXPECT_EQ(as.material, c.material);
+      if (!meshes.available) continue;
+      ASSERT_EQ(meshes.byGlobalId.count(subjects[k]), 1u);
+      ExpectOutline(meshes.byGlobalId.at(subjects[k]).vertices, c.outline, {0, 10000.0 * static_cast<double>(k)}, 3000);
+    }
   }
 }
 

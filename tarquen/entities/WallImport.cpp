@@ -1,8 +1,9 @@
-// Walls read back as editable host walls: a standard wall is one linear
-// recipe from its axis and body, cut at its ends by the planes of its path
-// connections (or bounded by its body as a shrink wrapper where none gives
-// one), with its clips, cuts and openings, and split per layer; a wall of
-// parts gives its parts' recipes.
+// Walls read back as editable host walls: a standard wall of layers is one
+// linear recipe from its axis and body, cut at its ends by the planes of its
+// path connections and bounded by its body as a shrink wrapper (where none
+// gives a plane, or a plane ends it, or its body draws other ends), with its
+// clips, cuts and openings, and split per layer; a wall without layers, or off
+// them, is its body's outline; a wall of parts gives its parts' recipes.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -41,8 +42,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 constexpr const wchar_t* kConnectionSwitch = L"IFC_IMP_IfcRelConnectsElements";
 constexpr VNTarquenResult kDegenerateConnection = -743;
 constexpr int kShrinkWrapperType = -100016;
-// A wall without layers to measure.
-constexpr double kDefaultThickness = 150000.0;
 constexpr double kSnapTolerance = 1e-7;
 constexpr double kRectangleTolerance = 0.001;
 
@@ -64,6 +63,15 @@ std::vector<IfcRelConnectsElements*> Connections(IfcWallStandardCase* wall, cons
   for (RoseObject* user : wall->UsedIn(IfcRelConnectsElements::Domain(), role))
     if (auto* relation = rose_cast<IfcRelConnectsElements>(user)) out.push_back(relation);
   return out;
+}
+
+// Whether the recipe is bounded by a body of the file (a shrink wrapper).
+bool IsWrapped(vnformrecipe* recipe) {
+  FeatureList features;
+  hsaVNFormRecipe_getFeatureList(recipe, features.Out());
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i)
+    if (hsaVNFeature_getTypeId(feature) == kShrinkWrapperType) return true;
+  return false;
 }
 
 // A wall's footprints and its decided road are compared to within half a millimetre.
@@ -119,15 +127,15 @@ bool FootprintsOf(IfcWallStandardCase* wall, vnformrecipe* recipe, double thickn
     if (across > kUpright)
       ends.push_back({{plane->origin.x, plane->origin.y}, {plane->normal.x / across, plane->normal.y / across}});
   }
-  FeatureList features;
-  hsaVNFormRecipe_getFeatureList(recipe, features.Out());
-  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i)
-    out->wrapped = out->wrapped || hsaVNFeature_getTypeId(feature) == kShrinkWrapperType;
-  // The layers of a wrapped wall lengthen its axis beyond the wrapper (the wrapper bounds them):
-  // its band runs on along the axis as far as the body does.
-  DPoint2d from{start.x, start.y}, to{end.x, end.y};
-  const double length = std::hypot(to.x - from.x, to.y - from.y);
-  if (out->wrapped && layered && length > 0.0) {
+  out->wrapped = IsWrapped(recipe);
+  // The layers of a wall bounded by its body lengthen its axis beyond the body (the body bounds
+  // them): its band runs on along the axis as far as the body does.
+  const DPoint2d from{start.x, start.y}, to{end.x, end.y};
+  DPoint2d& reachFrom = out->reachFrom;
+  DPoint2d& reachTo = out->reachTo;
+  reachFrom = from;
+  reachTo = to;
+  if (const double length = std::hypot(to.x - from.x, to.y - from.y); length > 0.0) {
     const DPoint2d u{(to.x - from.x) / length, (to.y - from.y) / length};
     double first = 0.0, last = length;
     for (const DPoint2d& p : out->outline) {
@@ -135,10 +143,12 @@ bool FootprintsOf(IfcWallStandardCase* wall, vnformrecipe* recipe, double thickn
       first = std::min(first, along);
       last = std::max(last, along);
     }
-    to = DPoint2d{start.x + last * u.x, start.y + last * u.y};
-    from = DPoint2d{start.x + first * u.x, start.y + first * u.y};
+    reachTo = DPoint2d{start.x + last * u.x, start.y + last * u.y};
+    reachFrom = DPoint2d{start.x + first * u.x, start.y + first * u.y};
   }
-  out->standard = wallimport::StandardFootprint(from, to, low, high, ends);
+  const bool reaching = out->wrapped && layered;
+  out->standard = wallimport::StandardFootprint(reaching ? reachFrom : from, reaching ? reachTo : to, low, high, ends);
+  if (layered) out->band = wallimport::StandardFootprint(reachFrom, reachTo, low, high, {});
   return true;
 }
 
@@ -207,6 +217,7 @@ WallBodyRoad RoadOfWallBody(const WallFootprints& footprints, double tolerance) 
                     CornersAmong(standard, outline, tolerance);
   if (same) return WallBodyRoad::kStandard;
   if (footprints.wrapped && Inside(outline, standard, tolerance)) return WallBodyRoad::kStandard;
+  if (footprints.band.size() >= 3 && Inside(outline, footprints.band, tolerance)) return WallBodyRoad::kBounded;
   return WallBodyRoad::kOutline;
 }
 
@@ -285,13 +296,12 @@ VNTarquenResult IfcWallStandardCase::GetBodyFormRecipe(vnformrecipelist** out, d
   hsaVNFormRecipeList_free(out);  // a list held before is freed, as every product does
   IfcProductRepresentation* shape = Representation();
   if (!shape) return VNTarquen_FAILURE;
-  // Without layers to measure the wall has the default thickness: a single
-  // material gives none, and a wall of no thickness is no wall.
+  // A wall without the usage of layers of some thickness (a single material, none) has no layers
+  // to make a standard wall of: its body is read as any product's, its outline swept.
   double thickness = 0.0;
   if (!GetMaterial() || GetLayerThickness(&thickness) != VNTarquen_SUCCESS || !(thickness > 0.0))
-    thickness = kDefaultThickness;
-  else
-    thickness *= lengthScale;
+    return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);
+  thickness *= lengthScale;
 
   // The axis is in the wall's frame, where the body's sweep is read too: a
   // solid placed in that frame must not move the recipe made from the axis.
@@ -309,19 +319,42 @@ VNTarquenResult IfcWallStandardCase::GetBodyFormRecipe(vnformrecipelist** out, d
       result != VNTarquen_SUCCESS)
     return result;
   RecipeList recipes;
-  if (const StatusInt status = hsaVNFormRecipeList_constructFromAxis(
-          recipes.Out(), axis ? hsaVNBrepList_getBrep(axis, 0) : nullptr, &direction, thickness, depth);
-      status != 0 || !recipes)
-    return status != 0 ? status : VNTarquen_FAILURE;
+  const auto fromAxis = [&]() -> VNTarquenResult {
+    if (const StatusInt status = hsaVNFormRecipeList_constructFromAxis(
+            recipes.Out(), axis ? hsaVNBrepList_getBrep(axis, 0) : nullptr, &direction, thickness, depth);
+        status != 0 || !recipes)
+      return status != 0 ? status : VNTarquen_FAILURE;
+    return VNTarquen_SUCCESS;
+  };
+  if (const VNTarquenResult result = fromAxis(); result != VNTarquen_SUCCESS) return result;
   vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
   if (const VNTarquenResult result = ApplyConnectionPlanes(recipes, lengthScale, angleScale);
       result != VNTarquen_SUCCESS)
     return result;
-  // A body that is no standard wall keeps its own outline: it is read as any product's body.
-  if (wallimport::WallFootprints footprints;
-      FootprintsOf(this, recipe, thickness, lengthScale, angleScale, &footprints) &&
-      wallimport::RoadOfWallBody(footprints, kFootprintTolerance * lengthScale) == wallimport::WallBodyRoad::kOutline)
-    return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);
+  wallimport::WallFootprints footprints;
+  const wallimport::WallBodyRoad road = FootprintsOf(this, recipe, thickness, lengthScale, angleScale, &footprints)
+                                            ? wallimport::RoadOfWallBody(footprints, kFootprintTolerance * lengthScale)
+                                            : wallimport::WallBodyRoad::kStandard;
+  // A body off its layers keeps its own outline: it is read as any product's body.
+  if (road == wallimport::WallBodyRoad::kOutline) return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);
+  if (road == wallimport::WallBodyRoad::kBounded) {
+    // The body draws the wall's ends, not the connections: the layers run along the axis as far as
+    // the body reaches, bounded by the body.
+    if (const VNTarquenResult result = fromAxis(); result != VNTarquen_SUCCESS) return result;
+    recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+    DPoint3d start, end;
+    if (const StatusInt status = hsaVNFormRecipeLinear_getBaseLine(recipe, &start, &end); status != 0) return status;
+    start = DPoint3d{footprints.reachFrom.x, footprints.reachFrom.y, start.z};
+    end = DPoint3d{footprints.reachTo.x, footprints.reachTo.y, end.z};
+    if (const StatusInt status = hsaVNFormRecipeLinear_setBaseLine(recipe, &start, &end); status != 0) return status;
+    if (const VNTarquenResult result = AddShrinkWrapper(recipe, lengthScale, angleScale); result != VNTarquen_SUCCESS)
+      return result;
+  } else if ((hsaVNFormRecipe_getPPlane(recipe) || hsaVNFormRecipe_getQPlane(recipe)) && !IsWrapped(recipe)) {
+    // Both exports sweep a wall's base along its axis, which its end planes do not cut: a wall whose
+    // connections end it is bounded by its body too, to which both trim the base.
+    if (const VNTarquenResult result = AddShrinkWrapper(recipe, lengthScale, angleScale); result != VNTarquen_SUCCESS)
+      return result;
+  }
   if (const VNTarquenResult result = AddClipElementFeatures(recipe, planes); result != VNTarquen_SUCCESS) return result;
   if (const StatusInt status = AppendFeatures(recipe, features); status != 0) return status;
 

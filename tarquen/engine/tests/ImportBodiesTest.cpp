@@ -492,12 +492,13 @@ TEST_F(ImportBodies, BodiesKeyedAlikeLieAlikeWhereTheirMappingsPutThem) {
 namespace {
 
 // A standard wall at the origin whose axis runs from (0, 0) to (5, 0) m and whose one layer of
-// 0.3 m lies left of it, 2.5 m high, with a body swept up from an outline drawn as a composite
-// curve of two-point polylines (metres, in order, closing back to the first). Given lines across
-// its ends (the first at its start), it meets a wall at each, related at its start and relating
-// at its end.
+// 0.3 m lies left of it (or, not `layered`, that is of one material), 2.5 m high, with a body swept
+// up from an outline drawn as a composite curve of two-point polylines (metres, in order, closing
+// back to the first). Given lines across its ends (the first at its start), it meets a wall at each,
+// related at its start and relating at its end.
 using Line = std::pair<DPoint2d, DPoint2d>;
-std::string OutlinedWall(const std::vector<DPoint2d>& outline, const std::vector<Line>& ends = {}) {
+std::string OutlinedWall(const std::vector<DPoint2d>& outline, const std::vector<Line>& ends = {},
+                         bool layered = true) {
   std::string data =
       "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n"
       "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCLOCALPLACEMENT($,#3);\n"
@@ -532,8 +533,9 @@ std::string OutlinedWall(const std::vector<DPoint2d>& outline, const std::vector
          "#13=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#12));\n#14=IFCPRODUCTDEFINITIONSHAPE($,$,(#8,#13));\n"
          "#15=IFCWALLSTANDARDCASE('15vctVUKr0kugbFTf53O9L',$,'Wall',$,$,#4,#14,$);\n"
          "#20=IFCMATERIAL('Brick');\n#21=IFCMATERIALLAYER(#20,0.3,$);\n#22=IFCMATERIALLAYERSET((#21),'Set');\n"
-         "#23=IFCMATERIALLAYERSETUSAGE(#22,.AXIS2.,.POSITIVE.,0.);\n"
-         "#24=IFCRELASSOCIATESMATERIAL('24vctVUKr0kugbFTf53O9L',$,$,$,(#15),#23);\n";
+         "#23=IFCMATERIALLAYERSETUSAGE(#22,.AXIS2.,.POSITIVE.,0.);\n" +
+         (layered ? "#24=IFCRELASSOCIATESMATERIAL('24vctVUKr0kugbFTf53O9L',$,$,$,(#15),#23);\n"
+                  : "#24=IFCRELASSOCIATESMATERIAL('24vctVUKr0kugbFTf53O9L',$,$,$,(#15),#20);\n");
 }
 
 double Area(const std::vector<DPoint2d>& outline) {
@@ -546,35 +548,57 @@ double Area(const std::vector<DPoint2d>& outline) {
   return 0.5 * std::fabs(twice);
 }
 
-// A wall keeps the outline its body has: mitred or notched ends, ends beyond where its connections
-// cut it, a body shifted across its axis. It is made a host standard wall only where that wall (its
-// layer cut by its connections, or bounded by its body) draws the same outline.
+// A wall keeps the outline its body has: mitred or notched ends, ends short of or beyond its axis or
+// where its connections cut it, a body shifted across its axis. It is made a host standard wall
+// (its layer cut by its connections, or bounded by its body) wherever its body lies within its
+// layer run along its axis; a body off its layer, or a wall without layers, keeps its outline alone.
 TEST_F(ImportBodies, AWallKeepsTheOutlineOfItsBody) {
   const Line square[2] = {{{0, 0}, {0, 0.3}}, {{5, 0}, {5, 0.3}}};
   const Line mitres[2] = {{{0, 0}, {0.3, 0.3}}, {{5, 0}, {4.7, 0.3}}};
+  const std::vector<DPoint2d> rectangle = {{0, 0}, {5, 0}, {5, 0.3}, {0, 0.3}};
+  const std::vector<DPoint2d> shortOfAxis = {{0.25, 0}, {4.75, 0}, {4.75, 0.3}, {0.25, 0.3}};
   const struct {
     const char* what;
     std::vector<DPoint2d> outline;
     std::vector<Line> ends;
-    bool standard;
+    bool layered, standard;
   } cases[] = {
-      {"a rectangle on its axis", {{0, 0}, {5, 0}, {5, 0.3}, {0, 0.3}}, {}, true},
-      {"a rectangle cut square at its ends", {{0, 0}, {5, 0}, {5, 0.3}, {0, 0.3}}, {square[0], square[1]}, true},
-      {"mitred ends its connections cut alike", {{0, 0}, {5, 0}, {4.7, 0.3}, {0.3, 0.3}}, {mitres[0], mitres[1]}, true},
-      {"mitred ends beyond its axis, bounded by its body", {{0, 0}, {5, 0}, {5.3, 0.3}, {-0.3, 0.3}}, {}, true},
+      {"a rectangle on its axis", rectangle, {}, true, true},
+      {"a rectangle cut square at its ends", rectangle, {square[0], square[1]}, true, true},
+      {"mitred ends its connections cut alike",
+       {{0, 0}, {5, 0}, {4.7, 0.3}, {0.3, 0.3}},
+       {mitres[0], mitres[1]},
+       true,
+       true},
+      {"mitred ends beyond its axis, bounded by its body", {{0, 0}, {5, 0}, {5.3, 0.3}, {-0.3, 0.3}}, {}, true, true},
       {"mitred ends beyond where its connections cut it",
        {{0, 0}, {5, 0}, {5.3, 0.3}, {-0.3, 0.3}},
        {square[0], square[1]},
-       false},
+       true,
+       true},
+      {"short of its axis where its connections cut it at the axis' ends",
+       shortOfAxis,
+       {square[0], square[1]},
+       true,
+       true},
+      {"short of its axis at its start, beyond at its end",
+       {{0.25, 0}, {5.25, 0}, {5.25, 0.3}, {0.25, 0.3}},
+       {square[0], square[1]},
+       true,
+       true},
       {"a notch where another wall meets it",
        {{0, 0}, {5, 0}, {5, 0.3}, {3, 0.3}, {3, 0.15}, {2.7, 0.15}, {2.7, 0.3}, {0, 0.3}},
        {square[0], square[1]},
-       false},
-      {"shifted across its axis", {{0, 0.1}, {5, 0.1}, {5, 0.4}, {0, 0.4}}, {}, false},
+       true,
+       true},
+      {"shifted across its axis", {{0, 0.1}, {5, 0.1}, {5, 0.4}, {0, 0.4}}, {}, true, false},
+      {"wider than its layer", {{0, -0.1}, {5, -0.1}, {5, 0.3}, {0, 0.3}}, {square[0], square[1]}, true, false},
+      {"of one material, on its axis", rectangle, {}, false, false},
+      {"of one material, short of its axis", shortOfAxis, {square[0], square[1]}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Open(OutlinedWall(c.outline, c.ends));
+    Open(OutlinedWall(c.outline, c.ends, c.layered));
     MoveTo("IfcWallStandardCase");
     Owned<hsaVNFormRecipeList_free> recipes;
     Owned<hsaVNWStringList_free> name;

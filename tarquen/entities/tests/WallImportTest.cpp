@@ -170,10 +170,11 @@ class WallImport : public ModelFixture {
 // ---------------------------------------------------------------------------
 // Ends.
 
-// Planes from the connections at the ends they are at; a wall that one set of
-// its connections gives no plane also gets its body as a shrink wrapper. (Its
-// layer lies where its body does: the wall is a standard wall, whose body
-// recipe is read before its layer is.)
+// Planes from the connections at the ends they are at; every wall also gets its
+// body as a shrink wrapper, which bounds the wall where no plane ends it and which
+// the exports trim its base to, as they write no end plane. (Its layer lies where
+// its body does: the wall is a standard wall, whose body recipe is read before its
+// layer is.)
 TEST_F(WallImport, EndsFromConnections) {
   struct Case {
     const char* what;
@@ -186,9 +187,9 @@ TEST_F(WallImport, EndsFromConnections) {
   const std::vector<Case> cases = {
       {"none", {}, false, false, true},
       {"one end", {{false, atEnd}}, false, true, true},
-      {"both ends, both ways", {{false, atEnd}, {true, atStart}}, true, true, false},
+      {"both ends, both ways", {{false, atEnd}, {true, atStart}}, true, true, true},
       // The first connections give no plane; the walk goes on to the next.
-      {"after one without a plane", {{false, {}}, {false, along}, {false, atEnd}, {true, atStart}}, true, true, false},
+      {"after one without a plane", {{false, {}}, {false, along}, {false, atEnd}, {true, atStart}}, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,6 +218,7 @@ TEST_F(WallImport, ConnectionsSwitchedOff) {
   hsa::Session::Get().DefineCfg(L"IFC_IMP_IfcRelConnectsElements", L"0");
   ConfigSwitch::ForgetAll();
   IfcWallStandardCase* wall = Standard(5000, 200, 3000);
+  Layers(wall, {{"Brick", 0.02}}, IfcDirectionSenseEnum_POSITIVE, -0.01);
   Connect(wall, false, {{5000, -100, 0}, {5000, 100, 0}});
   vnformrecipelist* recipes = Read(wall);
   vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
@@ -228,11 +230,15 @@ TEST_F(WallImport, ConnectionsSwitchedOff) {
                                      "variable IFC_IMP_IfcRelConnectsElements to 1 and restart"});
 }
 
-// A body of one unit of volume or less bounds nothing.
+// A body of one unit of volume or less bounds nothing (read before its layer, which drops a wrapper
+// its base is already).
 TEST_F(WallImport, NoShrinkWrapperForATinyBody) {
   for (const double length : {1.0, 1.5}) {
     IfcWallStandardCase* wall = Standard(length, 1.0, 1.0);
-    vnformrecipelist* recipes = Read(wall);
+    Layers(wall, {{"Brick", 1.0 / kScale}}, IfcDirectionSenseEnum_POSITIVE, -0.5 / kScale);
+    m_read.push_back(std::make_unique<RecipeList>());
+    ASSERT_EQ(wall->GetBodyFormRecipe(m_read.back()->Out(), kScale, 1.0), 0);
+    vnformrecipelist* recipes = *m_read.back();
     ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1) << length;
     EXPECT_EQ(FeatureNames(hsaVNFormRecipeList_getFormRecipe(recipes, 0)).size(), length > 1.0 ? 1u : 0u) << length;
   }
