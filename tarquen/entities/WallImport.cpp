@@ -19,6 +19,7 @@
 #include <zephrin/MessageOut.h>
 
 #include "engine/ConfigSwitch.h"
+#include "entities/ChordTolerance.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "entities/MaterialSelects.h"
@@ -75,7 +76,11 @@ bool IsWrapped(vnformrecipe* recipe) {
 }
 
 // A wall's footprints and its decided road are compared to within half a millimetre.
-constexpr double kFootprintTolerance = 0.0005;  // metres
+constexpr double kFootprintMetres = 0.0005;
+
+// Half a millimetre in host units of the design read into, whatever the file's length unit (the
+// lengths compared are host units); 0, points compared exactly, in a design without units.
+double FootprintTolerance() { return kFootprintMetres * HostUnitsPerMetre(); }
 constexpr double kUpright = 1e-9;
 
 // The footprints of the wall's body and of the standard wall its recipe draws (its band and end
@@ -100,8 +105,9 @@ bool FootprintsOf(IfcWallStandardCase* wall, vnformrecipe* recipe, double thickn
   vnpoly* polygon = hsaVNPolyList_getPoly(polygons, 0);
   std::vector<DPoint3d> points(static_cast<size_t>(std::max(hsaVNPoly_getPoints(polygon, nullptr, 0), 0)));
   hsaVNPoly_getPoints(polygon, points.data(), static_cast<int>(points.size()));
+  const double tolerance = FootprintTolerance();
   for (const DPoint3d& p : points) {
-    if (std::fabs(p.z - points.front().z) > kFootprintTolerance * lengthScale) return false;
+    if (std::fabs(p.z - points.front().z) > tolerance) return false;
     out->outline.push_back(DPoint2d{p.x, p.y});
   }
 
@@ -333,7 +339,7 @@ VNTarquenResult IfcWallStandardCase::GetBodyFormRecipe(vnformrecipelist** out, d
     return result;
   wallimport::WallFootprints footprints;
   const wallimport::WallBodyRoad road = FootprintsOf(this, recipe, thickness, lengthScale, angleScale, &footprints)
-                                            ? wallimport::RoadOfWallBody(footprints, kFootprintTolerance * lengthScale)
+                                            ? wallimport::RoadOfWallBody(footprints, FootprintTolerance())
                                             : wallimport::WallBodyRoad::kStandard;
   // A body off its layers keeps its own outline: it is read as any product's body.
   if (road == wallimport::WallBodyRoad::kOutline) return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);

@@ -495,14 +495,16 @@ namespace {
 // 0.3 m lies left of it (or, not `layered`, that is of one material), 2.5 m high, with a body swept
 // up from an outline drawn as a composite curve of two-point polylines (metres, in order, closing
 // back to the first). Given lines across its ends (the first at its start), it meets a wall at each,
-// related at its start and relating at its end.
+// related at its start and relating at its end. The file's lengths are written in units of which
+// `perMetre` make a metre.
 using Line = std::pair<DPoint2d, DPoint2d>;
-std::string OutlinedWall(const std::vector<DPoint2d>& outline, const std::vector<Line>& ends = {},
-                         bool layered = true) {
+std::string OutlinedWall(const std::vector<DPoint2d>& outline, const std::vector<Line>& ends = {}, bool layered = true,
+                         double perMetre = 1.0) {
+  const auto in = [&](double metres) { return metres * perMetre; };
   std::string data =
       "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n"
-      "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCLOCALPLACEMENT($,#3);\n"
-      "#5=IFCCARTESIANPOINT((0.,0.));\n#6=IFCCARTESIANPOINT((5.,0.));\n#7=IFCPOLYLINE((#5,#6));\n"
+      "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCLOCALPLACEMENT($,#3);\n" +
+      Printf("#5=IFCCARTESIANPOINT((0.,0.));\n#6=IFCCARTESIANPOINT((%.17g,0.));\n#7=IFCPOLYLINE((#5,#6));\n", in(5)) +
       "#8=IFCSHAPEREPRESENTATION($,'Axis','Curve2D',(#7));\n#9=IFCDIRECTION((0.,0.,1.));\n"
       "#30=IFCBUILDINGELEMENTPROXY('30vctVUKr0kugbFTf53O9L',$,'Other',$,$,$,$,$,$);\n";
   std::string segments;
@@ -510,8 +512,8 @@ std::string OutlinedWall(const std::vector<DPoint2d>& outline, const std::vector
     const DPoint2d& a = outline[i];
     const DPoint2d& b = outline[(i + 1) % outline.size()];
     const int id = 100 + 4 * static_cast<int>(i);
-    data += Printf("#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n", id, a.x, a.y,
-                   id + 1, b.x, b.y) +
+    data += Printf("#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n", id, in(a.x),
+                   in(a.y), id + 1, in(b.x), in(b.y)) +
             Printf("#%d=IFCPOLYLINE((#%d,#%d));\n#%d=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#%d);\n", id + 2, id,
                    id + 1, id + 3, id + 2);
     segments.append(segments.empty() ? "" : ",").append("#").append(std::to_string(id + 3));
@@ -520,8 +522,8 @@ std::string OutlinedWall(const std::vector<DPoint2d>& outline, const std::vector
     const int id = 200 + 5 * static_cast<int>(i);
     const bool related = i == 0;
     data +=
-        Printf("#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n", id, ends[i].first.x,
-               ends[i].first.y, id + 1, ends[i].second.x, ends[i].second.y) +
+        Printf("#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n#%d=IFCCARTESIANPOINT((%.17g,%.17g));\n", id,
+               in(ends[i].first.x), in(ends[i].first.y), id + 1, in(ends[i].second.x), in(ends[i].second.y)) +
         Printf("#%d=IFCPOLYLINE((#%d,#%d));\n", id + 2, id, id + 1) +
         Printf(related ? "#%d=IFCCONNECTIONCURVEGEOMETRY($,#%d);\n" : "#%d=IFCCONNECTIONCURVEGEOMETRY(#%d,$);\n",
                id + 3, id + 2) +
@@ -529,10 +531,13 @@ std::string OutlinedWall(const std::vector<DPoint2d>& outline, const std::vector
                id + 4, id + 4, id + 3, related ? "#30" : "#15", related ? "#15" : "#30");
   }
   return data + "#10=IFCCOMPOSITECURVE((" + segments + "),.F.);\n" +
-         "#11=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#10);\n#12=IFCEXTRUDEDAREASOLID(#11,#3,#9,2.5);\n"
+         Printf("#11=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#10);\n#12=IFCEXTRUDEDAREASOLID(#11,#3,#9,%.17g);\n",
+                in(2.5)) +
          "#13=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#12));\n#14=IFCPRODUCTDEFINITIONSHAPE($,$,(#8,#13));\n"
-         "#15=IFCWALLSTANDARDCASE('15vctVUKr0kugbFTf53O9L',$,'Wall',$,$,#4,#14,$);\n"
-         "#20=IFCMATERIAL('Brick');\n#21=IFCMATERIALLAYER(#20,0.3,$);\n#22=IFCMATERIALLAYERSET((#21),'Set');\n"
+         "#15=IFCWALLSTANDARDCASE('15vctVUKr0kugbFTf53O9L',$,'Wall',$,$,#4,#14,$);\n" +
+         Printf(
+             "#20=IFCMATERIAL('Brick');\n#21=IFCMATERIALLAYER(#20,%.17g,$);\n#22=IFCMATERIALLAYERSET((#21),'Set');\n",
+             in(0.3)) +
          "#23=IFCMATERIALLAYERSETUSAGE(#22,.AXIS2.,.POSITIVE.,0.);\n" +
          (layered ? "#24=IFCRELASSOCIATESMATERIAL('24vctVUKr0kugbFTf53O9L',$,$,$,(#15),#23);\n"
                   : "#24=IFCRELASSOCIATESMATERIAL('24vctVUKr0kugbFTf53O9L',$,$,$,(#15),#20);\n");
@@ -619,6 +624,55 @@ TEST_F(ImportBodies, AWallKeepsTheOutlineOfItsBody) {
     const double expected = Area(c.outline) * 2.5 * kScale * kScale * kScale;
     EXPECT_NEAR(volume, expected, 1e-6 * expected);
   }
+}
+
+// A body within half a millimetre of the layer the wall's axis and usage give is that standard wall,
+// and one further off keeps its outline alone, whatever the file's length unit and the design's:
+// half a millimetre is measured in host units of the design read into. In a file in millimetres it
+// was half a micrometre, and a body a third of a millimetre off its layer kept its outline.
+TEST_F(ImportBodies, AWallsBodyIsMeasuredAgainstItsLayerToHalfAMillimetreInAnyUnits) {
+  const struct {
+    const char* what;
+    int master;
+    double hostPerMetre;
+  } designs[] = {{"a design in metres", 2075, 10000.0}, {"a design in the example's units", 2125, 1000.0}};
+  const struct {
+    const char* what;
+    double perMetre;
+  } files[] = {{"a file in metres", 1.0}, {"a file in millimetres", 1000.0}};
+  const struct {
+    double across;  // metres the body lies off its layer
+    bool standard;
+  } shifts[] = {{0.0, true}, {0.0003, true}, {-0.0004, true}, {0.002, false}, {-0.003, false}};
+  for (const auto& design : designs) {
+    for (const auto& file : files) {
+      for (const auto& shift : shifts) {
+        SCOPED_TRACE(std::string(design.what) + ", " + file.what + ", " + std::to_string(shift.across) + " m off");
+        LoadDesignInUnits(design.master, design.hostPerMetre);
+        // Host units a length unit of the file, as the import sets them.
+        ASSERT_EQ(VNTarquenModel_setScaleUORsToMeters(m_model, design.hostPerMetre / file.perMetre), 0);
+        const double y = shift.across;
+        const std::vector<DPoint2d> outline = {{0, y}, {5, y}, {5, 0.3 + y}, {0, 0.3 + y}};
+        Open(OutlinedWall(outline, {}, true, file.perMetre));
+        MoveTo("IfcWallStandardCase");
+        Owned<hsaVNFormRecipeList_free> recipes;
+        Owned<hsaVNWStringList_free> name;
+        ASSERT_EQ(VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &m_iterator, name.Out()), 0);
+        EXPECT_EQ(hsaVNFormRecipe_isLinearRecipe(hsaVNFormRecipeList_getFormRecipe(recipes, 0)), shift.standard);
+        // Either way the body lies where the file has it, to within half a millimetre.
+        Owned<hsaVNBrepList_free> body;
+        ASSERT_EQ(hsaVNFormRecipeList_getBrepList(recipes, body.Out()), 0);
+        const DRange3d range = RangeOf(body);
+        const double h = design.hostPerMetre, near = 0.0005 * h;
+        EXPECT_NEAR(range.low.x, 0, near);
+        EXPECT_NEAR(range.high.x, 5 * h, near);
+        EXPECT_NEAR(range.low.y, y * h, near);
+        EXPECT_NEAR(range.high.y, (0.3 + y) * h, near);
+        EXPECT_NEAR(range.high.z, 2.5 * h, near);
+      }
+    }
+  }
+  VNTarquenModel_setScaleUORsToMeters(m_model, kScale);
 }
 
 }  // namespace

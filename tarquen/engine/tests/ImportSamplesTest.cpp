@@ -227,6 +227,9 @@ TEST_P(ImportSamples, StandardWallsAreLinearHostWallsOfTheFilesLengthHeightAndLa
   ASSERT_EQ(VNTarquenModel_computeScaleAngleToRadians(m_model, &angleScale), 0);
   VNTarquenModel_setScaleAngleToRadians(m_model, angleScale);
   const double scale = m_model->uorScale;
+  // The import reads into a design, in whose host units a wall's body is measured against its
+  // layers: one of as many a metre as the model's scale makes.
+  LoadDesignInUnits(2075, scale / VNTarquenModel::LengthUnitToMeters(m_model));
   // A tenth of a millimetre in a file of metres.
   const double tolerance = 1e-4 * scale;
   int walls = 0;
