@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace hsa::geom::occt {
 namespace {
@@ -49,20 +50,42 @@ TopoDS_Wire MakeWire(const Loop& l) {
   return poly.Wire();
 }
 
+// Moves the loop's points onto the plane through `origin` normal to the unit `n`; false when one
+// lies farther from it than tol.
+bool Flatten(Loop& l, const DPoint3d& origin, const DVec3d& n, double tol) {
+  for (DPoint3d& p : l) {
+    const double off = Dot(n, Sub(p, origin));
+    if (std::fabs(off) > tol) return false;
+    p = Add(p, Scale(n, -off));
+  }
+  return true;
+}
+
 TopoDS_Face MakeFace(const Face& f, double tol) {
   Loop outer = CleanLoop(f.outer, tol);
   if (outer.size() < 3) throw Standard_Failure("degenerate face");
   DVec3d n = AreaVector(outer);
-  BRepBuilderAPI_MakeFace mk(MakeWire(outer), Standard_True);
-  if (!mk.IsDone()) throw Standard_Failure("face");
+  std::optional<BRepBuilderAPI_MakeFace> mk(std::in_place, MakeWire(outer), Standard_True);
+  // A face of an earlier boolean keeps its vertices within the fuzzy tolerance of its plane, not
+  // within the kernel's own precision: it is made again on its plane.
+  DVec3d unit = n;
+  DPoint3d origin{0, 0, 0};
+  const bool flat = !mk->IsDone() && unit.Normalize() > 0;
+  if (flat) {
+    for (const DPoint3d& p : outer) origin = Add(origin, Scale(DVec3d{p.x, p.y, p.z}, 1.0 / outer.size()));
+    if (!Flatten(outer, origin, unit, tol)) throw Standard_Failure("face");
+    mk.emplace(MakeWire(outer), Standard_True);
+  }
+  if (!mk->IsDone()) throw Standard_Failure("face");
   for (const Loop& h : f.holes) {
     Loop c = CleanLoop(h, tol);
     if (c.size() < 3) continue;
     if (Dot(AreaVector(c), n) > 0) std::reverse(c.begin(), c.end());  // holes run against the outer loop
-    mk.Add(MakeWire(c));
+    if (flat && !Flatten(c, origin, unit, tol)) throw Standard_Failure("face holes");
+    mk->Add(MakeWire(c));
   }
-  if (!mk.IsDone()) throw Standard_Failure("face holes");
-  return mk.Face();
+  if (!mk->IsDone()) throw Standard_Failure("face holes");
+  return mk->Face();
 }
 
 TopoDS_Wire MakeOpenWire(const Loop& l) {

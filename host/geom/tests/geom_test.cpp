@@ -439,6 +439,47 @@ TEST(GeomBoolean, BoxWithThroughHoleKeepsHoleFaces) {
   EXPECT_EQ(10, hsaVNBrepList_getFaceCount(out));  // top and bottom with a hole, 4 + 4 sides
 }
 
+// A polyhedron a boolean gave keeps its vertices within the fuzzy tolerance of their faces' planes,
+// not within the kernel's own precision: cut again, each face is made on its plane. A face farther
+// from its plane than the tolerance is still no face.
+TEST(GeomBoolean, FacesOffTheirPlanesWithinTheToleranceAreCutAgain) {
+  const struct {
+    double rise;  // of the top face's corner (2, 2, 2); the tolerance is 1e-6 of the diagonal
+    bool cut;
+  } cases[] = {{0.0, true}, {1e-6, true}, {-2e-6, true}, {1e-3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rise);
+    DRange3d box;
+    box.low = {0, 0, 0};
+    box.high = {2, 2, 2};
+    std::vector<hsa::geom::Face> faces = hsa::geom::BoxFaces(box);
+    // Only the top face leaves its plane: the side faces through the corner keep x = 2 and y = 2.
+    for (auto& face : faces)
+      for (auto& p : face.outer)
+        if (p.x == 2 && p.y == 2 && p.z == 2) p.z += c.rise;
+    DRange3d hole;
+    hole.low = {0.5, 0.5, -1};
+    hole.high = {1.5, 1.5, 3};
+    namespace occt = hsa::geom::occt;
+    const occt::Operand base{occt::Solid{false, faces, {}, {}, {}}};
+    const std::vector<occt::Step> steps{occt::Step{2, {occt::Solid{false, hsa::geom::BoxFaces(hole), {}, {}, {}}}}};
+    occt::Polyhedra out;
+    const int status = occt::Evaluate(base, steps, hsa::geom::Tolerance(box), out);
+    if (!c.cut) {
+      EXPECT_EQ(status, HSA_ERROR);
+      EXPECT_EQ(std::string(hsaVNGeom_getLastFailure()), "boolean: face");
+      continue;
+    }
+    ASSERT_EQ(status, 0) << hsaVNGeom_getLastFailure();
+    ASSERT_EQ(out.size(), 1u);
+    // The block with a square shaft: its top and bottom each a face with a hole, 4 + 4 sides.
+    EXPECT_EQ(out[0].size(), 10u);
+    double volume = 0;
+    ASSERT_TRUE(hsa::geom::FaceVolume(out[0], volume, 1e-9));
+    EXPECT_NEAR(volume, 8.0 - 2.0, 1e-5);
+  }
+}
+
 TEST(GeomBoolean, SheetsWithHolesAreCombinedInTheirPlane) {
   struct Case {
     int op;
