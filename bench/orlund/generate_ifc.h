@@ -10,11 +10,14 @@
 //     cut out of each (a boolean difference by an extruded circle).
 //   holes: one slab whose profile has `count` round holes, each a closed polyline of `points`
 //     points, and one opening (a rectangular extrusion) voiding it.
+//   clipped: 100 walls and 100 spaces whose bodies are an extruded outline clipped by a chain of
+//     `count` bounded half-spaces, each over a part of its length under a sloping plane.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -339,6 +342,79 @@ inline void HolesSlab(Writer& w, int count, int points) {
                              Writer::Ref(BodyOf(w, f, Extrusion(w, f, square, 300.0))) + ",$)");
   w.Add(std::string("IFCRELVOIDSELEMENT(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
         Writer::Ref(slab) + std::string(",") + Writer::Ref(opening) + ")");
+}
+
+// A point of two or three coordinates.
+inline long Point(Writer& w, double x, double y) {
+  return w.Add(std::string("IFCCARTESIANPOINT((") + Writer::Num(x) + std::string(",") + Writer::Num(y) + "))");
+}
+inline long Point(Writer& w, double x, double y, double z) {
+  return w.Add(std::string("IFCCARTESIANPOINT((") + Writer::Num(x) + std::string(",") + Writer::Num(y) +
+               std::string(",") + Writer::Num(z) + "))");
+}
+
+// A closed polyline through the points (x0, y0, x1, y1, ...).
+inline long ClosedPolyline(Writer& w, std::initializer_list<double> xy) {
+  std::string points;
+  long first = 0;
+  for (const double* p = xy.begin(); p + 1 < xy.end(); p += 2) {
+    const long point = Point(w, p[0], p[1]);
+    if (!first) first = point;
+    points.append(points.empty() ? "" : ",").append(Writer::Ref(point));
+  }
+  return w.Add(std::string("IFCPOLYLINE((") + points + std::string(",") + Writer::Ref(first) + "))");
+}
+
+inline void Clipped(Writer& w, int depth) {
+  const Frame f = WriteFrame(w);
+  const std::string o = Writer::Ref(f.owner);
+  long storeyPlacement = 0;
+  const long storey = Storey(w, f, 1, 0.0, &storeyPlacement);
+  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+        Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+  constexpr double kLength = 8000.0, kThickness = 300.0, kHeight = 3000.0;
+  const long outline = ClosedPolyline(w, {0.0, 0.0, kLength, 0.0, kLength, kThickness, 0.0, kThickness});
+  const long profile =
+      w.Add(std::string("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,'Outline',") + Writer::Ref(outline) + ")");
+  // One chain for every product: the parts of equal length, each boundary in a frame of its own.
+  long body = Extrusion(w, f, profile, kHeight);
+  for (int k = 0; k < depth; ++k) {
+    const double x0 = kLength * k / depth, x1 = kLength * (k + 1) / depth, rise = k % 2 ? 0.2 : -0.2;
+    const long normal = w.Add(std::string("IFCDIRECTION((") + Writer::Num(-rise) + ",0.,1.))");
+    const long planeAxes = w.Add(std::string("IFCAXIS2PLACEMENT3D(") + Writer::Ref(Point(w, x0, 0.0, 2400.0)) +
+                                 std::string(",") + Writer::Ref(normal) + ",$)");
+    const long plane = w.Add(std::string("IFCPLANE(") + Writer::Ref(planeAxes) + ")");
+    // The frame at the part's start, its x along the wall's y.
+    const long yAxis = w.Add("IFCDIRECTION((0.,1.,0.))");
+    const long position = w.Add(std::string("IFCAXIS2PLACEMENT3D(") + Writer::Ref(Point(w, x0, -500.0, 0.0)) +
+                                std::string(",") + Writer::Ref(f.zAxis) + std::string(",") + Writer::Ref(yAxis) + ")");
+    const double from = k == 0 ? 1000.0 : 0.0, to = x1 - x0 + (k + 1 == depth ? 1000.0 : 0.0);
+    const long boundary = ClosedPolyline(w, {0.0, from, 0.0, -to, kThickness + 1000.0, -to, kThickness + 1000.0, from});
+    const long halfSpace = w.Add(std::string("IFCPOLYGONALBOUNDEDHALFSPACE(") + Writer::Ref(plane) + ",.F.," +
+                                 Writer::Ref(position) + std::string(",") + Writer::Ref(boundary) + ")");
+    body = w.Add(std::string("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,") + Writer::Ref(body) + std::string(",") +
+                 Writer::Ref(halfSpace) + ")");
+  }
+  const long representation = w.Add(std::string("IFCSHAPEREPRESENTATION(") + Writer::Ref(f.body) +
+                                    std::string(",'Body','Clipping',(") + Writer::Ref(body) + "))");
+  const long shape = w.Add(std::string("IFCPRODUCTDEFINITIONSHAPE($,$,(") + Writer::Ref(representation) + "))");
+  std::string walls, spaces;
+  for (int k = 0; k < 100; ++k) {
+    const long wallPlacement = PlacementAt(w, storeyPlacement, 0.0, 1000.0 * k, 0.0);
+    walls.append(walls.empty() ? "" : ",")
+        .append(Writer::Ref(w.Add(std::string("IFCWALL(") + w.Guid() + std::string(",") + o + std::string(",'Wall ") +
+                                  std::to_string(k) + std::string("',$,$,") + Writer::Ref(wallPlacement) +
+                                  std::string(",") + Writer::Ref(shape) + ",$)")));
+    const long spacePlacement = PlacementAt(w, storeyPlacement, 10000.0, 1000.0 * k, 0.0);
+    spaces.append(spaces.empty() ? "" : ",")
+        .append(Writer::Ref(w.Add(std::string("IFCSPACE(") + w.Guid() + std::string(",") + o + std::string(",'Space ") +
+                                  std::to_string(k) + std::string("',$,$,") + Writer::Ref(spacePlacement) +
+                                  std::string(",") + Writer::Ref(shape) + ",$,.ELEMENT.,.INTERNAL.,$)")));
+  }
+  w.Add(std::string("IFCRELCONTAINEDINSPATIALSTRUCTURE(") + w.Guid() + std::string(",") + o + std::string(",$,$,(") +
+        walls + std::string("),") + Writer::Ref(storey) + ")");
+  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+        Writer::Ref(storey) + std::string(",(") + spaces + "))");
 }
 
 }  // namespace generate_ifc

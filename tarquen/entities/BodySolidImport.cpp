@@ -221,19 +221,12 @@ VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengt
   if (!ExtrusionDepth_isLength(depth)) return VNTarquen_FAILURE;
 
   RecipeList recipes;
-  if (const StatusInt status =
-          hsaVNFormRecipeSmoothList_constructFromBrep(recipes.Out(), profile, depth, &direction, 1, 1);
-      status != 0 || !recipes)
-    return status != 0 ? status : VNTarquen_FAILURE;
-  // Every recipe of the profile (one per face) stands where the solid does.
+  if (const VNTarquenResult result =
+          SolidRecipes_make(profile, depth, direction, transform, planes, cuts, recipes.Out());
+      result != VNTarquen_SUCCESS)
+    return result;
   for (vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0); recipe;
        recipe = hsaVNFormRecipeList_getNext(recipes, recipe)) {
-    hsaVNFormRecipe_initLocalCoords(recipe);
-    if (const StatusInt status = hsaVNFormRecipe_transform(recipe, &transform); status != 0) return status;
-    if (const VNTarquenResult result = AddClipElementFeatures(recipe, planes); result != VNTarquen_SUCCESS)
-      return result;
-    if (cuts)
-      if (const StatusInt status = AppendFeatureCopies(recipe, cuts); status != 0) return status;
     hsaVNFormRecipe_setPartNameCharString(recipe, RoseObject::Domain()->Name());
     if (vnidlist* ids = GetHostIdList()) hsaVNFormRecipe_setIdList(recipe, ids);
   }
@@ -275,26 +268,7 @@ VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengt
 }
 
 VNTarquenResult IfcProduct::AddClipElementFeatures(vnformrecipe* recipe, vnplanelist* planes) {
-  if (!recipe || !planes || hsaVNPlaneList_getCount(planes) == 0) return VNTarquen_SUCCESS;
-  FeatureList joined;
-  if (const StatusInt status = hsaVNFormRecipe_getFeatureList(recipe, joined.Out()); status != 0) return status;
-  if (!joined) *joined.Address() = hsaVNFeatureList_construct();
-  // Prepended one by one from the last plane, so that the clips keep the planes' order.
-  for (int i = hsaVNPlaneList_getCount(planes) - 1; i >= 0; --i) {
-    vnfeature* clip = hsaVNFeature_construct(kClipElementType);
-    if (!clip) return VNTarquen_FAILURE;
-    hsaVNFeature_setName(clip, L"IfcClipElement");
-    hsaVNFeature_setTypeId(clip, kClipElementType);
-    hsaVNFeature_setMode(clip, kCutMode);
-    hsaVNFeature_setSweep(clip, 1);
-    hsaVNFeature_setInfinite(clip, true);
-    hsaVNFeature_setClipPlane(clip, hsaVNPlaneList_getPlane(planes, i));
-    if (const StatusInt status = hsaVNFeatureList_prepend(joined, clip); status != 0) {
-      hsaVNFeature_free(&clip);
-      return status;
-    }
-  }
-  return hsaVNFormRecipe_setFeatureList(recipe, joined);
+  return FormRecipe_addClipPlanes(recipe, planes);
 }
 
 // ---------------------------------------------------------------------------
@@ -454,3 +428,49 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
 }
 
 }  // namespace ifc2x3
+
+VNTarquenResult SolidRecipes_make(vnbreplist* profile, double depth, const DVec3d& direction,
+                                  const Transform& transform, vnplanelist* planes, vnfeaturelist* cuts,
+                                  vnformrecipelist** out) {
+  *out = nullptr;
+  RecipeList recipes;
+  if (const StatusInt status =
+          hsaVNFormRecipeSmoothList_constructFromBrep(recipes.Out(), profile, depth, &direction, 1, 1);
+      status != 0 || !recipes)
+    return status != 0 ? status : VNTarquen_FAILURE;
+  // Every recipe of the profile (one per face) stands where the solid does.
+  for (vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0); recipe;
+       recipe = hsaVNFormRecipeList_getNext(recipes, recipe)) {
+    hsaVNFormRecipe_initLocalCoords(recipe);
+    if (const StatusInt status = hsaVNFormRecipe_transform(recipe, &transform); status != 0) return status;
+    if (const VNTarquenResult result = FormRecipe_addClipPlanes(recipe, planes); result != VNTarquen_SUCCESS)
+      return result;
+    if (cuts)
+      if (const StatusInt status = ifc2x3::AppendFeatureCopies(recipe, cuts); status != 0) return status;
+  }
+  *out = recipes.Release();
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult FormRecipe_addClipPlanes(vnformrecipe* recipe, vnplanelist* planes) {
+  if (!recipe || !planes || hsaVNPlaneList_getCount(planes) == 0) return VNTarquen_SUCCESS;
+  FeatureList joined;
+  if (const StatusInt status = hsaVNFormRecipe_getFeatureList(recipe, joined.Out()); status != 0) return status;
+  if (!joined) *joined.Address() = hsaVNFeatureList_construct();
+  // Prepended one by one from the last plane, so that the clips keep the planes' order.
+  for (int i = hsaVNPlaneList_getCount(planes) - 1; i >= 0; --i) {
+    vnfeature* clip = hsaVNFeature_construct(ifc2x3::kClipElementType);
+    if (!clip) return VNTarquen_FAILURE;
+    hsaVNFeature_setName(clip, L"IfcClipElement");
+    hsaVNFeature_setTypeId(clip, ifc2x3::kClipElementType);
+    hsaVNFeature_setMode(clip, ifc2x3::kCutMode);
+    hsaVNFeature_setSweep(clip, 1);
+    hsaVNFeature_setInfinite(clip, true);
+    hsaVNFeature_setClipPlane(clip, hsaVNPlaneList_getPlane(planes, i));
+    if (const StatusInt status = hsaVNFeatureList_prepend(joined, clip); status != 0) {
+      hsaVNFeature_free(&clip);
+      return status;
+    }
+  }
+  return hsaVNFormRecipe_setFeatureList(recipe, joined);
+}

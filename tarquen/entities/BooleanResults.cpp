@@ -11,6 +11,7 @@
 #include <hostdata/Clips.h>
 #include <hsa/core/cvx.h>
 #include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
@@ -115,6 +116,28 @@ SharedResults::Read::~Read() {
 }
 
 VNTarquenResult EvaluateBreps(IfcBooleanResult* result, vnbreplist** out, double lengthScale, double angleScale);
+
+// The body of a chain whose every operand acts on the extrusion it starts from: its recipe's,
+// which the kernel cuts in one run however deep the chain, where the results read one by one
+// would each take the body of the one below through the kernel again.
+VNTarquenResult RecipeBreps(IfcBooleanResult* result, vnbreplist** out, double lengthScale, double angleScale) {
+  double depth = 0.0;
+  Transform placement;
+  BrepList profile;
+  DVec3d direction;
+  FeatureList features;
+  PlaneList planes;
+  RecipeList recipes;
+  if (result->GetClippedExtrusion(&depth, &placement, profile.Out(), &direction, lengthScale, angleScale,
+                                  features.Out(), planes.Out()) != VNTarquen_SUCCESS ||
+      !profile || !ExtrusionDepth_isLength(depth) ||
+      SolidRecipes_make(profile, depth, direction, placement, planes, features, recipes.Out()) != VNTarquen_SUCCESS)
+    return VNTarquen_FAILURE;
+  BrepList body;
+  if (hsaVNFormRecipeList_getBrepList(recipes, body.Out()) != 0 || !body) return VNTarquen_FAILURE;
+  *out = body.Release();
+  return VNTarquen_SUCCESS;
+}
 
 // The bodies of one operand: 32768 for a half-space or an operand that is no
 // representation item; *isHalfSpace tells the first apart.
@@ -452,7 +475,8 @@ VNTarquenResult IfcBooleanResult::GetBrepList(vnbreplist** out, double lengthSca
   const ItemReading scope(this, kBreps, kMaxChainDepth, kMaxChainReads);
   if (!scope.Entered()) return RefuseChain(this, scope);
   const SharedResults::Read read(scope.Depth() == 1);
-  const VNTarquenResult status = EvaluateBreps(this, out, lengthScale, angleScale);
+  VNTarquenResult status = RecipeBreps(this, out, lengthScale, angleScale);
+  if (status != VNTarquen_SUCCESS) status = EvaluateBreps(this, out, lengthScale, angleScale);
   vnbreplist* kept = nullptr;
   if (status == VNTarquen_SUCCESS && *out) hsaVNBrepList_duplicate(&kept, *out);
   shared.answers[this] = {status, kept};

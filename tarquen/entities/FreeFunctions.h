@@ -91,6 +91,15 @@ ifc2x3::IfcCurve* IfcCurve_createFromBrepList(vnbreplist* breps);
 ifc2x3::IfcCurve* IfcCurve_createFromWireBrep(const vnbrep* wire, bool lineStringMode);
 ifc2x3::IfcCurve* IfcCurve_createBiArcCurve(const vnbrep* wire);
 
+// Body solids (BodySolidImport.cpp).
+// The recipes of a body solid: its profile swept by depth along direction, placed by transform,
+// clipped by the planes and cut by copies of the features (either may be null).
+VNTarquenResult SolidRecipes_make(vnbreplist* profile, double depth, const DVec3d& direction,
+                                  const Transform& transform, vnplanelist* planes, vnfeaturelist* cuts,
+                                  vnformrecipelist** out);
+// The planes clip the recipe: a clip feature of each, before its other features.
+VNTarquenResult FormRecipe_addClipPlanes(vnformrecipe* recipe, vnplanelist* planes);
+
 // Polygon extremes (BooleanResults.cpp).
 VNTarquenResult PolyExtremesAlongDirection(vnpoly* polygon, const DVec3d* direction, DPoint3d* lowest,
                                            DPoint3d* highest);
