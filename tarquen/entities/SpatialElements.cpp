@@ -1,17 +1,20 @@
 // The elevation that buildings, sites, storeys and spaces keep, each in its own attribute; the
 // elements a spatial element contains; a space read back as a host space and its boundaries.
+#include <cmath>
 #include <string>
 
 #include <hsa/core/element.h>
 #include <hsa/framework/frames.h>
 #include <hsa/geom/assemblies.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/spaces.h>
 #include <hsa/port/text.h>
 #include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
+#include "engine/ReadNotices.h"
 #include "engine/UnitConversion.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcBuilding.h"
@@ -34,6 +37,23 @@ ConfigSwitch g_spaceImport(L"IFC_IMP_SPACES", true);
 
 // An unset length reads as 0.0.
 double Length(bool set, double value) { return set ? value : 0.0; }
+
+// Share of the body's volume by which the host space may differ from it.
+constexpr double kSpaceVolumeShare = 1e-3;
+
+// A host space is its plan outline swept over its height: a body that is no such prism (a sloped or
+// clipped top, lumps beside its largest) comes in as that prism, and the log names the space.
+void NoteSpaceOutline(IfcSpace* space, vnbreplist* body, vnspace* host) {
+  double volume = 0.0, area = 0.0, plan = 0.0, perimeter = 0.0, height = 0.0;
+  DPoint3d centroid;
+  BrepList outline;
+  if (hsaVNBrepList_getMassProperties(body, &volume, &area, &centroid) != 0 ||
+      hsaVNSpace_getFootprintBrepList(host, outline.Out()) != 0 || !outline ||
+      hsaVNBrepList_getMassProperties(outline, &plan, &perimeter, &centroid) != 0 ||
+      hsaVNSpace_getHeight(host, &height) != 0)
+    return;
+  if (std::fabs(plan * height - volume) > kSpaceVolumeShare * volume) ItemLeftOut_show(space, MSG_SPACE_AS_OUTLINE);
+}
 }  // namespace
 
 void IfcBuilding::SetElevation(double elevation) {
@@ -120,6 +140,7 @@ vnspacelist* IfcSpace::CreateHostSpace(double lengthScale, double angleScale) {
   // The space stands on its own: no label origin, no element it follows.
   hsaVNSpace_setAnnotOrigin(first, nullptr);
   hsaVNSpace_setAssociation(first, nullptr);
+  NoteSpaceOutline(this, placed, first);
   return spaces;
 }
 

@@ -220,6 +220,8 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {293, L"Solid %s cannot be read and was left out; the items beside it are kept"},
     {294, L"%d texts were left out: no IFC export writes text"},
     {295, L"Opening %s lies beside the element it voids and cuts nothing of it: what fills it fills no hole"},
+    {296,
+     L"%s comes in as a space of its plan outline over its full height; the other shapes of its body are not kept"},
     {297,
      L"The openings of %s cannot be swept through its layers, whose body cannot be built: they are left where "
      L"the file has them"},

@@ -108,4 +108,5 @@ inline constexpr int MSG_BOUNDARIES_IN_PLAN = 292;
 inline constexpr int MSG_SOLID_NOT_READ = 293;
 inline constexpr int MSG_TEXTS_LEFT_OUT = 294;
 inline constexpr int MSG_FILLED_OPENING_CUTS_NOTHING = 295;
+inline constexpr int MSG_SPACE_AS_OUTLINE = 296;
 inline constexpr int MSG_OPENINGS_NOT_SWEPT = 297;
