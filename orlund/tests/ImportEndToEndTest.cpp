@@ -30,6 +30,8 @@
 #include <hsa/geom/brep.h>
 #include <nlohmann/json.hpp>
 #include <stepkit/rose.h>
+#include <zephrin/MessageNumbers.h>
+#include <zephrin/MessageOut.h>
 
 #include "FixtureFile.h"
 #include "HostRun.h"
@@ -951,6 +953,252 @@ TEST_F(ImportEndToEnd, ThinLayeredCutSharedAndDenseProductsComeBackWhereAndAsLar
     ASSERT_TRUE(it->second.meshed);
     const double file[6] = {p.low.x, p.low.y, p.low.z, p.high.x, p.high.y, p.high.z};
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(it->second.box[i] * 1000.0, file[i], 10.0) << "box " << i;
+  }
+}
+
+// A clip of a chain over an extruded outline: what lies above its plane, over a part of the
+// outline's length, is taken (millimetres, in the product's frame).
+struct ChainClip {
+  double x0, x1;        // the part its boundary spans
+  double h0, h1;        // the plane's height over x0 and x1 at y = 0
+  bool agrees = false;  // the plane's normal points down, away from what is taken
+  bool clockwise = false;
+  double turn = 0.0;     // the boundary's frame turned about z, at (x0, -1000)
+  double across = 0.0;   // the plane's rise per millimetre across the outline
+  double reach = 500.0;  // of the boundary beyond the outline's faces
+  bool framed = true;    // the boundary has a frame of its own, else the product's
+
+  double At(double x, double y) const { return h0 + (h1 - h0) * (x - x0) / (x1 - x0) + across * y; }
+  bool Holds(double x) const { return x >= x0 && x <= x1; }
+};
+
+// An outline length x thickness from the origin of its product's frame swept up by height and
+// clipped by a chain (the first clip innermost).
+struct ClippedBody {
+  double length = 6000.0, thickness = 300.0, height = 3000.0;
+  std::vector<ChainClip> clips;
+
+  // The height the clips holding x leave at (x, y).
+  double Top(double x, double y) const {
+    double top = height;
+    for (const ChainClip& c : clips)
+      if (c.Holds(x)) top = std::min(top, c.At(x, y));
+    return top;
+  }
+  // Its volume (m3) and highest point (mm), in cells of a millimetre or two along the length (the
+  // top is linear across each but those where a part ends).
+  std::pair<double, double> VolumeAndHighest() const {
+    constexpr int kAlong = 4000, kAcross = 30;
+    double volume = 0.0, highest = 0.0;
+    for (int i = 0; i < kAlong; ++i)
+      for (int j = 0; j < kAcross; ++j) volume += Top((i + 0.5) * length / kAlong, (j + 0.5) * thickness / kAcross);
+    std::vector<double> xs{0.0, length};
+    for (const ChainClip& c : clips) xs.insert(xs.end(), {c.x0, c.x1});
+    for (int i = 0; i <= kAlong; ++i) xs.push_back(i * length / kAlong);
+    for (double x : xs)
+      if (x >= 0.0 && x <= length)
+        for (double y : {0.0, thickness}) highest = std::max(highest, Top(x, y));
+    return {volume * length * thickness / (kAlong * kAcross) * 1e-9, highest};
+  }
+};
+
+// The body of `b` drawn in an extrusion frame turned by `turn` against the product's: its product
+// shape's body item.
+int ClippedChain(otest::FixtureFile& f, const ClippedBody& b, double turn) {
+  const auto point2 = [&](double x, double y, double angle) {
+    return f.Point2(x * std::cos(angle) - y * std::sin(angle), x * std::sin(angle) + y * std::cos(angle));
+  };
+  const auto polyline = [&](const std::vector<int>& points) {
+    return f.Add("IFCPOLYLINE((" + f.Refs(points) + "," + f.Ref(points.front()) + "))");
+  };
+  const auto direction = [&](double x, double y, double z) {
+    const double n = std::sqrt(x * x + y * y + z * z);
+    return f.Add("IFCDIRECTION((" + f.Real(x / n) + "," + f.Real(y / n) + "," + f.Real(z / n) + "))");
+  };
+  const int frame = f.Add("IFCAXIS2PLACEMENT3D(" + f.Ref(f.Point3({0, 0, 0})) + ",$," +
+                          f.Ref(direction(std::cos(turn), std::sin(turn), 0)) + ")");
+  const double l = b.length, t = b.thickness;
+  const int outline = polyline({point2(0, 0, -turn), point2(l, 0, -turn), point2(l, t, -turn), point2(0, t, -turn)});
+  int body =
+      f.Add("IFCEXTRUDEDAREASOLID(" + f.Ref(f.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + f.Ref(outline) + ")")) +
+            "," + f.Ref(frame) + "," + f.Ref(f.Up()) + "," + f.Real(b.height) + ")");
+  for (const ChainClip& c : b.clips) {
+    const double sense = c.agrees ? -1.0 : 1.0;
+    const int plane =
+        f.Add("IFCPLANE(" +
+              f.Ref(f.Add("IFCAXIS2PLACEMENT3D(" + f.Ref(f.Point3({c.x0, 0, c.h0})) + "," +
+                          f.Ref(direction(-(c.h1 - c.h0) / (c.x1 - c.x0) * sense, -c.across * sense, sense)) + ",$)")) +
+              ")");
+    const double ox = c.framed ? c.x0 : 0.0, oy = c.framed ? -1000.0 : 0.0;
+    std::vector<int> corners;
+    for (const auto& [x, y] : {std::pair{c.x0, -c.reach}, {c.x1, -c.reach}, {c.x1, t + c.reach}, {c.x0, t + c.reach}})
+      corners.push_back(point2(x - ox, y - oy, -c.turn));
+    if (c.clockwise) std::reverse(corners.begin(), corners.end());
+    const int position = f.Add("IFCAXIS2PLACEMENT3D(" + f.Ref(f.Point3({ox, oy, 0})) + "," + f.Ref(f.Up()) + "," +
+                               f.Ref(direction(std::cos(c.turn), std::sin(c.turn), 0)) + ")");
+    const int halfSpace = f.Add("IFCPOLYGONALBOUNDEDHALFSPACE(" + f.Ref(plane) + (c.agrees ? ",.T.," : ",.F.,") +
+                                f.Ref(position) + "," + f.Ref(polyline(corners)) + ")");
+    body = f.Add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + f.Ref(body) + "," + f.Ref(halfSpace) + ")");
+  }
+  return body;
+}
+
+// Parts of equal length of a wall 6 m long and 3 m high, each cut by a plane sloping one way or the
+// other over it, the first and last reaching past its ends.
+std::vector<ChainClip> ClipSteps(int depth) {
+  std::vector<ChainClip> clips;
+  for (int k = 0; k < depth; ++k) {
+    const double low = 2000.0 + 100.0 * k, high = 2600.0 - 50.0 * k;
+    clips.push_back({k == 0 ? -1000.0 : 6000.0 * k / depth, k + 1 == depth ? 7000.0 : 6000.0 * (k + 1) / depth,
+                     k % 2 ? high : low, k % 2 ? low : high});
+  }
+  return clips;
+}
+
+// Walls and spaces whose bodies are chains of bounded half-spaces 1 to 7 deep over an extruded
+// outline, however their clips are written, come in without an error and come back in every export
+// as the file has them: a wall of no vertex above the clips and of the volume they leave; a space
+// as the prism of its plan outline up to the highest point its body reaches, named in the log.
+TEST_F(ImportEndToEnd, ClippedWallsAndSpacesOfEveryDepthComeBackAsTheFileHasThem) {
+  otest::FixtureFile f;
+  struct Expected {
+    std::string globalId, cls;
+    int entity;
+    ClippedBody body;
+    double x, y, angle;  // the product's placement
+  };
+  std::vector<Expected> expected;
+  const auto add = [&](const std::string& cls, const ClippedBody& body, const std::string& tail = "",
+                       double turn = std::numbers::pi / 2, double placed = 0.0, const std::vector<int>& others = {}) {
+    const int n = static_cast<int>(expected.size()) + 1;
+    char gid[32];
+    std::snprintf(gid, sizeof gid, "0fxClipped%012d", n);
+    const int item = ClippedChain(f, body, turn);
+    const double x = 0.0, y = 2000.0 * n;
+    const int axes = f.Add(
+        "IFCAXIS2PLACEMENT3D(" + f.Ref(f.Point3({x, y, 0})) + ",$," +
+        f.Ref(f.Add("IFCDIRECTION((" + f.Real(std::cos(placed)) + "," + f.Real(std::sin(placed)) + ",0.))")) + ")");
+    const int product =
+        f.Product(cls, gid, "chain " + std::to_string(n), f.Add("IFCLOCALPLACEMENT(#8," + f.Ref(axes) + ")"),
+                  f.Shape({item}, "Clipping", true, others), tail);
+    expected.push_back({gid,
+                        cls == "IFCSPACE"  ? "IFCSPACE"
+                        : cls == "IFCWALL" ? "IFCWALL"
+                                           : "IFCWALLSTANDARDCASE",
+                        product, body, x, y, placed});
+    return product;
+  };
+  const auto steps = [](int depth, auto change) {
+    ClippedBody body{.clips = ClipSteps(depth)};
+    for (size_t k = 0; k < body.clips.size(); ++k) change(body.clips[k], k);
+    return body;
+  };
+  const auto same = [](ChainClip&, size_t) {};
+  for (int depth = 1; depth <= 7; ++depth) add("IFCWALL", steps(depth, same));
+  add("IFCWALL", steps(3, [](ChainClip& c, size_t) { c.agrees = true; }));
+  add("IFCWALL", steps(3, [](ChainClip& c, size_t) { c.clockwise = true; }));
+  add("IFCWALL", steps(3, [](ChainClip& c, size_t k) { c.turn = std::numbers::pi * (0.5 + 0.35 * k); }));
+  add("IFCWALL", steps(3, [](ChainClip& c, size_t k) {
+        if (k == 1) c.h0 = c.h1 = 3500.0;  // above the wall: takes nothing
+      }));
+  // A standard wall of two layers along its axis.
+  const int axis =
+      f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+            f.Ref(f.Add("IFCPOLYLINE((" + f.Ref(f.Point2(0, 0)) + "," + f.Ref(f.Point2(6000, 0)) + "))")) + "))");
+  const int standard = add("IFCWALLSTANDARDCASE", steps(3, same), "", std::numbers::pi / 2, 0.0, {axis});
+  const int plaster = f.Add("IFCMATERIALLAYER(" + f.Ref(f.Add("IFCMATERIAL('Plaster')")) + ",100.,$)");
+  const int brick = f.Add("IFCMATERIALLAYER(" + f.Ref(f.Add("IFCMATERIAL('Brick')")) + ",200.,$)");
+  f.Add("IFCRELASSOCIATESMATERIAL('0fxClippedMaterial0001',#20,$,$,(" + f.Ref(standard) + ")," +
+        f.Ref(f.Add("IFCMATERIALLAYERSETUSAGE(" +
+                    f.Ref(f.Add("IFCMATERIALLAYERSET((" + f.Refs({plaster, brick}) + "),'Wall')")) +
+                    ",.AXIS2.,.POSITIVE.,0.)")) +
+        ")");
+  const std::string space = ",.ELEMENT.,.INTERNAL.,$";
+  add("IFCSPACE", steps(2, same), space);
+  add("IFCSPACE", steps(7, same), space);
+  // As a space and as a standard wall without an axis (read as its body's breps): a wall standing
+  // at an angle, drawn in an extrusion frame turned by an odd angle, cut by two planes sloping
+  // across it where their parts overlap, the first bounded along its faces. Its second cut took
+  // faces the first left a little off their planes, which the kernel refused.
+  const ClippedBody across{
+      8379.39448,
+      300.0,
+      4569.93259,
+      {{144.127233, 4224.11449, 4750.73766, 4750.73766, false, false, 0.0, -0.688728489, 0.0, false},
+       {-500.0, 644.127233, 2351.11327, 2351.11327, true, false, 0.0, 0.959227847, 500.0, false}}};
+  add("IFCSPACE", across, space, -0.39283480, -1.17837);
+  add("IFCWALLSTANDARDCASE", across, "", -0.39283480, -1.17837);
+
+  const fs::path dir = Scratch() / "clipped";
+  fs::create_directories(dir);
+  const std::string file = (dir / "clipped.ifc").string();
+  std::ofstream(file) << f.Text();
+  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, file, true, "", true));
+  const std::string journal = otest::ReadFile((dir / "import.jsonl").string());
+  EXPECT_EQ(journal.find(R"("priority":10)"), std::string::npos) << journal;
+  EXPECT_NE(journal.find(R"("brief":")" + Text(45, static_cast<int>(expected.size())) + "\""), std::string::npos)
+      << journal;
+  // Each space is named for the shape it does not keep, no wall.
+  for (const Expected& e : expected) {
+    CString named;
+    Corvane::IFC::CMessageOut::Format(
+        named, MSG_SPACE_AS_OUTLINE, "#" + std::to_string(e.entity) + (e.cls == "IFCSPACE" ? " IfcSpace" : " IfcWall"));
+    const std::string brief = R"("brief":")" + pw::ToUtf8(std::wstring(named.GetString())) + "\"";
+    EXPECT_EQ(journal.find(brief) != std::string::npos, e.cls == "IFCSPACE") << brief;
+  }
+
+  const hsa::testing::ProductMeshes given = hsa::testing::ReadProductMeshes(file);
+  if (!given.available) {
+    std::printf("note: web-ifc is not set up; the exported shapes are not measured\n");
+    return;
+  }
+  ASSERT_TRUE(given.read);
+  constexpr double kNear = 0.5;  // mm: vertices are read to a tenth
+  for (const char* back : {"given", "back.ifc", "back4.ifc", "back4dtv.ifc"}) {
+    SCOPED_TRACE(back);
+    const hsa::testing::ProductMeshes written =
+        back == std::string("given") ? given : hsa::testing::ReadProductMeshes((dir / back).string());
+    ASSERT_TRUE(written.read);
+    for (const Expected& e : expected) {
+      SCOPED_TRACE(e.globalId);
+      const auto it = written.byGlobalId.find(e.globalId);
+      ASSERT_NE(it, written.byGlobalId.end()) << "not written or not meshed";
+      const hsa::testing::ProductMesh& mesh = it->second;
+      const auto [volume, highest] = e.body.VolumeAndHighest();
+      const bool prism = e.cls == "IFCSPACE" && back != std::string("given");
+      std::string cls = mesh.cls;
+      std::transform(cls.begin(), cls.end(), cls.begin(), [](unsigned char c) { return std::toupper(c); });
+      EXPECT_EQ(cls.rfind(e.cls == "IFCSPACE" ? "IFCSPACE" : "IFCWALL", 0), 0u) << cls;
+      const double l = e.body.length, t = e.body.thickness;
+      // A space: its plan outline over the height of the highest point its body reaches.
+      EXPECT_NEAR(mesh.volume, prism ? l * t * highest * 1e-9 : volume, 1e-3 * volume);
+      std::set<std::array<double, 3>> corners;
+      double top = 0.0;
+      for (const std::array<double, 3>& w : mesh.vertices) {
+        // In the product's frame.
+        const double dx = w[0] - e.x, dy = w[1] - e.y, c = std::cos(e.angle), s = std::sin(e.angle);
+        const double x = c * dx + s * dy, y = -s * dx + c * dy, z = w[2];
+        top = std::max(top, z);
+        EXPECT_TRUE(x > -kNear && x < l + kNear && y > -kNear && y < t + kNear && z > -kNear)
+            << "outside the outline: " << x << " " << y << " " << z;
+        if (prism) {
+          // On its bottom or top, on the outline (an outline may hold a point along a side).
+          const double cx = x < l / 2 ? 0.0 : l, cy = y < t / 2 ? 0.0 : t, cz = z < highest / 2 ? 0.0 : highest;
+          EXPECT_LT(std::fabs(z - cz), kNear) << "off the bottom and top: " << x << " " << y << " " << z;
+          EXPECT_LT(std::min(std::fabs(x - cx), std::fabs(y - cy)), kNear)
+              << "off the outline: " << x << " " << y << " " << z;
+          if (std::hypot(x - cx, y - cy) < kNear) corners.insert({cx, cy, cz});
+        } else {
+          // Where a part ends the body may rise to the top of the part on either side.
+          const double under = std::max(e.body.Top(x - kNear, y), e.body.Top(x + kNear, y));
+          EXPECT_LT(z, under + kNear) << "above the clips: " << x << " " << y << " " << z;
+        }
+      }
+      EXPECT_NEAR(top, highest, kNear);
+      if (prism) {
+        EXPECT_EQ(corners.size(), 8u);
+      }
+    }
   }
 }
 

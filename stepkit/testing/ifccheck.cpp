@@ -190,6 +190,7 @@ ProductMeshes ReadProductMeshes(const std::string& path) {
   for (const auto& [gid, p] : j["products"].items()) {
     ProductMesh& mesh = out.byGlobalId[gid];
     mesh.cls = p.value("cls", "");
+    mesh.volume = p.value("volume", 0.0);
     for (const auto& g : p.value("geometries", nlohmann::json::array())) {
       PlacedGeometry placed;
       placed.vertices = g.value("vertices", 0);

@@ -55,10 +55,10 @@ struct ProductBoxes {
 };
 ProductBoxes ReadProductBoxes(const std::string& path);
 
-// What web-ifc meshes of each product, by GlobalId (product-meshes.js beside this file): each placed
-// geometry's vertex count and box, and the product's vertices, each once, in millimetres to a tenth
-// (Z up). A box can hide a copy placed on another; these show each. Not available where web-ifc is
-// not set up.
+// What web-ifc meshes of each product (spaces too), by GlobalId (product-meshes.js beside this file):
+// each placed geometry's vertex count and box, and the product's vertices, each once, in millimetres
+// to a tenth (Z up), and the volume its triangles enclose (m3). A box can hide a copy placed on
+// another; these show each. Not available where web-ifc is not set up.
 struct PlacedGeometry {
   int vertices = 0;
   std::array<double, 6> box{};  // low x, y, z, high x, y, z
@@ -67,6 +67,7 @@ struct ProductMesh {
   std::string cls;
   std::vector<PlacedGeometry> geometries;
   std::set<std::array<double, 3>> vertices;
+  double volume = 0.0;
 };
 struct ProductMeshes {
   bool available = false;
