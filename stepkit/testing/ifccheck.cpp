@@ -174,13 +174,27 @@ ProductBoxes ReadProductBoxes(const std::string& path) {
   return out;
 }
 
-ProductMeshes ReadProductMeshes(const std::string& path) {
+ProductMeshes ReadProductMeshes(const std::string& path, const std::vector<MeshProbe>& probes) {
   ProductMeshes out;
   const fs::path dir = PeersDir();
   if (!fs::exists(dir / "node_modules" / "web-ifc")) return out;
   out.available = true;
   const std::string summary = path + ".meshes.json";
-  if (RunProgram({"node", HSA_PRODUCT_MESHES_SCRIPT, dir.string(), path, summary}).exitCode != 0) return out;
+  std::vector<std::string> args{"node", HSA_PRODUCT_MESHES_SCRIPT, dir.string(), path, summary};
+  const std::string probesFile = path + ".probes.json";
+  if (!probes.empty()) {
+    std::FILE* f = std::fopen(probesFile.c_str(), "wb");
+    if (!f) return out;
+    nlohmann::json lines = nlohmann::json::array();
+    for (const MeshProbe& probe : probes) lines.push_back({probe.point, probe.direction});
+    const std::string text = lines.dump();
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) return out;
+    args.push_back(probesFile);
+  }
+  const int exitCode = RunProgram(args).exitCode;
+  if (!probes.empty()) std::remove(probesFile.c_str());
+  if (exitCode != 0) return out;
   std::FILE* f = std::fopen(summary.c_str(), "rb");
   if (!f) return out;
   nlohmann::json j = nlohmann::json::parse(f, nullptr, /*allow_exceptions=*/false);
@@ -201,6 +215,11 @@ ProductMeshes ReadProductMeshes(const std::string& path) {
     for (const auto& v : p.value("vertices", nlohmann::json::array()))
       if (v.is_array() && v.size() == 3)
         mesh.vertices.insert({v[0].get<double>(), v[1].get<double>(), v[2].get<double>()});
+    for (const auto& distances : p.value("crossings", nlohmann::json::array())) {
+      mesh.crossings.emplace_back();
+      for (const auto& d : distances)
+        if (d.is_number()) mesh.crossings.back().push_back(d.get<double>());
+    }
   }
   out.read = true;
   return out;

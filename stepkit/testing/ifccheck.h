@@ -58,7 +58,13 @@ ProductBoxes ReadProductBoxes(const std::string& path);
 // What web-ifc meshes of each product (spaces too), by GlobalId (product-meshes.js beside this file):
 // each placed geometry's vertex count and box, and the product's vertices, each once, in millimetres
 // to a tenth (Z up), and the volume its triangles enclose (m3). A box can hide a copy placed on
-// another; these show each. Not available where web-ifc is not set up.
+// another; these show each. With probes (lines, each a point in millimetres and a unit direction),
+// where each line crosses the product's mesh, as distances from its point, each once and in order:
+// none where a line runs through a hole. Not available where web-ifc is not set up.
+struct MeshProbe {
+  std::array<double, 3> point{};
+  std::array<double, 3> direction{0, 0, 1};
+};
 struct PlacedGeometry {
   int vertices = 0;
   std::array<double, 6> box{};  // low x, y, z, high x, y, z
@@ -68,12 +74,13 @@ struct ProductMesh {
   std::vector<PlacedGeometry> geometries;
   std::set<std::array<double, 3>> vertices;
   double volume = 0.0;
+  std::vector<std::vector<double>> crossings;  // by probe, in the order given
 };
 struct ProductMeshes {
   bool available = false;
   bool read = false;  // the script ran and its summary was read
   std::map<std::string, ProductMesh> byGlobalId;
 };
-ProductMeshes ReadProductMeshes(const std::string& path);
+ProductMeshes ReadProductMeshes(const std::string& path, const std::vector<MeshProbe>& probes = {});
 
 }  // namespace hsa::testing
