@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <cmath>
 #include <cctype>
 #include <filesystem>
@@ -1643,3 +1644,185 @@ TEST_F(ImportEndToEnd, EachCopyOfAMapStandsWhereItsOwnOperatorPutsIt) {
 }
 
 }  // namespace
+
+// Profiles with round holes, imported and exported to IFC2x3 CV, IFC4 RV and DTV: every hole the
+// body has is a hole in each written body, beside an opening element voiding it or not, a hole of
+// a polyline or of a circle, in a slab or in a wall. A hole within the opening is covered by the
+// opening's cut. The Reference View writes the body with its opening as faces: it lost the
+// profile's holes there, where the others kept them.
+TEST_F(ImportEndToEnd, RoundHolesOfProfilesAreHolesOfEveryWrittenBody) {
+  using Point = otest::FixtureFile::Point;
+  using F = otest::FixtureFile;
+  F f;
+  struct Hole {
+    double u, v;
+  };
+  struct Opening {
+    double u0, v0, u1, v1;
+  };
+  // A profile of `width` by `height` in (u, v) swept by `depth`, with holes of `radius`; in the
+  // storey's frame u runs along x, v along y and the sweep up for a slab; for a wall v runs up and
+  // the sweep along y.
+  struct Size {
+    double width, height, depth, radius;
+  };
+  const struct Case {
+    const char* globalId;
+    Point at;
+    bool wall;
+    bool circles;  // the holes are circles, not polylines
+    Size size;
+    std::vector<Hole> holes;
+    std::optional<Opening> opening;
+  } cases[] = {
+      // clang-format off
+      {"0fxHolesBesideOpening1", {0, 0, 0}, false, false, {2000, 1400, 200, 60},
+       {{200, 200}, {400, 200}, {600, 200}}, Opening{1200, 400, 1800, 1000}},
+      {"0fxHolesWithoutOpening", {3000, 0, 0}, false, false, {2000, 1400, 200, 60},
+       {{200, 200}, {400, 200}, {600, 200}}, std::nullopt},
+      // The third hole lies within the opening.
+      {"0fxHoleUnderOpening001", {6000, 0, 0}, false, false, {2000, 1400, 200, 60},
+       {{200, 200}, {400, 200}, {1500, 700}}, Opening{1200, 400, 1800, 1000}},
+      {"0fxCircleHolesBeside01", {9000, 0, 0}, false, true, {2000, 1400, 200, 60},
+       {{200, 200}, {400, 200}, {600, 1000}}, Opening{1200, 400, 1800, 1000}},
+      {"0fxWallWithRoundHoles1", {0, 3000, 0}, true, false, {3000, 2700, 300, 100},
+       {{600, 1500}, {1000, 1500}}, Opening{1800, 600, 2600, 2000}},
+      // clang-format on
+  };
+  constexpr int kPolylinePoints = 24;
+  const auto direction = [&](double x, double y, double z) {
+    return f.Add("IFCDIRECTION((" + F::Real(x) + "," + F::Real(y) + "," + F::Real(z) + "))");
+  };
+  // The axes of a profile in (u, v) at `origin`: a slab's as they are, a wall's turned up, swept
+  // towards -y from its far face.
+  const auto profileAxes = [&](bool wall, const Point& origin) {
+    const std::string axes = wall ? F::Ref(direction(0, -1, 0)) + "," + F::Ref(direction(1, 0, 0)) : "$,$";
+    return f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(f.Point3(origin)) + "," + axes + ")");
+  };
+  const auto polyline = [&](const std::vector<std::pair<double, double>>& corners) {
+    std::vector<int> points;
+    for (const auto& [u, v] : corners) points.push_back(f.Point2(u, v));
+    points.push_back(points.front());
+    return f.Add("IFCPOLYLINE((" + F::Refs(points) + "))");
+  };
+  const auto sweep = [&](int profile, int axes, double depth) {
+    return f.Add("IFCEXTRUDEDAREASOLID(" + F::Ref(profile) + "," + F::Ref(axes) + "," + F::Ref(f.Up()) + "," +
+                 F::Real(depth) + ")");
+  };
+  for (const Case& c : cases) {
+    std::vector<int> voids;
+    for (const Hole& h : c.holes) {
+      if (c.circles) {
+        const int centre = f.Add("IFCAXIS2PLACEMENT2D(" + F::Ref(f.Point2(h.u, h.v)) + ",$)");
+        voids.push_back(f.Add("IFCCIRCLE(" + F::Ref(centre) + "," + F::Real(c.size.radius) + ")"));
+        continue;
+      }
+      std::vector<std::pair<double, double>> circle;
+      for (int i = 0; i < kPolylinePoints; ++i) {
+        const double a = 2 * std::numbers::pi * i / kPolylinePoints;
+        circle.emplace_back(h.u + c.size.radius * std::cos(a), h.v + c.size.radius * std::sin(a));
+      }
+      voids.push_back(polyline(circle));
+    }
+    const int outer = polyline({{0, 0}, {c.size.width, 0}, {c.size.width, c.size.height}, {0, c.size.height}});
+    const int profile =
+        f.Add("IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$," + F::Ref(outer) + ",(" + F::Refs(voids) + "))");
+    const int placement = f.Placement(c.at);
+    const int body = sweep(profile, profileAxes(c.wall, {0, c.wall ? c.size.depth : 0, 0}), c.size.depth);
+    const int product = f.Product(c.wall ? "IFCWALL" : "IFCSLAB", c.globalId, "holes", placement,
+                                  f.Shape({body}, "SweptSolid"), c.wall ? "" : ",.FLOOR.");
+    if (!c.opening) continue;
+    // Through the body, 50 beyond each face.
+    const Opening& o = *c.opening;
+    const int square = polyline({{o.u0, o.v0}, {o.u1, o.v0}, {o.u1, o.v1}, {o.u0, o.v1}});
+    const int cut = f.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + F::Ref(square) + ")");
+    const int axes = profileAxes(c.wall, {0, c.wall ? c.size.depth + 50 : 0, c.wall ? 0.0 : -50.0});
+    const int opening =
+        f.Add("IFCOPENINGELEMENT('" + std::string(c.globalId).substr(0, 18) + "Open',#20,$,$,$," +
+              F::Ref(f.Add("IFCLOCALPLACEMENT(" + F::Ref(placement) + "," +
+                           F::Ref(f.Add("IFCAXIS2PLACEMENT3D(#6,$,$)")) + ")")) +
+              "," + F::Ref(f.Shape({sweep(cut, axes, c.size.depth + 100)}, "SweptSolid", false)) + ",$)");
+    f.Add("IFCRELVOIDSELEMENT('" + std::string(c.globalId).substr(0, 18) + "Void',#20,$,$," + F::Ref(product) + "," +
+          F::Ref(opening) + ")");
+  }
+  const fs::path dir = Scratch() / "round-holes";
+  fs::create_directories(dir);
+  const std::string file = (dir / "fixture.ifc").string();
+  std::ofstream(file) << f.Text();
+  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, file, true, "", true));
+
+  // Lines through the bodies: along the sweep at points of the profile (a hole's centre, a point beside
+  // it, the opening's centre and a point beside it), and across each hole at half depth.
+  struct Probe {
+    const Case* c;
+    hsa::testing::MeshProbe line;
+    std::vector<double> crossings;  // millimetres from the line's point
+    const char* what;
+    double from = -1e9, to = 1e9;  // crossings elsewhere on the line are not asked
+  };
+  std::vector<Probe> probes;
+  for (const Case& c : cases) {
+    const auto at = [&](double u, double v, double e) {
+      return c.wall ? std::array<double, 3>{c.at.x + u, c.at.y + e, c.at.z + v}
+                    : std::array<double, 3>{c.at.x + u, c.at.y + v, c.at.z + e};
+    };
+    const std::array<double, 3> along = c.wall ? std::array<double, 3>{0, 1, 0} : std::array<double, 3>{0, 0, 1};
+    const auto within = [](const Opening& o, double u, double v) {
+      return u > o.u0 && u < o.u1 && v > o.v0 && v < o.v1;
+    };
+    const auto alongAt = [&](double u, double v, const char* what) {
+      bool solid = u > 0 && u < c.size.width && v > 0 && v < c.size.height && !(c.opening && within(*c.opening, u, v));
+      for (const Hole& h : c.holes) solid = solid && std::hypot(u - h.u, v - h.v) > c.size.radius + 1;
+      probes.push_back({&c,
+                        {at(u, v, -100), along},
+                        solid ? std::vector<double>{100, 100 + c.size.depth} : std::vector<double>{},
+                        what});
+    };
+    for (const Hole& h : c.holes) {
+      alongAt(h.u, h.v, "through a hole");
+      alongAt(h.u + 1.5 * c.size.radius, h.v + 0.37, "beside a hole");
+      // The hole's sides, unless the opening's cut holds the hole.
+      const bool covered = c.opening && within(*c.opening, h.u, h.v);
+      probes.push_back({&c,
+                        {at(h.u - 2 * c.size.radius, h.v + 0.37, c.size.depth / 2), {1, 0, 0}},
+                        covered ? std::vector<double>{} : std::vector<double>{c.size.radius, 3 * c.size.radius},
+                        "across a hole",
+                        0,
+                        4 * c.size.radius});
+    }
+    if (c.opening) {
+      const Opening& o = *c.opening;
+      alongAt((o.u0 + o.u1) / 2, (o.v0 + o.v1) / 2, "through the opening");
+      alongAt(o.u1 + 50, (o.v0 + o.v1) / 2 + 0.37, "beside the opening");
+    }
+  }
+  std::vector<hsa::testing::MeshProbe> lines;
+  for (const Probe& p : probes) lines.push_back(p.line);
+  for (const char* back : {"back.ifc", "back4.ifc", "back4dtv.ifc"}) {
+    SCOPED_TRACE(back);
+    const hsa::testing::ProductMeshes meshes = hsa::testing::ReadProductMeshes((dir / back).string(), lines);
+    if (!meshes.available) {
+      std::printf("note: web-ifc is not set up; the exported copies are not measured\n");
+      return;
+    }
+    ASSERT_TRUE(meshes.read);
+    for (size_t i = 0; i < probes.size(); ++i) {
+      const Probe& p = probes[i];
+      SCOPED_TRACE(std::string(p.c->globalId) + ", " + p.what + " at (" + std::to_string(p.line.point[0]) + ", " +
+                   std::to_string(p.line.point[1]) + ", " + std::to_string(p.line.point[2]) + ")");
+      const auto it = meshes.byGlobalId.find(p.c->globalId);
+      ASSERT_NE(it, meshes.byGlobalId.end()) << "not meshed";
+      ASSERT_EQ(it->second.crossings.size(), probes.size());
+      std::vector<double> found;
+      for (double d : it->second.crossings[i])
+        if (d > p.from && d < p.to) found.push_back(d);
+      if (found.size() != p.crossings.size()) {
+        ADD_FAILURE() << "crossings " << ::testing::PrintToString(it->second.crossings[i]) << ", expected "
+                      << ::testing::PrintToString(p.crossings);
+        continue;
+      }
+      // A circle comes in as chords within a millimetre of it.
+      for (size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k], p.crossings[k], 1.0);
+    }
+  }
+}

@@ -273,7 +273,9 @@ vnidlist* CExpKemForm::CreateIdPath() {
 
 vnbreplist* CExpKemForm::CreateBreps() {
   vnbreplist* breps = nullptr;
-  if (m_recipe && NonEmpty(breps, hsaVNFormRecipe_getBrepList(m_recipe, &breps, true, false, true))) {
+  // With the base's holes (its profile's voids): a body written as faces, its openings cut into it,
+  // has every hole of its profile.
+  if (m_recipe && NonEmpty(breps, hsaVNFormRecipe_getBrepList(m_recipe, &breps, true, true, true))) {
     CopySymbology(m_recipe, breps);
     return breps;
   }
