@@ -964,3 +964,131 @@ TEST_F(ImportExport, WallsKeepTheirOutlineClassAndLayersInEveryView) {
 }
 
 }  // namespace
+
+// Openings of products whose bodies come in as boundary representations: a roof, a slab, a wall and
+// a covering, each a plate 4000 x 3000 x 200 of faceted faces with a 600 x 600 hole through it (the
+// wall's drawn with the hole already, the others whole), voided by an extruded opening or one of
+// faceted faces, filled by a window or a door or by nothing; beside them a plate swept from a profile
+// with such an opening. A body of faces carries no opening of its own: each hole is cut into the
+// body, no export writes the opening or its filling, and the log names each such opening with the
+// element it voids; the swept plate keeps its opening in both schemas and is named nowhere.
+TEST_F(ImportExport, AnOpeningCutIntoABodyOfFacesIsNamed) {
+  FixtureFile f;
+  constexpr double kWidth = 4000, kDepth = 3000, kThick = 200, kHole = 600;
+  constexpr Point kHoleAt{1000, 1000, 0};
+  // The corners of a plate and, when asked, of its hole, in the plate's frame.
+  const auto corners = [&](bool hole) {
+    const double x0 = hole ? kHoleAt.x : 0, y0 = hole ? kHoleAt.y : 0;
+    const double x1 = hole ? x0 + kHole : kWidth, y1 = hole ? y0 + kHole : kDepth;
+    return std::vector<Point>{{x0, y0, 0},      {x1, y0, 0},      {x1, y1, 0},      {x0, y1, 0},
+                              {x0, y0, kThick}, {x1, y0, kThick}, {x1, y1, kThick}, {x0, y1, kThick}};
+  };
+  const auto face = [&](const std::vector<int>& outer, const std::vector<int>& inner) {
+    std::vector<int> bounds{f.Add(
+        "IFCFACEOUTERBOUND(" + FixtureFile::Ref(f.Add("IFCPOLYLOOP((" + FixtureFile::Refs(outer) + "))")) + ",.T.)")};
+    if (!inner.empty())
+      bounds.push_back(f.Add("IFCFACEBOUND(" +
+                             FixtureFile::Ref(f.Add("IFCPOLYLOOP((" + FixtureFile::Refs(inner) + "))")) + ",.T.)"));
+    return f.Add("IFCFACE((" + FixtureFile::Refs(bounds) + "))");
+  };
+  // The plate's faces, each facing out of it; with the hole drawn, its bottom and top hold the hole
+  // as an inner bound and four faces line it.
+  const auto plate = [&](bool drawnWithHole) {
+    std::vector<int> o, h;
+    for (const Point& p : corners(false)) o.push_back(f.Point3(p));
+    if (drawnWithHole)
+      for (const Point& p : corners(true)) h.push_back(f.Point3(p));
+    const auto at = [](const std::vector<int>& c, std::initializer_list<int> k) {
+      std::vector<int> out;
+      for (int i : k) out.push_back(c[static_cast<size_t>(i)]);
+      return out;
+    };
+    std::vector<int> faces{face(at(o, {0, 3, 2, 1}), h.empty() ? std::vector<int>{} : at(h, {0, 1, 2, 3})),
+                           face(at(o, {4, 5, 6, 7}), h.empty() ? std::vector<int>{} : at(h, {4, 7, 6, 5}))};
+    for (const auto& side : {std::initializer_list<int>{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}})
+      faces.push_back(face(at(o, side), {}));
+    if (!h.empty())
+      for (const auto& side : {std::initializer_list<int>{0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}})
+        faces.push_back(face(at(h, side), {}));
+    return f.Add("IFCFACETEDBREP(" + FixtureFile::Ref(f.Add("IFCCLOSEDSHELL((" + FixtureFile::Refs(faces) + "))")) +
+                 ")");
+  };
+  const struct Case {
+    const char *cls, *name;
+    const char* tail;
+    const char* globalId;
+    bool faces, drawnWithHole, facetedOpening;
+    const char* filler;
+  } cases[] = {
+      {"IFCROOF", "IfcRoof", ",.NOTDEFINED.", "0fxFacesRoof0000000001", true, false, false, "IFCWINDOW"},
+      {"IFCSLAB", "IfcSlab", ",.ROOF.", "0fxFacesSlab0000000001", true, false, true, nullptr},
+      {"IFCWALL", "IfcWall", "", "0fxFacesWall0000000001", true, true, false, "IFCDOOR"},
+      {"IFCCOVERING", "IfcCovering", ",.CEILING.", "0fxFacesCovering000001", true, false, true, "IFCWINDOW"},
+      {"IFCSLAB", "IfcSlab", ",.ROOF.", "0fxSweptSlab0000000001", false, false, false, nullptr},
+  };
+  std::vector<std::string> named;
+  std::map<std::string, std::vector<Point>> expectedCorners;  // world, by GlobalId
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const std::string n = std::to_string(k + 1);
+    const Point origin{0, 5000.0 * static_cast<double>(k), 3000};
+    const int body = c.faces ? plate(c.drawnWithHole) : f.Extrusion(f.Rectangle(kWidth, kDepth), kThick);
+    const int product = f.Product(c.cls, c.globalId, "plate", f.Placement(origin),
+                                  f.Shape({body}, c.faces ? "Brep" : "SweptSolid"), c.tail);
+    // Through the plate from 100 below it to 100 above.
+    const Point openingAt{origin.x + kHoleAt.x, origin.y + kHoleAt.y, origin.z - 100};
+    const int tool = c.facetedOpening ? f.Box({0, 0, 0}, {kHole, kHole, kThick + 200})
+                                      : f.Extrusion(f.Rectangle(kHole, kHole), kThick + 200);
+    const int opening =
+        f.Add("IFCOPENINGELEMENT('0fxFacesOpening" + std::string(22 - 15 - n.size(), '0') + n +
+              "',#20,'Opening',$,'Opening'," + FixtureFile::Ref(f.Placement(openingAt)) + "," +
+              FixtureFile::Ref(f.Shape({tool}, c.facetedOpening ? "Brep" : "SweptSolid", false)) + ",$)");
+    f.Add("IFCRELVOIDSELEMENT('0fxFacesVoids" + std::string(22 - 13 - n.size(), '0') + n + "',#20,$,$," +
+          FixtureFile::Ref(product) + "," + FixtureFile::Ref(opening) + ")");
+    if (c.filler) {
+      const int filler = f.Product(c.filler, "0fxFacesFiller" + std::string(22 - 14 - n.size(), '0') + n, "filler",
+                                   f.Placement({openingAt.x, openingAt.y, origin.z + 50}),
+                                   f.Shape({f.Extrusion(f.Rectangle(kHole, kHole), 100)}, "SweptSolid"),
+                                   "," + FixtureFile::Real(kHole) + "," + FixtureFile::Real(kHole));
+      f.Add("IFCRELFILLSELEMENT('0fxFacesFills" + std::string(22 - 13 - n.size(), '0') + n + "',#20,$,$," +
+            FixtureFile::Ref(opening) + "," + FixtureFile::Ref(filler) + ")");
+    }
+    if (c.faces)
+      named.push_back("Opening #" + std::to_string(opening) + " IfcOpeningElement of #" + std::to_string(product) +
+                      " " + c.name +
+                      " is cut into the body of the element it voids, which comes in as boundary representations: "
+                      "no export writes the opening, and what fills it fills none");
+    for (bool hole : {false, true})
+      for (const Point& p : corners(hole)) expectedCorners[c.globalId].push_back({p.x, p.y + origin.y, p.z + origin.z});
+  }
+
+  const std::map<std::wstring, std::string> written = ImportAndExport(f);
+  ASSERT_FALSE(HasFailure());
+  std::vector<std::string> shown;
+  for (const std::string& m : Messages())
+    if (m.find("boundary representations") != std::string::npos) shown.push_back(m);
+  EXPECT_EQ(shown, named);
+
+  for (const auto& [view, text] : written) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    // The swept plate keeps its opening; the others' are cut into their bodies and written nowhere.
+    EXPECT_EQ(OpeningKindsByHost(text),
+              (std::map<std::string, std::multiset<std::string>>{{"0fxSweptSlab0000000001", {"Opening"}}}));
+    const hsa::testing::ProductMeshes meshes =
+        hsa::testing::ReadProductMeshes(pw::ToUtf8(W("out/back-" + pw::ToUtf8(view) + ".ifc")));
+    if (!meshes.available) {
+      std::printf("note: web-ifc is not set up; the exported bodies are not measured\n");
+      continue;
+    }
+    ASSERT_TRUE(meshes.read);
+    // Each plate's mesh is its outline and its hole's: the hole goes through it, whatever drew it.
+    for (const auto& [globalId, points] : expectedCorners) {
+      SCOPED_TRACE(globalId);
+      const auto it = meshes.byGlobalId.find(globalId);
+      ASSERT_NE(it, meshes.byGlobalId.end()) << "not meshed";
+      std::set<std::array<double, 3>> expected;
+      for (const Point& p : points) expected.insert({p.x, p.y, p.z});
+      EXPECT_EQ(it->second.vertices, expected);
+    }
+  }
+}

@@ -398,6 +398,9 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
 
   FeatureList features;
   for (IfcOpeningElement* opening : OpeningsOf(this)) {
+    // A body of boundary representations carries no feature: its openings are cut into it here and
+    // never written again, so the door or window of one fills nothing.
+    ItemLeftOut_show(opening, MSG_OPENING_CUT_INTO_BREP_BODY, this);
     FeatureList own;
     if (opening->GetHostFeatures(own.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS) {
       FeatureList_appendTo(features.Address(), own.Address());
