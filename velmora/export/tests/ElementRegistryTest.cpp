@@ -2,6 +2,7 @@
 // counterparts of second-level boundaries, and the elements that never came.
 #include <velmora/export/ElementRegistry.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -206,12 +207,19 @@ TEST_F(ElementRegistryTest, ElementNeverWrittenIsReportedOnceWithTheElement) {
   // Warnings; the wall is the element of its report, the missing element is no element.
   EXPECT_NE(log.find("\t11\t101\t"), std::string::npos) << log;
   EXPECT_NE(log.find("\t11\t(no elem)\t"), std::string::npos) << log;
-  // The scratch folder's random name may hold those digits: look past it.
+  // The scratch folder's random name and the records' time stamps may hold those digits: look past
+  // the folder and for the number standing alone.
   std::string withoutFolder = log;
   const std::string folder = ScratchPath("");
   for (size_t at = withoutFolder.find(folder); at != std::string::npos; at = withoutFolder.find(folder, at))
     withoutFolder.erase(at, folder.size());
-  EXPECT_EQ(withoutFolder.find("4711"), std::string::npos) << log;
+  std::vector<std::string> numbers;
+  for (size_t at = withoutFolder.find_first_of("0123456789"); at != std::string::npos;) {
+    const size_t end = withoutFolder.find_first_not_of("0123456789", at);
+    numbers.push_back(withoutFolder.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? end : withoutFolder.find_first_of("0123456789", end);
+  }
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "4711"), 0) << log;
 }
 
 }  // namespace
