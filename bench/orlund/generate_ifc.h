@@ -109,6 +109,14 @@ inline long Storey(Writer& w, const Frame& f, int number, double elevation, long
                std::string(",$,$,.ELEMENT.,") + Writer::Num(elevation) + ")");
 }
 
+// The building's one storey, level 1 at elevation 0, aggregated by the building.
+inline long OneStorey(Writer& w, const Frame& f, long* placement) {
+  const long storey = Storey(w, f, 1, 0.0, placement);
+  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + Writer::Ref(f.owner) + std::string(",$,$,") +
+        Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+  return storey;
+}
+
 // A placement at (x, y, z) relative to `parent`.
 inline long PlacementAt(Writer& w, long parent, double x, double y, double z) {
   const long point = w.Add(std::string("IFCCARTESIANPOINT((") + Writer::Num(x) + std::string(",") + Writer::Num(y) +
@@ -143,9 +151,7 @@ inline void Chain(Writer& w, int depth) {
   const Frame f = WriteFrame(w);
   const std::string o = Writer::Ref(f.owner);
   long storeyPlacement = 0;
-  const long storey = Storey(w, f, 1, 0.0, &storeyPlacement);
-  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
-        Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+  const long storey = OneStorey(w, f, &storeyPlacement);
   const long rectangle =
       w.Add(std::string("IFCRECTANGLEPROFILEDEF(.AREA.,'PL200*10',") + Writer::Ref(f.origin2d) + ",200.,10.)");
   long above = 0, aboveBeam = 0, abovePlacement = storeyPlacement;
@@ -255,9 +261,7 @@ inline void SteelFrame(Writer& w, int count) {
   const Frame f = WriteFrame(w);
   const std::string o = Writer::Ref(f.owner);
   long storeyPlacement = 0;
-  const long storey = Storey(w, f, 1, 0.0, &storeyPlacement);
-  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
-        Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+  const long storey = OneStorey(w, f, &storeyPlacement);
   const long holeCentre = w.Add("IFCCARTESIANPOINT((0.,0.))");
   const long holeAxes = w.Add(std::string("IFCAXIS2PLACEMENT2D(") + Writer::Ref(holeCentre) + ",$)");
   std::string members;
@@ -297,9 +301,7 @@ inline void HolesSlab(Writer& w, int count, int points) {
   const Frame f = WriteFrame(w);
   const std::string o = Writer::Ref(f.owner);
   long storeyPlacement = 0;
-  const long storey = Storey(w, f, 1, 0.0, &storeyPlacement);
-  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
-        Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+  const long storey = OneStorey(w, f, &storeyPlacement);
   constexpr int kPerRow = 10;
   constexpr double kSpacing = 200.0, kRadius = 60.0, kOpening = 1000.0;
   const int rows = (count + kPerRow - 1) / kPerRow;
@@ -369,9 +371,7 @@ inline void Clipped(Writer& w, int depth) {
   const Frame f = WriteFrame(w);
   const std::string o = Writer::Ref(f.owner);
   long storeyPlacement = 0;
-  const long storey = Storey(w, f, 1, 0.0, &storeyPlacement);
-  w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
-        Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+  const long storey = OneStorey(w, f, &storeyPlacement);
   constexpr double kLength = 8000.0, kThickness = 300.0, kHeight = 3000.0;
   const long outline = ClosedPolyline(w, {0.0, 0.0, kLength, 0.0, kLength, kThickness, 0.0, kThickness});
   const long profile =

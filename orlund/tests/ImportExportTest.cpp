@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <regex>
 #include <set>
 #include <string>
@@ -181,6 +182,29 @@ class ImportExport : public otest::PluginFixture {
     // The engine's model reads the spatial assignment beside the floor master.
     Define(L"KQ_FLOORMASTER_PLX", W("house.plx"));
   }
+  // The volume of each element of the active design's models whose forms make a body, in the order read.
+  static std::vector<double> FormVolumes() {
+    std::vector<double> volumes;
+    HsaModelRefIterator* it = nullptr;
+    if (hsaModelRefIterator_create(&it, hsaModelRef_getActive(), HSA_MODELREF_ITERATE_REFERENCES, 0) != HSA_SUCCESS) {
+      ADD_FAILURE() << "the design's models cannot be walked";
+      return volumes;
+    }
+    while (PlxModelRef* model = hsaModelRefIterator_getNext(it))
+      for (uint32_t position = 0; position < hsaModelRef_getEof(model); ++position) {
+        hsa::Owned<hsaElmdscr_freeAll> element;
+        hsa::Owned<hsaVNFormRecipeList_free> recipes;
+        hsa::Owned<hsaVNBrepList_free> breps;
+        double own = 0;
+        if (hsaElmdscr_read(element.Out(), position, model) == HSA_SUCCESS &&
+            hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element) == HSA_SUCCESS && recipes &&
+            hsaVNFormRecipeList_getBrepList(recipes, breps.Out()) == HSA_SUCCESS &&
+            hsaVNBrepList_getMassProperties(breps, &own, nullptr, nullptr) == HSA_SUCCESS)
+          volumes.push_back(own);
+      }
+    hsaModelRefIterator_free(&it);
+    return volumes;
+  }
   // Imports the file and exports the design to each view (by default IFC2x3 and the IFC4 Design
   // Transfer View); the texts written, by view.
   std::map<std::wstring, std::string> ImportAndExport(
@@ -291,26 +315,9 @@ TEST_F(ImportExport, AWallCutInTwoKeepsEachOpeningAsDeepAsTheFileHasIt) {
   const std::map<std::wstring, std::string> written = ImportAndExport(f);
   ASSERT_FALSE(HasFailure());
   // One wall, its cuts as deep as the file's openings.
-  double volume = 0;
-  int forms = 0;
-  HsaModelRefIterator* it = nullptr;
-  ASSERT_EQ(hsaModelRefIterator_create(&it, hsaModelRef_getActive(), HSA_MODELREF_ITERATE_REFERENCES, 0), HSA_SUCCESS);
-  while (PlxModelRef* model = hsaModelRefIterator_getNext(it))
-    for (uint32_t position = 0; position < hsaModelRef_getEof(model); ++position) {
-      hsa::Owned<hsaElmdscr_freeAll> element;
-      hsa::Owned<hsaVNFormRecipeList_free> recipes;
-      hsa::Owned<hsaVNBrepList_free> breps;
-      double own = 0;
-      if (hsaElmdscr_read(element.Out(), position, model) != HSA_SUCCESS ||
-          hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element) != HSA_SUCCESS || !recipes ||
-          hsaVNFormRecipeList_getBrepList(recipes, breps.Out()) != HSA_SUCCESS ||
-          hsaVNBrepList_getMassProperties(breps, &own, nullptr, nullptr) != HSA_SUCCESS)
-        continue;
-      ++forms;
-      volume += own;
-    }
-  hsaModelRefIterator_free(&it);
-  EXPECT_EQ(forms, 1);
+  const std::vector<double> forms = FormVolumes();
+  const double volume = std::accumulate(forms.begin(), forms.end(), 0.0);
+  EXPECT_EQ(forms.size(), 1u);
   EXPECT_NEAR(volume, 5000.0 * 124 * 3500 - 124.0 * 124 * 3500 - 900.0 * 124 * 2100 - 600.0 * 60 * 1000, 1e3);
   for (const std::string& message : Messages())
     EXPECT_EQ(message.find("were suppressed"), std::string::npos) << message;
@@ -747,22 +754,7 @@ TEST_F(ImportExport, AFilledOpeningThatOnlyTouchesItsElementCutsIntoIt) {
                                                     "nothing of it: what fills it fills no hole"}));
   // Each wall's body has the door and the window cut from it, the roof the skylight.
   std::multiset<long long> volumes;
-  HsaModelRefIterator* it = nullptr;
-  ASSERT_EQ(hsaModelRefIterator_create(&it, hsaModelRef_getActive(), HSA_MODELREF_ITERATE_REFERENCES, 0), HSA_SUCCESS);
-  while (PlxModelRef* model = hsaModelRefIterator_getNext(it))
-    for (uint32_t position = 0; position < hsaModelRef_getEof(model); ++position) {
-      hsa::Owned<hsaElmdscr_freeAll> element;
-      hsa::Owned<hsaVNFormRecipeList_free> recipes;
-      hsa::Owned<hsaVNBrepList_free> breps;
-      double own = 0;
-      if (hsaElmdscr_read(element.Out(), position, model) != HSA_SUCCESS ||
-          hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element) != HSA_SUCCESS || !recipes ||
-          hsaVNFormRecipeList_getBrepList(recipes, breps.Out()) != HSA_SUCCESS ||
-          hsaVNBrepList_getMassProperties(breps, &own, nullptr, nullptr) != HSA_SUCCESS)
-        continue;
-      volumes.insert(std::llround(own / 1e6));  // litres
-    }
-  hsaModelRefIterator_free(&it);
+  for (const double own : FormVolumes()) volumes.insert(std::llround(own / 1e6));  // litres
   const long long wall = std::llround((5000.0 * 200 * 3000 - 900.0 * 200 * 2100 - 1000.0 * 200 * 1200) / 1e6);
   EXPECT_EQ(volumes, (std::multiset<long long>{wall, wall, wall, std::llround(5000.0 * 200 * 3000 / 1e6),
                                                std::llround((4000.0 * 3000 * 200 - 600.0 * 600 * 200) / 1e6)}));
