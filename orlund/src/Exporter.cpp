@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include <hostdata/Units.h>
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
 #include <hsa/framework/ids.h>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double kDefaultUorsPerMeter = 1000000.0;
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr int kRoundDigits = 6;
 
@@ -30,12 +30,7 @@ const wchar_t* Text(const VNIfcExportSettings* settings, VNIfcExportText which) 
   return text ? text : L"";
 }
 
-double UorsPerMeter() {
-  double uors = 0.0;
-  if (hsaVNModelRef_getUORsPerMeter(hsaModelRef_getActive(), &uors) != HSA_SUCCESS || uors <= 0.0)
-    uors = kDefaultUorsPerMeter;
-  return uors;
-}
+double UorsPerMeter() { return hostdata::UorsPerMetre(hsaModelRef_getActive()); }
 
 // The 7 postal and 5 telecom texts of the person's address, each null when absent.
 struct OwnerAddress {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include <hostdata/Units.h>
 #include <hsa/core/cfg.h>
 #include <hsa/core/file.h>
 #include <hsa/core/model.h>
@@ -45,7 +46,14 @@ int SetScales(VNTarquenModel* model) {
       hsaUnits_getStandard(&standard, unit) == HSA_SUCCESS &&
       hsaUnits_getConversionFactor(&factor, &master, &standard) == HSA_SUCCESS)
     f = factor;
-  const double scale = f * hsaModelRef_getUorPerMaster(active) * k;
+  double scale = f * hsaModelRef_getUorPerMaster(active) * k;
+  // A design without units is read into at the size an export of it writes, not at no size at all.
+  UnitDefinition metre{};
+  double metres = 0.0;
+  if (hsaModelRef_getMasterUnit(active, &master) != HSA_SUCCESS &&
+      hsaUnits_getStandard(&standard, unit) == HSA_SUCCESS && hsaUnits_getStandard(&metre, HSA_UNIT_METRE) == 0 &&
+      hsaUnits_getConversionFactor(&metres, &metre, &standard) == HSA_SUCCESS)
+    scale = hostdata::UorsPerMetre(active) * metres * k;
   if (!std::isfinite(scale)) {
     Corvane::IFC::CMessageOut::Show(VNIfcPriority::Error, MSG_UNITS_NOT_CONVERTED);
     return HSA_ERROR;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include <hostdata/Units.h>
 #include <hsa/core/file.h>
 #include <hsa/core/input.h>
 #include <hsa/core/model.h>
@@ -87,9 +88,7 @@ void SendKeyin(const wchar_t* verb, const std::wstring& fileName, const std::wst
 int VNIfcApp_transformReferences(const wchar_t* keyin) {
   CMessageOut::Show(Priority::Info, MSG_TRANSFORM_START);
   PlxModelRef* active = hsaModelRef_getActive();
-  double uorsPerMeter = 0.0;
-  if (hsaVNModelRef_getUORsPerMeter(active, &uorsPerMeter) != HSA_SUCCESS || uorsPerMeter <= 0.0)
-    uorsPerMeter = 1000000.0;
+  const double uorsPerMeter = hostdata::UorsPerMetre(active);
 
   HsaModelRefIterator* references = nullptr;
   if (hsaModelRefIterator_create(&references, active, HSA_MODELREF_ITERATE_REFERENCES, 0) == HSA_SUCCESS) {

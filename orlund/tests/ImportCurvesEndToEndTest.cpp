@@ -337,4 +337,30 @@ TEST_F(ImportCurvesEndToEnd, ArcsComeIntoADesignOfOtherUnitsWithinAMillimetreAnd
   }
 }
 
+// The discs from a file in metres into a design without units, which is read into at a million
+// host units a metre, as its export writes it: within a millimetre of the circle and no finer than
+// that needs, where its arcs were stroked at no tolerance (the host's finest) and its lengths read
+// as nothing.
+TEST_F(ImportCurvesEndToEnd, ArcsComeIntoADesignWithoutUnitsWithinAMillimetreOfTheFile) {
+  const fs::path dir = Scratch() / "unitless";
+  fs::create_directories(dir);
+  const fs::path design = dir / "unitless.plx";
+  std::ofstream(design) << R"({"format": "hsa-design/1", "configuration": [)"
+                        << R"({"name": "VNDIR_IFC", "value": ")" << dir.string() << R"(/"},)"
+                        << R"({"name": "IFCDIR_SETTING", "value": "examples/settings/"},)"
+                        << R"({"name": "IFCDIR_PSD", "value": "examples/settings/psd/"},)"
+                        << R"({"name": "IFCDIR_PSD4", "value": "examples/settings/psd/"}],)"
+                        << R"("models": [{"id": 0, "name": "Building", "is3d": true, "elements": []}]})";
+  FixtureFile f;
+  f.Units("$", true);
+  AddDiscs(f, 10, true);
+  const fs::path file = dir / "discs.ifc";
+  std::ofstream(file) << f.Text();
+  const std::vector<std::string> briefs = Run(design, {"ifc import " + file.string()});
+  EXPECT_EQ(std::count(briefs.begin(), briefs.end(), Text(20)), 1);
+  constexpr double kPerMetre = 1e6;
+  ExpectDiscsWithinAMillimetre(WorkFileOutlines(dir, "unitless"), {{"disc", "disc"}, {"quarter", "quarter"}},
+                               10 * kPerMetre, kPerMetre / 1000);
+}
+
 }  // namespace

@@ -96,7 +96,7 @@ inline std::vector<std::string> Attributes(const std::string& instance) {
 }
 
 // How a written file gives the product of a GlobalId: its class, and its material ("layers" and the
-// thicknesses of a layer set usage's layers, "material" for one material, "none").
+// thicknesses of a layer set usage's layers in millimetres, "material" for one material, "none").
 struct WrittenWall {
   std::string cls, material;
 };
@@ -106,6 +106,9 @@ inline WrittenWall WrittenAs(const std::string& text, const std::string& globalI
   for (auto it = std::sregex_iterator(text.begin(), text.end(), instance); it != std::sregex_iterator(); ++it)
     lines[(*it)[1]] = (*it)[2];
   WrittenWall out{"", "none"};
+  // Millimetres a length of the file: its length unit is a metre of no prefix or a millimetre.
+  const double millimetres =
+      std::regex_search(text, std::regex(R"(IFCSIUNIT\(\*,\.LENGTHUNIT\.,\$,\.METRE\.\))")) ? 1000.0 : 1.0;
   std::string self;
   for (const auto& [ref, line] : lines)
     if (line.find("('" + globalId + "'") != std::string::npos && line.rfind("IFCRELASSOCIATES", 0) != 0) {
@@ -123,7 +126,7 @@ inline WrittenWall WrittenAs(const std::string& text, const std::string& globalI
       const std::regex ref(R"(#\d+)");
       for (auto it = std::sregex_iterator(set.begin(), set.end(), ref); it != std::sregex_iterator(); ++it)
         if (const std::string& layer = lines[it->str()]; layer.rfind("IFCMATERIALLAYER(", 0) == 0)
-          out.material += " " + std::to_string(std::lround(std::stod(Attributes(layer)[1])));
+          out.material += " " + std::to_string(std::lround(std::stod(Attributes(layer)[1]) * millimetres));
     } else {
       out.material = material.rfind("IFCMATERIAL(", 0) == 0 ? "material" : material.substr(0, material.find('('));
     }

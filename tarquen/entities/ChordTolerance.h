@@ -1,6 +1,7 @@
 // How finely the import strokes the curves it reads, and what a metre is in host units.
 #pragma once
 
+#include <hostdata/Units.h>
 #include <hsa/core/model.h>
 
 namespace ifc2x3 {
@@ -14,16 +15,11 @@ inline constexpr double kCurveChordMetres = 0.001;
 
 // Host units a metre of the active design: the design an import reads into and an export writes
 // from. Neither the file's length unit nor the model being read (if any) has a say: the lengths the
-// readers are given are host units of that design. 0 for a design without units.
-inline double HostUnitsPerMetre() {
-  double uorsPerMetre = 0.0;
-  if (hsaVNModelRef_getUORsPerMeter(hsaModelRef_getActive(), &uorsPerMetre) != HSA_SUCCESS || !(uorsPerMetre > 0.0))
-    return 0.0;
-  return uorsPerMetre;
-}
+// readers are given are host units of that design (a design without units is read and written at
+// the size hostdata::UorsPerMetre gives it).
+inline double HostUnitsPerMetre() { return hostdata::UorsPerMetre(hsaModelRef_getActive()); }
 
-// The chord tolerance in host units of the active design. A design without units gives 0, the
-// host's own fine stroke, rather than a guess at what a millimetre is.
+// The chord tolerance in host units of the active design.
 inline double CurveChordTolerance() { return kCurveChordMetres * HostUnitsPerMetre(); }
 
 }  // namespace ifc2x3

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <hostdata/Units.h>
 #include <hsa/core/model.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/lines.h>
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int kLineBodies = 3;
-constexpr double kUorsPerMetreFallback = 1e6;
 
 ConfigDecimal g_maxSurveyPointSize(L"IFC_EXP_MaxSurvayPointSign", 1.0);
 
@@ -104,10 +104,7 @@ bool IfcSite::AddSurveyPoints(vnbreplist* breps) {
     if (hsaVNBrep_getRangeTighter(brep, &own) == 0) range.Extend(own);
   }
   if (range.IsEmpty()) return false;
-  double uorsPerMetre = 0.0;
-  if (hsaVNModelRef_getUORsPerMeter(hsaModelRef_getActive(), &uorsPerMetre) != 0 || uorsPerMetre <= 0.0)
-    uorsPerMetre = kUorsPerMetreFallback;
-  const double limit = g_maxSurveyPointSize.Value() * uorsPerMetre;
+  const double limit = g_maxSurveyPointSize.Value() * hostdata::UorsPerMetre(hsaModelRef_getActive());
   if (limit > range.DiagonalDistance()) {
     const DPoint3d centre{(range.low.x + range.high.x) / 2, (range.low.y + range.high.y) / 2,
                           (range.low.z + range.high.z) / 2};

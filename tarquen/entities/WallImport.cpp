@@ -83,6 +83,12 @@ constexpr double kFootprintMetres = 0.0005;
 double FootprintTolerance() { return kFootprintMetres * HostUnitsPerMetre(); }
 constexpr double kUpright = 1e-9;
 
+// A body whose profile covers a square millimetre or less bounds nothing. Measured in host units of
+// the design read into, so that a wall of a design of coarse units (a metre a unit, where a wall's
+// profile covers less than one) is still bounded by its body.
+constexpr double kSmallestBoundSquareMetres = 1e-6;
+double SmallestBoundArea() { return kSmallestBoundSquareMetres * HostUnitsPerMetre() * HostUnitsPerMetre(); }
+
 // The footprints of the wall's body and of the standard wall its recipe draws (its band and end
 // planes, before its layers place it: the band is where they will), both in the wall's frame.
 // False where there is nothing to compare: a body that is no upright sweep of one polygon without
@@ -355,6 +361,8 @@ VNTarquenResult IfcWallStandardCase::GetBodyFormRecipe(vnformrecipelist** out, d
     if (const StatusInt status = hsaVNFormRecipeLinear_setBaseLine(recipe, &start, &end); status != 0) return status;
     if (const VNTarquenResult result = AddShrinkWrapper(recipe, lengthScale, angleScale); result != VNTarquen_SUCCESS)
       return result;
+    // A body too small to bound the layers keeps its own outline.
+    if (!IsWrapped(recipe)) return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);
   } else if ((hsaVNFormRecipe_getPPlane(recipe) || hsaVNFormRecipe_getQPlane(recipe)) && !IsWrapped(recipe)) {
     // Both exports sweep a wall's base along its axis, which its end planes do not cut: a wall whose
     // connections end it is bounded by its body too, to which both trim the base.
@@ -448,9 +456,10 @@ VNTarquenResult IfcWallStandardCase::AddShrinkWrapper(vnformrecipe* recipe, doub
                                                          angleScale, nullptr, nullptr, nullptr, 0);
       result != VNTarquen_SUCCESS)
     return result;
+  // The body's measure is its profile's area: a sheet's first mass property.
   double volume = 0.0, area = 0.0;
   DPoint3d centroid;
-  if (!body || hsaVNBrepList_getMassProperties(body, &volume, &area, &centroid) != 0 || !(volume > 1.0))
+  if (!body || hsaVNBrepList_getMassProperties(body, &volume, &area, &centroid) != 0 || !(volume > SmallestBoundArea()))
     return VNTarquen_SUCCESS;
   const DVec3d sweep{direction.x * depth, direction.y * depth, direction.z * depth};
   vnfeature* wrapper = hsaVNFeature_construct(kShrinkWrapperType);

@@ -230,17 +230,29 @@ TEST_F(WallImport, ConnectionsSwitchedOff) {
                                      "variable IFC_IMP_IfcRelConnectsElements to 1 and restart"});
 }
 
-// A body of one unit of volume or less bounds nothing (read before its layer, which drops a wrapper
-// its base is already).
+// A body whose profile covers a square millimetre or less bounds nothing (read before its layer,
+// which drops a wrapper its base is already). The millimetre is the design's (ten host units here),
+// so that a wall of a design of coarse units is still bounded by its body.
 TEST_F(WallImport, NoShrinkWrapperForATinyBody) {
-  for (const double length : {1.0, 1.5}) {
-    IfcWallStandardCase* wall = Standard(length, 1.0, 1.0);
-    Layers(wall, {{"Brick", 1.0 / kScale}}, IfcDirectionSenseEnum_POSITIVE, -0.5 / kScale);
+  constexpr double kMillimetre = kScale / 1000.0;
+  const struct {
+    double length, thickness;
+    bool wrapped;
+  } cases[] = {
+      {kMillimetre, kMillimetre, false},
+      {0.5 * kMillimetre, 2.0 * kMillimetre, false},
+      {1.5 * kMillimetre, kMillimetre, true},
+      {1.0, 1.5, false},  // a square host unit and a half: bounding in the example's units, not here
+  };
+  for (const auto& c : cases) {
+    IfcWallStandardCase* wall = Standard(c.length, c.thickness, 1.0);
+    Layers(wall, {{"Brick", c.thickness / kScale}}, IfcDirectionSenseEnum_POSITIVE, -0.5 * c.thickness / kScale);
     m_read.push_back(std::make_unique<RecipeList>());
     ASSERT_EQ(wall->GetBodyFormRecipe(m_read.back()->Out(), kScale, 1.0), 0);
     vnformrecipelist* recipes = *m_read.back();
-    ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1) << length;
-    EXPECT_EQ(FeatureNames(hsaVNFormRecipeList_getFormRecipe(recipes, 0)).size(), length > 1.0 ? 1u : 0u) << length;
+    ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1) << c.length;
+    EXPECT_EQ(FeatureNames(hsaVNFormRecipeList_getFormRecipe(recipes, 0)).size(), c.wrapped ? 1u : 0u)
+        << c.length << " x " << c.thickness;
   }
 }
 

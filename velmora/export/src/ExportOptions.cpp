@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <hostdata/Units.h>
 #include <hsa/core/cfg.h>
 #include <hsa/core/model.h>
 #include <hsa/core/reset.h>
@@ -168,9 +169,7 @@ int CExportOptions::UseBiArcApproximation() { return CachedSwitch(kUseBiArcAppro
 int CExportOptions::UseFirstFormFeatures() { return CachedSwitch(kUseFirstFormFeatures); }
 
 double CExportOptions::GetMaxSurveyPointSign() {
-  double uorPerMetre = 0.0;
-  if (hsaVNModelRef_getUORsPerMeter(hsaModelRef_getActive(), &uorPerMetre) != HSA_SUCCESS) uorPerMetre = 1000000.0;
-  return ReadDoubleVariable(L"IFC_EXP_MaxSurvayPointSign", 1.0) * uorPerMetre;
+  return ReadDoubleVariable(L"IFC_EXP_MaxSurvayPointSign", 1.0) * hostdata::UorsPerMetre(hsaModelRef_getActive());
 }
 
 void CExportOptions::ReadFilterFile() {
