@@ -194,7 +194,9 @@ VNTarquenResult IfcWallStandardCase::AddFormRecipes(vnformrecipelist** recipes, 
   FormRecipeList_adjustFeatureSweeps(*recipes, 0);
   vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0);
   if (hsaVNFormRecipeList_getCount(*recipes) == 1) FormRecipe_extendCrossingFeatures(first);
-  FormRecipeList_trimBaseToFeatures(*recipes, 0);
+  // A base its features cannot trim (a shrink-wrapper swept along it casts no shadow on it) would
+  // give an axis and layers beyond the body.
+  if (FormRecipeList_trimBaseToFeatures(*recipes, 0) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
   if (const VNTarquenResult identity = useIds ? SetHostIdList(ids, false) : SetGlobalIdFromRecipe(first);
       identity != VNTarquen_SUCCESS)
     return identity;
@@ -248,8 +250,9 @@ VNTarquenResult IfcWallStandardCase::AddUnsweptLeaf(vnformrecipelist** recipes, 
   if (FormRecipeList_duplicate(*recipes, leaf.Out()) != VNTarquen_SUCCESS ||
       !PrepareLeaves(this, leaf.Address(), *model->placementContext, false))
     return VNTarquen_FAILURE;
-  FormRecipeList_trimBaseToFeatures(leaf, 0);
-  if (FormRecipeList_changeAlignment(leaf, kCentredAlignment) != 0) return VNTarquen_FAILURE;
+  if (FormRecipeList_trimBaseToFeatures(leaf, 0) != VNTarquen_SUCCESS ||
+      FormRecipeList_changeAlignment(leaf, kCentredAlignment) != 0)
+    return VNTarquen_FAILURE;
   if (const VNTarquenResult body =
           IfcProduct::AddFormRecipes(recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
       body != VNTarquen_SUCCESS)

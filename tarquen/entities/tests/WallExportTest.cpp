@@ -5,6 +5,7 @@
 // standard wall leaves out.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,14 @@
 #include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcBoundingBox.h"
 #include "ifc2x3/IfcBuildingElementPart.h"
+#include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcMaterial.h"
 #include "ifc2x3/IfcMaterialLayer.h"
 #include "ifc2x3/IfcMaterialLayerSet.h"
 #include "ifc2x3/IfcMaterialLayerSetUsage.h"
 #include "ifc2x3/IfcMaterialSelect.h"
+#include "ifc2x3/IfcPolyline.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRepresentation.h"
@@ -358,6 +361,84 @@ TEST_F(WallExport, LayeredWallRetriedAsWallGetsItsLeavesAsTheyCame) {
   EXPECT_EQ(parts[0].first, "1");
   EXPECT_NEAR(parts[0].second, 3000.0 * 100 * 3000, 1e3) << "the first leaf first";
   EXPECT_NEAR(parts[1].second, 1000.0 * 100 * 3000, 1e3);
+  SaveAndCheck();
+}
+
+// A leaf trimmed by a shrink-wrapper (the body its file gives a wall, which the import keeps) is the
+// standard wall as far as the wrapper leaves it: its axis, layers and body. A wrapper swept along
+// the base casts no shadow on it, so the base cannot be trimmed: an axis and layers as long as the
+// leaf would lie beyond the body, so the wall is no standard case but a wall of the body the wrapper
+// leaves, of one leaf or of parts.
+TEST_F(WallExport, ABaseThatCannotBeTrimmedGivesNoStandardWall) {
+  // The prism from x 1000 to 3000, y from `low` to `high`, 3000 high: swept up from its footprint,
+  // or along the base from its end.
+  const auto wrapper = [](bool up, double low, double high) {
+    const auto point = [](double x, double y, double z) {
+      return "[" + Number(x) + ", " + Number(y) + ", " + Number(z) + "]";
+    };
+    const std::string profile =
+        up ? Join({point(1000, low, 0), point(3000, low, 0), point(3000, high, 0), point(1000, high, 0)})
+           : Join({point(1000, low, 0), point(1000, high, 0), point(1000, high, 3000), point(1000, low, 3000)});
+    return std::string(R"([{"typeId": -100016, "mode": 3, "sweep": 2, "direction": )") +
+           (up ? "[0, 0, 3000]" : "[2000, 0, 0]") + R"(, "tool": {"profile": [)" + profile + "]}}]";
+  };
+  const struct Case {
+    const char* what;
+    std::string wall;
+    const char* written;
+    std::optional<std::vector<double>> axis;  // x of the axis' ends in host units; none: not asked
+    size_t parts;
+  } cases[] = {
+      {"one leaf, wrapper swept up", Leaf(0, 5000, 200, 0, "Brick", wrapper(true, -100, 100)), "IfcWallStandardCase",
+       std::vector<double>{1000, 3000}, 0},
+      {"one leaf, wrapper swept along", Leaf(0, 5000, 200, 0, "Brick", wrapper(false, -100, 100)), "IfcWall",
+       std::vector<double>{}, 0},
+      {"two leaves, wrapper swept along",
+       Join({Leaf(0, 5000, 100, 0, "Brick", wrapper(false, -50, 150)),
+             Leaf(0, 5000, 100, 100, "Block", wrapper(false, -50, 150))}),
+       "IfcWall", std::nullopt, 2},
+  };
+  std::vector<std::pair<std::string, int>> walls;
+  for (const Case& c : cases) walls.emplace_back(c.wall, 1);
+  Open(walls);
+  uint32_t position = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Export(++position, L"IfcWallStandardCase"), 0);
+    auto* wall = tarquen::testing::Last<IfcWall>(Design());
+    ASSERT_NE(wall, nullptr);
+    EXPECT_STREQ(wall->RoseObject::Domain()->Name(), c.written);
+    EXPECT_EQ(wall->GetMaterial()._IfcMaterialLayerSetUsage() != nullptr,
+              std::string(c.written) == "IfcWallStandardCase");
+    std::vector<double> axis;
+    IfcRepresentation* curve = nullptr;
+    if (auto* shape = rose_cast<IfcProductDefinitionShape>(wall->Representation());
+        shape && shape->FindAxisRepresentation(&curve) == 0 && curve->Items().size() > 0)
+      if (auto* polyline = rose_cast<IfcPolyline>(curve->Items()[0]))
+        for (size_t i = 0; i < polyline->Points().size(); ++i)
+          axis.push_back(polyline->Points()[i]->Coordinates()[0] * m_model->uorScale);
+    if (c.axis) {
+      EXPECT_EQ(axis.size(), c.axis->size());
+      for (size_t i = 0; i < axis.size() && i < c.axis->size(); ++i) EXPECT_NEAR(axis[i], (*c.axis)[i], 1e-6) << i;
+    }
+    // The body the wrapper leaves, the wall's own or its parts'.
+    std::vector<IfcProduct*> bodies;
+    if (RoseAggregate* parts = wall->GetAggregatedParts())
+      for (size_t i = 0; i < parts->Size(); ++i) bodies.push_back(rose_cast<IfcProduct>(parts->GetObject(i)));
+    EXPECT_EQ(bodies.size(), c.parts);
+    if (bodies.empty()) bodies.push_back(wall);
+    double volume = 0.0;
+    for (IfcProduct* product : bodies) {
+      Owned<hsaVNBrepList_free> body;
+      double one = 0.0, area = 0.0;
+      DPoint3d centroid;
+      ASSERT_NE(product, nullptr);
+      ASSERT_EQ(product->GetBodyBrepList(body.Out(), m_model->uorScale, 1.0, false, nullptr, nullptr), 0);
+      ASSERT_EQ(hsaVNBrepList_getMassProperties(body, &one, &area, &centroid), 0);
+      volume += one;
+    }
+    EXPECT_NEAR(volume, 2000.0 * 200 * 3000, 1e3);
+  }
   SaveAndCheck();
 }
 
