@@ -63,9 +63,10 @@ bool HasManyEdgedFace(const TopoDS_Shape& s) {
 // their loop alone: a plane (no bounds of the face read), loops alone below it, no edge closed on
 // it (a seam is looked for among all the face's edges) and no triangulation.
 bool ByLoops(const TopoDS_Face& f) {
-  const Handle(BRep_TFace)& tf = *reinterpret_cast<const Handle(BRep_TFace)*>(&f.TShape());
-  if (tf.IsNull() || tf->Surface().IsNull() || tf->Surface()->DynamicType() != STANDARD_TYPE(Geom_Plane) ||
-      !tf->Triangulation().IsNull())
+  TopLoc_Location at;
+  const Handle(Geom_Surface)& surface = BRep_Tool::Surface(f, at);
+  if (surface.IsNull() || surface->DynamicType() != STANDARD_TYPE(Geom_Plane) ||
+      !BRep_Tool::Triangulation(f, at).IsNull())
     return false;
   for (TopoDS_Iterator it(f); it.More(); it.Next())
     if (it.Value().ShapeType() != TopAbs_WIRE) return false;
@@ -77,7 +78,9 @@ bool ByLoops(const TopoDS_Face& f) {
 // A face of `f`'s plane, place, sense and tolerance holding the one loop `raw` (a child of `f`
 // as it is stored), so that its sub-shapes are the loop's as `f` gives them.
 TopoDS_Face LoopFace(const TopoDS_Face& f, const TopoDS_Shape& raw) {
-  const Handle(BRep_TFace)& tf = *reinterpret_cast<const Handle(BRep_TFace)*>(&f.TShape());
+  // The face's own place of its surface: BRep_Tool gives it composed with where `f` stands, which
+  // the loop face takes apart, as `f` does.
+  const Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(f.TShape());
   BRep_Builder b;
   TopoDS_Face face;
   b.MakeFace(face, tf->Surface(), tf->Location(), tf->Tolerance());
