@@ -1,9 +1,12 @@
 // The export call of parametric form recipes: the class from the recipes'
-// part and family, the product placed at the recipes' frame, and a standard
-// wall whose recipes fail tried again as a plain wall.
+// part and family (a standard wall's from what its leaves make, worked out
+// before its product), the product placed at the recipes' frame.
 #include <cwchar>
 #include <cwctype>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/owned.h>
@@ -28,6 +31,7 @@
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
 #include "engine/SpatialStructureData.h"
+#include "engine/StandardWallBody.h"
 #include "ifc2x3/IfcObjectPlacement.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcSpatialStructureElement.h"
@@ -103,6 +107,39 @@ std::wstring RecipesOutOfBounds(vnformrecipelist* recipes, double metresPerHostU
   return L"";
 }
 
+// Why no body can be written of the recipes laid in their frame: the host's reason where it builds
+// none (empty where it gives none), or one of RecipesOutOfBounds; nothing where one can.
+std::optional<std::wstring> NoBodyReason(vnformrecipelist* recipes, double metresPerHostUnit) {
+  if (!RecipesBuildBodies(recipes)) return hostdata::HostFailureReason();
+  if (std::wstring reason = RecipesOutOfBounds(recipes, metresPerHostUnit); !reason.empty()) return reason;
+  return std::nullopt;
+}
+
+// A copy of the recipes moved by `toFrame` (none: as they are); false where it cannot be made.
+bool LaidCopy(vnformrecipelist* recipes, const Transform* toFrame, vnformrecipelist** out) {
+  hsa::Owned<hsaVNFormRecipeList_free> copy;
+  if (FormRecipeList_duplicate(recipes, copy.Out()) != VNTarquen_SUCCESS) return false;
+  if (toFrame) hsaVNFormRecipeList_transform(copy, toFrame);
+  *out = copy.Release();
+  return true;
+}
+
+// The standard wall of the recipes, worked out before its product is made on copies of them in the
+// product's frame (`wall` holds the first, `toFrame` moves them there): one body swept from its
+// leaves, else, for one leaf that cannot be swept (a cut the sweep cannot carry), the leaf alone,
+// whose body is written as any product's, as the IFC4 export writes it. Null where neither: leaves
+// that make no one body are written as parts, a leaf without axis or trim as its body alone.
+std::unique_ptr<StandardWallBody> PrepareStandardWall(std::unique_ptr<StandardWallBody> wall, vnformrecipelist* recipes,
+                                                      const Transform* toFrame, VNTarquenModel* model) {
+  if (ifc2x3::IfcWallStandardCase::PrepareSweptBody(wall.get(), model)) return wall;
+  if (hsaVNFormRecipeList_getCount(recipes) != 1) return nullptr;
+  wall = std::make_unique<StandardWallBody>();
+  if (!LaidCopy(recipes, toFrame, wall->leaves.Out()) ||
+      !ifc2x3::IfcWallStandardCase::PrepareUnsweptLeaf(wall.get(), model))
+    return nullptr;
+  return wall;
+}
+
 // A body of the element that does not come from its recipes: its components'.
 bool HasBodyOfItsOwn(KCElementDescr* element) {
   vnbreplist* breps = nullptr;
@@ -156,82 +193,60 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
   wchar_t typeClass[CLASS_CHARS];
   wchar_t predefined[CLASS_CHARS];
   ParseClassText(classText.c_str(), className, typeClass, predefined);
-  // The standard case the mapping asks for where its leaves give the layers it asks for, as the import
-  // and the IFC4 export decide; leaves of uneven heights it may not clip give none here.
+  const double scale = model->uorScale;
+  const double metresPerHostUnit = VNTarquenModel::LengthUnitToMeters(model) / scale;
+  const Transform frame = FrameOfRecipes(*recipes);
+  Transform toFrame;
+  const bool framed = toFrame.InverseOf(frame);
+  // Whether a body can be written is asked once, of the recipes laid in the product's frame.
+  std::optional<std::optional<std::wstring>> noBody;
+  // The standard case the mapping asks for where its leaves give the layers it asks for and its body
+  // is its own, as the import and the IFC4 export decide, worked out before its product is made;
+  // leaves of uneven heights it may not clip give none here.
+  std::unique_ptr<StandardWallBody> standard;
   if (hostdata::IsStandardWallClass(className)) {
     const hostdata::WallForms forms = CompoundWall::CanBeStandardCase(*recipes, nullptr)
                                           ? hostdata::WallFormsOf(*recipes)
                                           : hostdata::WallForms::kOther;
-    CopyCut(className, hostdata::WallClassOf(className, forms, true).c_str());
+    if (forms == hostdata::WallForms::kLayersAcrossAxis) {
+      auto wall = std::make_unique<StandardWallBody>();
+      if (!LaidCopy(*recipes, framed ? &toFrame : nullptr, wall->leaves.Out())) return VNTarquen_FAILURE;
+      noBody = NoBodyReason(wall->leaves, metresPerHostUnit);
+      if (!*noBody) standard = PrepareStandardWall(std::move(wall), *recipes, framed ? &toFrame : nullptr, model);
+    }
+    CopyCut(className, hostdata::WallClassOf(className, forms, standard != nullptr).c_str());
   }
   ifc2x3::IfcProduct* product = VNTarquenModel::CreateProduct(model, className, typeClass, predefined, false);
   if (!product) return VNTarquen_SUCCESS;
   product->InitGlobalIdAndOwner();
 
-  const double scale = model->uorScale;
   AddRecipeProperties(properties, first, scale);
   // Quantities measured for the rows are measured where the recipes lie. A monitor that only asks
   // whether they can be measured asks once their bodies are made in the product's frame below,
   // which then answer as they are.
   const bool measured = ifc2x3::IfcProduct::MeasuresQuantities(properties);
   if (measured) product->SetQuantityMonitorFromFormRecipes(*recipes, scale, true, properties);
-  const Transform frame = FrameOfRecipes(*recipes);
-  Transform toFrame;
-  if (toFrame.InverseOf(frame)) hsaVNFormRecipeList_transform(*recipes, &toFrame);
+  if (framed) hsaVNFormRecipeList_transform(*recipes, &toFrame);
   VNTarquenModel::SetObjectPlacement(model, product, &frame, model->spatialStructure->GetCurrentStructure());
 
   // A recipe whose body the host cannot build gives nothing of its geometry: the element goes
   // into the file without a body unless a body of its own is there for the caller to try.
   // So does one whose body would enclose no volume, or reach farther than any building.
-  std::wstring reason;
-  bool bodiless = !RecipesBuildBodies(*recipes);
-  if (bodiless)
-    reason = hostdata::HostFailureReason();
-  else if (reason = RecipesOutOfBounds(*recipes, VNTarquenModel::LengthUnitToMeters(model) / scale); !reason.empty())
-    bodiless = true;
+  if (!noBody) noBody = NoBodyReason(*recipes, metresPerHostUnit);
+  const bool bodiless = noBody->has_value();
   if (!measured) product->SetQuantityMonitorFromFormRecipes(*recipes, scale, true, properties);
-  // A standard wall prepares its leaves in the list: a plain wall tried in its place takes them as
-  // they came, from this copy.
-  hsa::Owned<hsaVNFormRecipeList_free> saved;
-  const bool standard = rose_cast<ifc2x3::IfcWallStandardCase>(product) != nullptr;
-  if (standard && !bodiless && FormRecipeList_duplicate(*recipes, saved.Out()) != VNTarquen_SUCCESS) {
-    ElementExport_discardProduct(model, product);
-    return VNTarquen_FAILURE;
-  }
-  VNTarquenResult built =
-      bodiless ? VNTarquen_FAILURE
-               : product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
+  auto* wall = rose_cast<ifc2x3::IfcWallStandardCase>(product);
+  VNTarquenResult built = bodiless           ? VNTarquen_FAILURE
+                          : wall && standard ? wall->AddPreparedBody(standard.get(), recipes, extra, properties, model,
+                                                                     tolerance, maxFacetLength, ids, flag)
+                                             : product->AddFormRecipes(recipes, extra, properties, model, tolerance,
+                                                                       maxFacetLength, ids, flag);
   if (bodiless && !HasBodyOfItsOwn(element)) {
     // The file lacks the body: an error, which fails the run, with the reason as its details.
+    const std::wstring& reason = **noBody;
     Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Error,
                                     reason.empty() ? nullptr : reason.c_str(), MSG_NO_BODY);
     built = VNTarquen_SUCCESS;
-  }
-  // A product of the class in the failed one's place, which takes over its placement and quantities.
-  const auto replace = [&](const wchar_t* cls) {
-    ifc2x3::IfcProduct* next = VNTarquenModel::CreateProduct(model, cls, typeClass, predefined, false);
-    if (!next) return false;
-    next->InitGlobalIdAndOwner();
-    // Detached first, so discarding the failed product does not release it.
-    next->ObjectPlacement(product->ObjectPlacement());
-    product->unset_ObjectPlacement();
-    ifc2x3::IfcProduct::TakeQuantityMonitor(next, product);
-    ElementExport_discardProduct(model, product);
-    product = next;
-    return true;
-  };
-  if (built != VNTarquen_SUCCESS && standard && !bodiless && hsaVNFormRecipeList_getCount(saved) == 1) {
-    // A leaf that cannot be swept (a cut the sweep cannot carry) is still the standard case its
-    // layer makes, as the IFC4 export writes it: its body is written as any product's.
-    hsa::Owned<hsaVNFormRecipeList_free> leaf;
-    if (FormRecipeList_duplicate(saved, leaf.Out()) == VNTarquen_SUCCESS && replace(L"IfcWallStandardCase"))
-      if (auto* wall = rose_cast<ifc2x3::IfcWallStandardCase>(product))
-        built = wall->AddUnsweptLeaf(leaf.Address(), extra, properties, model, tolerance, maxFacetLength, ids, flag);
-  }
-  if ((built != VNTarquen_SUCCESS || bodiless) && standard) {
-    // A wall without a body, or whose leaves make no one body, is a plain wall (of parts).
-    if (replace(L"IfcWall") && !bodiless)
-      built = product->AddFormRecipes(saved.Address(), extra, properties, model, tolerance, maxFacetLength, ids, flag);
   }
   if (built != VNTarquen_SUCCESS) {
     ElementExport_discardProduct(model, product);

@@ -2,6 +2,7 @@
 // new items from host geometry and small lookups.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <tarquen/EntityTypes.h>
@@ -41,6 +42,11 @@ VNTarquenResult ClassificationSystemContext_fromConfiguration(Corvane::Classific
 void CompoundPlaneAngle_parse(const wchar_t* text, std::vector<int64_t>* out);
 
 // Product bodies (ProductBody.cpp).
+// Whether the recipe is swept as its product writes a sweep, every feature of it left out of the
+// sweep as `leftOut` says (IfcProduct::IsSweepRecipe with that product's IsExcludedFeature); the
+// recipe's features as read (when asked) where it is.
+bool FormRecipe_isSweptLeaving(vnformrecipe* recipe, const std::function<bool(vnfeature*)>& leftOut,
+                               vnfeaturelist** features);
 // A product with its shape to the trash.
 void Product_trashWithShape(ifc2x3::IfcProduct* product);
 bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, vnformrecipe* recipe);

@@ -219,10 +219,14 @@ bool MeasuredHost(IfcProduct* host) {
 }  // namespace
 
 bool IfcOpeningElement::IsOpeningFeature(vnfeature* feature, IfcProduct* host) {
+  return IsOpeningFeatureOf(feature, rose_cast<IfcWall>(host) != nullptr);
+}
+
+bool IfcOpeningElement::IsOpeningFeatureOf(vnfeature* feature, bool ofWall) {
   if (!feature) return false;
   const int type = hsaVNFeature_getTypeId(feature);
   if (type == kOpeningType) return true;
-  if (!rose_cast<IfcWall>(host)) return false;
+  if (!ofWall) return false;
   if (type == kWallOpeningType || type == kWallCutType) return true;
   return type == kWallModeType && hsaVNFeature_getMode(feature) == kCutMode;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 #include <utility>
@@ -40,6 +41,7 @@
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRepresentationItem.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcWall.h"
 
 namespace {
 
@@ -215,6 +217,25 @@ bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, 
   return Dot(normal, *sweep) < PLANE_TOLERANCE;
 }
 
+bool FormRecipe_isSweptLeaving(vnformrecipe* recipe, const std::function<bool(vnfeature*)>& leftOut,
+                               vnfeaturelist** features) {
+  if (features) *features = nullptr;
+  if (!recipe) return false;
+  if (hostdata::IsNeverSwept(recipe)) return false;
+  const int floorType = hsaVNFormRecipe_getFloorType(recipe);
+  const bool extrusion = hsaVNFormRecipe_isExtrusionRecipe(recipe);
+  DVec3d sweep;
+  if (hsaVNFormRecipe_getSweepDir(recipe, &sweep) != 0) return false;
+  if (extrusion) {
+    if (!FormRecipe_isEndPlaneAcceptable(hsaVNFormRecipe_getQPlane(recipe), &sweep, recipe) ||
+        !FormRecipe_isEndPlaneAcceptable(hsaVNFormRecipe_getPPlane(recipe), &sweep, recipe))
+      return false;
+  } else if (floorType == hostdata::kSlabFloor && !IsSweepableSlab(recipe, sweep)) {
+    return false;
+  }
+  return EveryFeature(recipe, leftOut, features);
+}
+
 namespace ifc2x3 {
 
 bool IfcProduct::IsSharingAllowed(const Transform* placement) {
@@ -287,27 +308,17 @@ VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const BodyRequest& reque
 }
 
 bool IfcProduct::IsExcludedFeature(vnfeature* feature) {
+  return IsExcludedFeatureOf(feature, rose_cast<IfcWall>(this) != nullptr);
+}
+
+bool IfcProduct::IsExcludedFeatureOf(vnfeature* feature, bool ofWall) {
   return hsaVNFeature_getSuppressed(feature) || hsaVNFeature_isClipPlane(feature) ||
          hsaVNFeature_getTypeId(feature) == EXCLUDED_FEATURE_TYPE || ExportClipFeatures::IsClipFeature(feature) ||
-         IfcOpeningElement::IsOpeningFeature(feature, this);
+         IfcOpeningElement::IsOpeningFeatureOf(feature, ofWall);
 }
 
 bool IfcProduct::IsSweepRecipe(vnformrecipe* recipe, vnfeaturelist** features) {
-  if (features) *features = nullptr;
-  if (!recipe) return false;
-  if (hostdata::IsNeverSwept(recipe)) return false;
-  const int floorType = hsaVNFormRecipe_getFloorType(recipe);
-  const bool extrusion = hsaVNFormRecipe_isExtrusionRecipe(recipe);
-  DVec3d sweep;
-  if (hsaVNFormRecipe_getSweepDir(recipe, &sweep) != 0) return false;
-  if (extrusion) {
-    if (!FormRecipe_isEndPlaneAcceptable(hsaVNFormRecipe_getQPlane(recipe), &sweep, recipe) ||
-        !FormRecipe_isEndPlaneAcceptable(hsaVNFormRecipe_getPPlane(recipe), &sweep, recipe))
-      return false;
-  } else if (floorType == hostdata::kSlabFloor && !IsSweepableSlab(recipe, sweep)) {
-    return false;
-  }
-  return EveryFeature(
+  return FormRecipe_isSweptLeaving(
       recipe, [this](vnfeature* feature) { return IsExcludedFeature(feature); }, features);
 }
 

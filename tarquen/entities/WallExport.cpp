@@ -1,12 +1,15 @@
-// Walls of form recipes. A standard wall is one body swept from the leaves'
-// base with an axis, clips, openings and a layer set usage of its leaves; a
-// wall of one recipe is the wall's own body; several are parts of the wall,
-// each with its own body, quantities and properties. Wall base quantities
-// and the thickness and height rows.
+// Walls of form recipes. A standard wall is worked out before it is made: one
+// body swept from the leaves' base with an axis, clips, openings and a layer
+// set usage of its leaves, or one leaf that cannot be swept, its body written
+// as any product's with its axis and usage. A wall of one recipe is the
+// wall's own body; several are parts of the wall, each with its own body,
+// quantities and properties. Wall base quantities and the thickness and
+// height rows.
 #include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <hsa/core/cvx.h>
@@ -30,6 +33,7 @@
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
 #include "engine/Rounding.h"
+#include "engine/StandardWallBody.h"
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
@@ -63,27 +67,38 @@ ifc2x3::IfcProductDefinitionShape* ShapeOf(ifc2x3::IfcProduct* wall, bool* made)
   return shape;
 }
 
-// The first recipe's axis as the wall's axis curve, in its symbology; 32768
-// without an axis.
-VNTarquenResult AddAxis(ifc2x3::IfcProduct* wall, vnformrecipe* first) {
+// The first recipe's axis, in its symbology; false without one.
+bool AxisOf(vnformrecipe* first, vnbreplist** out) {
   hsa::Owned<hsaVNBrepList_free> axis;
-  if (const StatusInt status = hsaVNFormRecipe_getAxis(first, axis.Out()); status != 0 || !axis)
-    return status != 0 ? status : VNTarquen_FAILURE;
-  vnbrep* wire = hsaVNBrepList_getBrep(axis, 0);
-  if (!wire) return VNTarquen_FAILURE;
+  if (hsaVNFormRecipe_getAxis(first, axis.Out()) != 0 || !hsaVNBrepList_getBrep(axis, 0)) return false;
   int colour = 0, style = 0, weight = 0;
   uint32_t level = 0;
   if (hsaVNFormRecipe_getSymbology(first, &colour, &style, &weight, &level) == 0)
-    hsaVNBrep_setSymbology(wire, colour, style, weight, level);
+    hsaVNBrep_setSymbology(hsaVNBrepList_getBrep(axis, 0), colour, style, weight, level);
+  *out = axis.Release();
+  return true;
+}
+
+// The wall's axis curve of the first brep of `axis`, in the model of the recipe it was read of.
+VNTarquenResult AddAxis(ifc2x3::IfcProduct* wall, vnbreplist* axis, vnformrecipe* first) {
+  vnbrep* wire = hsaVNBrepList_getBrep(axis, 0);
+  if (!wire) return VNTarquen_FAILURE;
   return ShapeOf(wall, nullptr)->SetAxisCurve(wire, nullptr, hsaVNFormRecipe_getModelRef(first));
+}
+
+// Whether each leaf is swept whole by a standard wall: none of its features is one the sweep cannot
+// carry and the wall does not write apart.
+bool AreSweptLeaves(vnformrecipelist* leaves) {
+  for (int i = 0; vnformrecipe* leaf = hsaVNFormRecipeList_getFormRecipe(leaves, i); ++i)
+    if (!FormRecipe_isSweptLeaving(leaf, &ifc2x3::IfcWallStandardCase::IsExcludedLeafFeature, nullptr)) return false;
+  return true;
 }
 
 // The leaves as a standard wall sees them: centred, shortest first, air
 // cavities in the gaps, in the first leaf's frame when the model writes world
 // coordinates. False when they cannot be arranged, or, asked for `swept`, cannot
 // make one swept body.
-bool PrepareLeaves(ifc2x3::IfcWallStandardCase* wall, vnformrecipelist** leaves, const PlacementContext& placements,
-                   bool swept) {
+bool PrepareLeaves(vnformrecipelist** leaves, const PlacementContext& placements, bool swept) {
   const bool world = placements.m_useWcs && hsaVNFormRecipeList_getCount(*leaves) > 1;
   Transform frame = Transform::Identity();
   if (world) {
@@ -95,9 +110,22 @@ bool PrepareLeaves(ifc2x3::IfcWallStandardCase* wall, vnformrecipelist** leaves,
   FormRecipeList_changeAlignment(*leaves, kCentredAlignment);
   if (FormRecipeList_sortByLength(leaves) != VNTarquen_SUCCESS) return false;
   CompoundWall::InsertAirCavities(*leaves);
-  if (!hsaVNFormRecipeList_getFormRecipe(*leaves, 0) || (swept && !wall->AreSweepRecipes(*leaves))) return false;
+  if (!hsaVNFormRecipeList_getFormRecipe(*leaves, 0) || (swept && !AreSweptLeaves(*leaves))) return false;
   if (world) hsaVNFormRecipeList_transform(*leaves, &frame);
   return true;
+}
+
+// The layer set usage of the leaves on the wall; an equal one of the design is shared. 32768 where
+// it cannot be made, nothing made left behind.
+VNTarquenResult AddLayerSetUsage(ifc2x3::IfcProduct* wall, vnformrecipelist* leaves, ListModel* rows) {
+  ifc2x3::IfcMaterialSelect select = ifc2x3::IfcMaterialSelect::Create(wall->Design());
+  std::vector<RoseObject*> made;
+  if (const VNTarquenResult usage = IfcMaterialSelect_setLayerSetUsage(select, leaves, rows, &made);
+      usage != VNTarquen_SUCCESS) {
+    for (RoseObject* object : made) object->MoveToTrash();
+    return usage;
+  }
+  return wall->SetMaterial(IfcMaterialSelect_share(select, wall->Design(), &made));
 }
 
 ifc2x3::IfcRelAggregates* PartsRelation(ifc2x3::IfcObjectDefinition* whole) {
@@ -138,7 +166,8 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
   if (const VNTarquenResult identity = useIds ? SetHostIdList(ids, false) : SetGlobalIdFromRecipe(first);
       identity != VNTarquen_SUCCESS)
     return identity;
-  AddAxis(this, first);  // a wall of parts may go without an axis
+  // A wall of parts may go without an axis.
+  if (hsa::Owned<hsaVNBrepList_free> axis; AxisOf(first, axis.Out())) AddAxis(this, axis, first);
   const double scale = model->uorScale;
   DRange3d range;
   if (hsaVNFormRecipeList_getRange(*recipes, &range) == 0) AddBoundingBox(&range, scale, false);
@@ -185,93 +214,96 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
 VNTarquenResult IfcWallStandardCase::AddFormRecipes(vnformrecipelist** recipes, const vnwstring* fallbackName,
                                                     ListModel* rows, VNTarquenModel* model, double tolerance,
                                                     double maxFacetLength, const vnidlist* ids, bool useIds) {
-  // The leaves are prepared in the list itself: the engine keeps a copy for a retry as a plain wall.
-  if (!recipes || !*recipes || !model || !model->placementContext ||
-      !PrepareLeaves(this, recipes, *model->placementContext, true))
-    return VNTarquen_FAILURE;
-  const double scale = model->uorScale;
+  // The leaves are prepared in the list itself, which the caller gets back as they are then.
+  if (!recipes || !*recipes) return VNTarquen_FAILURE;
+  StandardWallBody wall;
+  *wall.leaves.Address() = std::exchange(*recipes, nullptr);
+  const VNTarquenResult result =
+      PrepareSweptBody(&wall, model)
+          ? AddPreparedBody(&wall, nullptr, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds)
+          : VNTarquen_FAILURE;
+  *recipes = wall.leaves.Release();
+  return result;
+}
 
-  FormRecipeList_adjustFeatureSweeps(*recipes, 0);
-  vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0);
-  if (hsaVNFormRecipeList_getCount(*recipes) == 1) FormRecipe_extendCrossingFeatures(first);
+bool IfcWallStandardCase::IsExcludedLeafFeature(vnfeature* feature) {
+  return hsaVNFeature_getTypeId(feature) == kShrinkWrapperType || IfcProduct::IsExcludedFeatureOf(feature, true);
+}
+
+bool IfcWallStandardCase::PrepareSweptBody(StandardWallBody* wall, VNTarquenModel* model) {
+  if (!wall || !wall->leaves || !model || !model->placementContext ||
+      !PrepareLeaves(wall->leaves.Address(), *model->placementContext, true))
+    return false;
+  vnformrecipelist* leaves = wall->leaves;
+  FormRecipeList_adjustFeatureSweeps(leaves, 0);
+  vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(leaves, 0);
+  if (hsaVNFormRecipeList_getCount(leaves) == 1) FormRecipe_extendCrossingFeatures(first);
   // A base its features cannot trim (a shrink-wrapper swept along it casts no shadow on it) would
   // give an axis and layers beyond the body.
-  if (FormRecipeList_trimBaseToFeatures(*recipes, 0) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
+  if (FormRecipeList_trimBaseToFeatures(leaves, 0) != VNTarquen_SUCCESS ||
+      FormRecipeList_changeAlignment(leaves, kCentredAlignment) != 0 || !AxisOf(first, wall->axis.Out()))
+    return false;
+  const double height = FormRecipeList_getMaxHeight(leaves);
+  wall->sweep.InitFromRecipe(first, height);
+  wall->clips.clear();
+  if (CompoundWall::BuildLeafBodies(leaves, wall->base.Out(), wall->clips) != VNTarquen_SUCCESS ||
+      ExportClipFeatures::CollectFromRecipeList(wall->clips, leaves, height) != VNTarquen_SUCCESS)
+    return false;
+  wall->swept = true;
+  return true;
+}
+
+bool IfcWallStandardCase::PrepareUnsweptLeaf(StandardWallBody* wall, VNTarquenModel* model) {
+  if (!wall || hsaVNFormRecipeList_getCount(wall->leaves) != 1 || !model || !model->placementContext ||
+      !PrepareLeaves(wall->leaves.Address(), *model->placementContext, false))
+    return false;
+  vnformrecipelist* leaf = wall->leaves;
+  // The axis and the usage are the leaf's as the swept wall reads them.
+  if (FormRecipeList_trimBaseToFeatures(leaf, 0) != VNTarquen_SUCCESS ||
+      FormRecipeList_changeAlignment(leaf, kCentredAlignment) != 0 ||
+      !AxisOf(hsaVNFormRecipeList_getFormRecipe(leaf, 0), wall->axis.Out()))
+    return false;
+  wall->swept = false;
+  return true;
+}
+
+VNTarquenResult IfcWallStandardCase::AddPreparedBody(StandardWallBody* wall, vnformrecipelist** recipes,
+                                                     const vnwstring* fallbackName, ListModel* rows,
+                                                     VNTarquenModel* model, double tolerance, double maxFacetLength,
+                                                     const vnidlist* ids, bool useIds) {
+  vnformrecipelist* leaves = wall ? wall->leaves.get() : nullptr;
+  vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(leaves, 0);
+  if (!first || !model) return VNTarquen_FAILURE;
+  if (!wall->swept) {
+    // The leaf's body as any product's, its axis and the usage of its layer as prepared.
+    if (const VNTarquenResult body =
+            IfcProduct::AddFormRecipes(recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
+        body != VNTarquen_SUCCESS)
+      return body;
+    if (const VNTarquenResult axis = AddAxis(this, wall->axis, first); axis != VNTarquen_SUCCESS) return axis;
+    return AddLayerSetUsage(this, leaves, rows);
+  }
   if (const VNTarquenResult identity = useIds ? SetHostIdList(ids, false) : SetGlobalIdFromRecipe(first);
       identity != VNTarquen_SUCCESS)
     return identity;
-  bool created = false;
-  IfcProductDefinitionShape* shape = ShapeOf(this, &created);
-  if (const StatusInt status = FormRecipeList_changeAlignment(*recipes, kCentredAlignment); status != 0) {
-    if (created) {
-      unset_Representation();
-      IfcProductRepresentation::TrashWithRepresentations(shape);
-    }
-    return status;
-  }
-  if (const VNTarquenResult result = AddAxis(this, first); result != VNTarquen_SUCCESS) return result;
-
-  const double height = FormRecipeList_getMaxHeight(*recipes);
-  SweepDescriptor sweep;
-  sweep.InitFromRecipe(first, height);
-  ClipList clips;
-  hsa::Owned<hsaVNBrepList_free> base;
-  if (const VNTarquenResult result = CompoundWall::BuildLeafBodies(*recipes, base.Out(), clips);
-      result != VNTarquen_SUCCESS)
-    return result;
-  if (const VNTarquenResult result = ExportClipFeatures::CollectFromRecipeList(clips, *recipes, height);
-      result != VNTarquen_SUCCESS)
-    return result;
-  if (const VNTarquenResult result = shape->SetBodyFromSweep(base, &sweep, &clips, hsaVNFormRecipe_getModelRef(first));
-      result != VNTarquen_SUCCESS)
-    return result;
+  IfcProductDefinitionShape* shape = ShapeOf(this, nullptr);
+  if (const VNTarquenResult axis = AddAxis(this, wall->axis, first); axis != VNTarquen_SUCCESS) return axis;
+  if (const VNTarquenResult body =
+          shape->SetBodyFromSweep(wall->base, &wall->sweep, &wall->clips, hsaVNFormRecipe_getModelRef(first));
+      body != VNTarquen_SUCCESS)
+    return body;
   // The features made openings of the wall stay suppressed until it is made.
-  FormFeatureOpenings openings(*recipes, tolerance, maxFacetLength, this);
+  FormFeatureOpenings openings(leaves, tolerance, maxFacetLength, this);
   openings.Run();
   Representation(shape);
-
-  // The layer set usage of the leaves; an equal one of the design is shared.
-  IfcMaterialSelect select = IfcMaterialSelect::Create(Design());
-  std::vector<RoseObject*> made;
-  if (IfcMaterialSelect_setLayerSetUsage(select, *recipes, rows, &made) == VNTarquen_SUCCESS)
-    SetMaterial(IfcMaterialSelect_share(select, Design(), &made));
+  // A swept wall goes without the usage where it cannot be made.
+  AddLayerSetUsage(this, leaves, rows);
   DRange3d range;
-  if (hsaVNFormRecipeList_getRange(*recipes, &range) == 0) AddBoundingBox(&range, scale, false);
+  if (hsaVNFormRecipeList_getRange(leaves, &range) == 0) AddBoundingBox(&range, model->uorScale, false);
   return VNTarquen_SUCCESS;
 }
 
-VNTarquenResult IfcWallStandardCase::AddUnsweptLeaf(vnformrecipelist** recipes, const vnwstring* fallbackName,
-                                                    ListModel* rows, VNTarquenModel* model, double tolerance,
-                                                    double maxFacetLength, const vnidlist* ids, bool useIds) {
-  if (!recipes || hsaVNFormRecipeList_getCount(*recipes) != 1 || !model || !model->placementContext)
-    return VNTarquen_FAILURE;
-  // The axis and the usage are the leaf's as the swept wall reads them, before the body changes the list.
-  hsa::Owned<hsaVNFormRecipeList_free> leaf;
-  if (FormRecipeList_duplicate(*recipes, leaf.Out()) != VNTarquen_SUCCESS ||
-      !PrepareLeaves(this, leaf.Address(), *model->placementContext, false))
-    return VNTarquen_FAILURE;
-  if (FormRecipeList_trimBaseToFeatures(leaf, 0) != VNTarquen_SUCCESS ||
-      FormRecipeList_changeAlignment(leaf, kCentredAlignment) != 0)
-    return VNTarquen_FAILURE;
-  if (const VNTarquenResult body =
-          IfcProduct::AddFormRecipes(recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
-      body != VNTarquen_SUCCESS)
-    return body;
-  if (const VNTarquenResult axis = AddAxis(this, hsaVNFormRecipeList_getFormRecipe(leaf, 0)); axis != VNTarquen_SUCCESS)
-    return axis;
-  IfcMaterialSelect select = IfcMaterialSelect::Create(Design());
-  std::vector<RoseObject*> made;
-  if (const VNTarquenResult usage = IfcMaterialSelect_setLayerSetUsage(select, leaf, rows, &made);
-      usage != VNTarquen_SUCCESS) {
-    for (RoseObject* object : made) object->MoveToTrash();
-    return usage;
-  }
-  return SetMaterial(IfcMaterialSelect_share(select, Design(), &made));
-}
-
-bool IfcWallStandardCase::IsExcludedFeature(vnfeature* feature) {
-  return hsaVNFeature_getTypeId(feature) == kShrinkWrapperType || IfcProduct::IsExcludedFeature(feature);
-}
+bool IfcWallStandardCase::IsExcludedFeature(vnfeature* feature) { return IsExcludedLeafFeature(feature); }
 
 VNTarquenResult IfcWall::SetFromListModelWithType(ListModel* properties, IfcTypeObject* type) {
   static constexpr struct {

@@ -24,6 +24,7 @@
 #include "engine/FormRecipeHelpers.h"
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
+#include "engine/StandardWallBody.h"
 #include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcBoundingBox.h"
 #include "ifc2x3/IfcBuildingElementPart.h"
@@ -187,8 +188,8 @@ TEST_F(WallExport, LeavesByLengthAndEqualLayersShared) {
   SaveAndCheck();
 }
 
-// Leaves that cannot be swept make a wall of parts; the standard wall tried
-// first leaves nothing behind.
+// Leaves that cannot be swept make a wall of parts; nothing of a standard
+// wall is left behind.
 TEST_F(WallExport, LeavesThatCannotBeSweptMakeAWallOfParts) {
   const std::string added = R"([{"typeId": 7, "mode": 1, "sweep": 3, "direction": [0, 0, 500],
     "tool": {"profile": [[1000, -50, 3000], [2000, -50, 3000], [2000, 50, 3000], [1000, 50, 3000]]}}])";
@@ -340,9 +341,9 @@ TEST_F(WallExport, LayeredWallRoundTrip) {
 
 }  // namespace
 
-// A layered standard wall whose leaves make no one body (apart along the wall) is made again as a
-// wall of parts from its leaves as they came: in their order, without the air cavity of the gap.
-TEST_F(WallExport, LayeredWallRetriedAsWallGetsItsLeavesAsTheyCame) {
+// A layered standard wall whose leaves make no one body (apart along the wall) is made as a wall of
+// parts from its leaves as they came: in their order, without the air cavity of the gap.
+TEST_F(WallExport, LayeredWallOfNoOneBodyIsAWallOfItsLeavesAsTheyCame) {
   Open({{Join({Leaf(0, 3000, 100, 0), Leaf(4000, 5000, 100, 200, "Block")}), 1}});
   ASSERT_EQ(Export(1, L"IfcWallStandardCase"), 0);
   EXPECT_EQ(Count(Design(), IfcWallStandardCase::Domain()), 0u);
@@ -438,6 +439,76 @@ TEST_F(WallExport, ABaseThatCannotBeTrimmedGivesNoStandardWall) {
       volume += one;
     }
     EXPECT_NEAR(volume, 2000.0 * 200 * 3000, 1e3);
+  }
+  SaveAndCheck();
+}
+
+// The road of a wall asked for as the standard case is known before its product is made, from what
+// its leaves make (IfcWallStandardCase::PrepareSweptBody, PrepareUnsweptLeaf on a copy of them), and
+// the wall is made once, of the class the one rule gives: one body swept from its leaves, or a leaf
+// the sweep cannot carry written as a B-rep, is the standard case with the usage of its layers;
+// leaves that make no one body are a wall of parts, an outline swept a wall of its body, and a
+// wall whose body encloses nothing a wall without one.
+TEST_F(WallExport, TheRoadOfAStandardWallIsKnownBeforeItsProduct) {
+  const std::string added = R"([{"typeId": 7, "mode": 1, "sweep": 3, "direction": [0, 0, 500],
+    "tool": {"profile": [[1000, -50, 3000], [2000, -50, 3000], [2000, 50, 3000], [1000, 50, 3000]]}}])";
+  const std::string outline = R"({"kind": "extrusion", "floorType": 50, "base": {"profile": [[0, 0, 0], [4000, 0, 0],
+    [4000, 200, 0], [0, 200, 0]]}, "height": 3000, "partFamily": "Walls", "partName": "Brick"})";
+  const struct Case {
+    const char* what;
+    std::string wall;
+    bool swept, unswept;  // what the preparations make of the leaves
+    const char* written;
+    const char* body;  // the type of the 'Body' representation, the wall's own or its parts'; "" none
+    size_t parts;
+  } cases[] = {
+      {"one leaf swept", Leaf(0, 5000, 200, 0), true, false, "IfcWallStandardCase", "SweptSolid", 0},
+      {"two leaves swept", Join({Leaf(0, 5000, 100, 0), Leaf(0, 5000, 100, 100, "Block")}), true, false,
+       "IfcWallStandardCase", "SweptSolid", 0},
+      {"one leaf the sweep cannot carry", Leaf(0, 5000, 100, 0, "Brick", added), false, true, "IfcWallStandardCase",
+       "Brep", 0},
+      {"leaves apart along the wall", Join({Leaf(0, 3000, 100, 0), Leaf(4000, 5000, 100, 200, "Block")}), false, false,
+       "IfcWall", "SweptSolid", 2},
+      {"an outline swept", outline, false, false, "IfcWall", "SweptSolid", 0},
+      {"a leaf of no length", Leaf(0, 1e-9, 200, 0), true, false, "IfcWall", "", 0},
+  };
+  std::vector<std::pair<std::string, int>> walls;
+  for (const Case& c : cases) walls.emplace_back(c.wall, 1);
+  Open(walls);
+  uint32_t position = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++position;
+    {
+      FormElement form(position);
+      StandardWallBody swept, unswept;
+      ASSERT_EQ(FormRecipeList_duplicate(form.recipes, swept.leaves.Out()), 0);
+      ASSERT_EQ(FormRecipeList_duplicate(form.recipes, unswept.leaves.Out()), 0);
+      EXPECT_EQ(IfcWallStandardCase::PrepareSweptBody(&swept, m_model), c.swept);
+      EXPECT_EQ(IfcWallStandardCase::PrepareUnsweptLeaf(&unswept, m_model) && !c.swept, c.unswept);
+    }
+    const size_t products = Count(Design(), IfcProduct::Domain());
+    ASSERT_EQ(Export(position, L"IfcWallStandardCase"), 0);
+    EXPECT_EQ(Count(Design(), IfcProduct::Domain()), products + 1 + c.parts);
+    auto* wall = tarquen::testing::Last<IfcWall>(Design());
+    ASSERT_NE(wall, nullptr);
+    EXPECT_STREQ(wall->RoseObject::Domain()->Name(), c.written);
+    EXPECT_EQ(wall->GetMaterial()._IfcMaterialLayerSetUsage() != nullptr,
+              std::string(c.written) == "IfcWallStandardCase");
+    std::vector<IfcProduct*> bodies;
+    if (RoseAggregate* parts = wall->GetAggregatedParts())
+      for (size_t i = 0; i < parts->Size(); ++i) bodies.push_back(rose_cast<IfcProduct>(parts->GetObject(i)));
+    EXPECT_EQ(bodies.size(), c.parts);
+    if (bodies.empty()) bodies.push_back(wall);
+    for (IfcProduct* product : bodies) {
+      ASSERT_NE(product, nullptr);
+      std::string body;
+      if (auto* shape = rose_cast<IfcProductDefinitionShape>(product->Representation()))
+        for (size_t i = 0; i < shape->Representations().size(); ++i)
+          if (std::string(shape->Representations()[i]->RepresentationIdentifier()) == "Body")
+            body = shape->Representations()[i]->RepresentationType();
+      EXPECT_EQ(body, c.body);
+    }
   }
   SaveAndCheck();
 }

@@ -48,6 +48,7 @@ class SharedGeometryMap;
 class SweepDescriptor;
 class ClipList;
 class ClipFeatureIterator;
+struct StandardWallBody;
 struct FrameParameter;
 struct DoorSwingArc;
 struct DoorGeometry;
