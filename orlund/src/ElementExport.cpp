@@ -42,7 +42,6 @@ namespace {
 
 constexpr double kPointTolerance = 0.0001;
 constexpr double kFeatureSolidFactor = 10.0;
-constexpr int kNoProduct = 13;  // the engine can make no product of the class
 
 bool Level2(int level) { return level == kVNIfcStructureLevel; }
 
@@ -163,7 +162,7 @@ int ExportBreps(VNIfcExportSettings* settings, KCElementDescr** descr, vnbreplis
       AddBreps(settings, *descr, breps, transform, tolerance, t, identity, sharedCellName, rows, areaRows, withClass);
   if (result == 0)
     identity.Stored(descr);
-  else if (result != kNoProduct)
+  else if (result != kVNIfcNoProduct)
     LogFailure(settings, *descr, nullptr, kVNIfcMsgBodiesNotExported);
   else
     VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutNoProduct, ClassName(withClass ? t.classText.Get() : nullptr));
@@ -289,7 +288,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
   if (!vnhelper_isVisibleForExportLabelled(*descr, label)) {
     hsaVNLabel_free(&label);
     VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutInvisible);
-    return HSA_ERROR;  // not exported: the walk does not count it
+    return kVNIfcNoProduct;
   }
   VNTarquenModel* model = settings->model;
   const double scale = VNTarquenModel_getScaleUORsToMeters(model);
@@ -315,7 +314,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
   int result = HSA_ERROR;
   if (Level2(level) &&
       VNTarquenModel_addDescreptiveShape(model, nullptr, *descr, nullptr, rows.list, areaRows.list) == 0) {
-    result = HSA_ERROR;  // taken as a site, building, storey or space outline
+    result = kVNIfcNoProduct;  // taken as a site, building, storey or space outline
   } else if (isSpace) {
     bool replaced = false;
     result = 0;
@@ -448,7 +447,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   bool notAProduct = false;
   if (!VNTarquenModel_isToExportAsProduct(settings->model, t.classText.Get(), Level2(level), &notAProduct)) {
     VNIfcExporter_logLeftOut(element, kVNIfcMsgLeftOutByFilter, ClassName(t.classText.value.c_str()));
-    return HSA_ERROR;
+    return kVNIfcNoProduct;
   }
   if (notAProduct) {
     const Identity identity(settings, element, rows, type == HSA_SHARED_CELL_ELM);
@@ -461,7 +460,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   // A product of a text would hold nothing: the text is counted, and the walk says how many once.
   if (hostdata::IsTextLeftOut(type, true, false)) {
     ++settings->textsLeftOut;
-    return HSA_ERROR;
+    return kVNIfcNoProduct;
   }
   const bool compoundForm = hsaVNLabel_isCompoundForm(label);
   // A compound form whose leaves live in its own record has no member elements: a wall's is
@@ -470,7 +469,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   // member elements is written through them.
   if (compoundForm &&
       (IsWallClass(t.classText.value) ? !IsOwnCompoundMember(element, t.classText.value) : !HoldsLeaves(element)))
-    return HSA_ERROR;
+    return kVNIfcNoProduct;
 
   if (hsaVNLabel_isFormType(label) || compoundForm) {
     vnformrecipelist* recipes = nullptr;

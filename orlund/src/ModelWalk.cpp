@@ -227,8 +227,10 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
         if (why < 0) why = VNIfcExporter_whyLeftOut(descr);
         if (why == 0) {
           const int one = VNIfcExporter_exportElement(settings, refModel, &descr, collector, level);
-          if (one == 0) ++exported;
-          result += one;
+          if (one == 0)
+            ++exported;
+          else if (one != kVNIfcNoProduct)
+            result += one;
         } else if (VNIfcExporter_isVerboseLog()) {  // the type's text only for the log that shows it
           VNIfcExporter_logLeftOut(descr, why, std::to_wstring(descr->el.type));
         }

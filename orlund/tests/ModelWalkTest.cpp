@@ -1,5 +1,6 @@
 // The IFC2x3 model walk through the export key-in (which models, which elements, the log) and
 // the element exporter's helpers (lines, GUIDs, names, identifiers written back).
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <hsa/geom/lines.h>
 #include <hsa/port/files.h>
 #include <orlund/ElementExport.h>
+#include <orlund/ExportDriver.h>
 #include <orlund/Exporter.h>
 #include <orlund/ModelWalk.h>
 #include <velmora/testing/ExportFixture.h>
@@ -197,6 +199,60 @@ TEST_F(ModelWalk, ElementsAddedDuringTheWalkAreNotExported) {
         << id;
   EXPECT_EQ(ExportedModels("out/added.ifc.log"),
             std::vector<std::wstring>{L"2 elements of house::Default were exported."});
+}
+
+// An element left out on purpose is no failure of the walk: a text, which no IFC export writes (as an
+// imported annotation's literal, labelled with its class), or an element of a class the view leaves
+// out. An export of two texts and a structural member beside a wall, called as the driver calls
+// it, answers success in both schemas and names the texts once by their count as a warning,
+// without an error.
+TEST_F(ModelWalk, ElementsLeftOutOnPurposeAreNoFailureOfTheExport) {
+  HSA_REQUIRE_SCHEMAS();
+  const auto text = [](int id, const char* words) {
+    return std::string(R"({"id": )") + std::to_string(id) + R"(, "pos": )" + std::to_string(id) +
+           R"(, "type": 17, "level": 1, "text": ")" + words + R"(", "origin": [0, 0, 0],
+      "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1], "size": {"width": 250, "height": 250}, "font": "Arial",
+      "justification": 0, "label": {"kind": "solid", "family": "IFC", "part": "IfcAnnotation"}})";
+  };
+  const auto form = [](int id, const char* cls, int y) {
+    return std::string(R"({"id": )") + std::to_string(id) + R"(, "pos": )" + std::to_string(id) +
+           R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "IFC", "part": ")" + cls +
+           R"("}, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, )" + std::to_string(y) +
+           R"(, 0], "end": [4000, )" + std::to_string(y) + R"(, 0]}, "thickness": 200, "height": 3000}]}})";
+  };
+  StartNormally("{}", "",
+                "[" + text(1, "Room 1") + ", " + text(2, "Axis A") + ", " + form(3, "IfcWall", 0) + ", " +
+                    form(4, "IfcStructuralCurveMember", 2000) +
+                    R"(], "levels": [{"id": 1, "name": "A", "displayed": true}])");
+  ASSERT_FALSE(HasFatalFailure());
+  for (const auto& [schema, file] : {std::pair{2, "left-out.ifc"}, {3, "left-out4.ifc"}}) {
+    SCOPED_TRACE(file);
+    hsa::TheJournal().Clear();
+    if (schema == 2) Define(L"IFC_EXP_FILTER", L"IFC_CV20Filter.set");
+    VNIfcExportContext* context = VNIfcExporter_createContext();
+    ASSERT_NE(context, nullptr);
+    VNIfcExportSettings* settings = VNIfcExporter_getSettings(context);
+    ASSERT_EQ(VNIfcExporter_setFileInfo(settings, W("out/" + std::string(file)).c_str(), L"", L"", L"", L"", L""), 0);
+    ASSERT_EQ(VNIfcExporter_setSchema(settings, schema, true), 0);
+    HeaderInfoListModel* header = VNIfcExport_buildHeaderListModel();
+    wchar_t spreadsheet[] = L"";
+    bool zip = false;
+    EXPECT_EQ(VNIfcExporter_export(settings, header, spreadsheet, false, false, &zip, false), 0);
+    EXPECT_TRUE(settings->outputWritten);
+    hsaListModel_destroy(header, true);
+    VNIfcExporter_freeContext(&context);
+    Undefine(L"IFC_EXP_FILTER");
+    EXPECT_EQ(Messages(10), std::vector<std::string>{});
+    const std::vector<std::string> briefs = Messages();
+    EXPECT_EQ(std::count(briefs.begin(), briefs.end(), "2 texts were left out: no IFC export writes text"), 1)
+        << ::testing::PrintToString(briefs);
+    const std::string written = otest::ReadFile(Path("out/" + std::string(file)));
+    EXPECT_NE(written.find("=IFCWALL"), std::string::npos);
+    EXPECT_EQ(written.find("IFCANNOTATION("), std::string::npos);
+    if (schema == 2) {
+      EXPECT_EQ(written.find("IFCSTRUCTURALCURVEMEMBER("), std::string::npos);
+    }
+  }
 }
 
 // An element of a moved reference or of the active model, read once by the walk and converted in
