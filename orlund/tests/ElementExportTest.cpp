@@ -170,7 +170,9 @@ class ElementRun : public ElementExport {
 // A wall asked for as a standard case is written as one in both schemas where its forms are layers
 // across an axis, with the usage of its layers, which the schema asks of it: a straight leaf, and
 // one whose body cannot be swept (a cut the sweep cannot carry, written as a plain body); an
-// extrusion of an outline gives no layers and is written as a wall of its one material.
+// extrusion of an outline gives no layers and is written as a wall of its one material, and so is
+// a leaf whose shrink-wrapper, swept along its base, cannot trim it (its axis and layer would reach
+// beyond the body the wrapper leaves).
 TEST_F(ElementRun, AWallIsTheStandardCaseWhereItsFormsAreLayersInBothSchemas) {
   const std::string walls = R"([
       {"id": 91, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "IFC",
@@ -183,13 +185,18 @@ TEST_F(ElementRun, AWallIsTheStandardCaseWhereItsFormsAreLayersInBothSchemas) {
        "part": "IfcWallStandardCase"}, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 4000, 0],
        "end": [4000, 4000, 0]}, "thickness": 200, "height": 3000, "features": [{"typeId": 7, "mode": 1,
        "sweep": 3, "direction": [0, 0, 500], "tool": {"profile": [[1000, 3950, 3000], [2000, 3950, 3000],
-       [2000, 4050, 3000], [1000, 4050, 3000]]}}]}]}}])";
+       [2000, 4050, 3000], [1000, 4050, 3000]]}}]}]}},
+      {"id": 94, "pos": 4, "type": 2, "level": 1, "label": {"kind": "form", "family": "IFC",
+       "part": "IfcWallStandardCase"}, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 6000, 0],
+       "end": [4000, 6000, 0]}, "thickness": 200, "height": 3000, "features": [{"typeId": -100016, "mode": 3,
+       "sweep": 2, "direction": [2000, 0, 0], "tool": {"profile": [[1000, 5900, 0], [1000, 6100, 0],
+       [1000, 6100, 3000], [1000, 5900, 3000]]}}]}]}}])";
   for (const auto& [view, schema] : {std::pair{L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_DTV", "IFC4"}}) {
     SCOPED_TRACE(pw::ToUtf8(view));
     const std::string text = Export(walls, "walls", {}, true, view);
     // Strictly: a standard case without the usage of its layers is refused.
     hsa::testing::ExpectValidIfcFile(Path("out/walls.ifc"), schema, true, true);
-    EXPECT_EQ(Count(text, "=IFCWALL("), 1u);
+    EXPECT_EQ(Count(text, "=IFCWALL("), 2u);
     EXPECT_EQ(Count(text, "=IFCWALLSTANDARDCASE("), 2u);
     // Each standard case is related to a usage of its layer (equal ones shared).
     std::set<std::string> usages, layered;

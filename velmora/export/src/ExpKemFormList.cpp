@@ -125,7 +125,7 @@ void CExpKemFormList::AddMember(vnformrecipe* recipe, CClassMapping* classMappin
 }
 
 bool CExpKemFormList::GivesLayers() const {
-  return !m_members.empty() && std::all_of(m_members.begin(), m_members.end(), [](const auto& member) {
+  return !m_untrimmed && !m_members.empty() && std::all_of(m_members.begin(), m_members.end(), [](const auto& member) {
     return hostdata::IsLayerAcrossAxis(member->GetRecipe());
   });
 }
@@ -495,7 +495,7 @@ void CExpKemCompoundForm::TransformSource(const ::Transform& inverse) {
     hsaVNCompoundForm_transform(form, &inverse);
   std::vector<CExpKemForm*> rest = MemberForms();
   for (vnformrecipelist* leaves : m_leaves) {
-    hsaVNFormRecipeList_trimBaseToFeatures(leaves, kBaseTrim);
+    if (hsaVNFormRecipeList_trimBaseToFeatures(leaves, kBaseTrim) != HSA_SUCCESS) m_untrimmed = true;
     MoveRecipes(leaves, inverse, rest);
   }
   for (CExpKemForm* member : rest) member->TransformFeatures(inverse);
@@ -548,7 +548,7 @@ void CExpKemVNFormList::TransformSource(const ::Transform& inverse) {
   std::vector<CExpKemForm*> rest = MemberForms();
   if (static_cast<int>(rest.size()) != hsaVNFormRecipeList_getCount(m_recipes) ||
       std::any_of(rest.begin(), rest.end(), [](const CExpKemForm* m) { return m->HasActiveFeature(kBaseTrim); }))
-    hsaVNFormRecipeList_trimBaseToFeatures(m_recipes, kBaseTrim);
+    m_untrimmed = hsaVNFormRecipeList_trimBaseToFeatures(m_recipes, kBaseTrim) != HSA_SUCCESS;
   MoveRecipes(m_recipes, inverse, rest);
   for (CExpKemForm* member : rest) member->TransformFeatures(inverse);
 }

@@ -29,7 +29,8 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
   // "Axis2", with the sense of the members' order and the offset of the
   // first member's reference line.
   void GetMaterialNames(CMaterialNameList& list) override;
-  // Every member a leaf of a thickness along an axis, swept upright.
+  // Every member a leaf of a thickness along an axis, swept upright, whose base its trim features
+  // trim (an axis and layers beyond the body are none).
   bool GivesLayers() const override;
   // The body's range, else the members' ranges.
   int GetBodyRange(DRange3d& range) override;
@@ -98,6 +99,8 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
   std::vector<std::unique_ptr<Corvane::Building::Elements::BuildingEditElemHandle>> m_memberHandles;
   // Recipes the list made itself (air-cavity layers).
   vnformrecipelist* m_ownRecipes = nullptr;
+  // A base its trim features could not trim (TransformSource).
+  bool m_untrimmed = false;
 
  private:
   // The previous layer widened by the gap, kept where it started.
