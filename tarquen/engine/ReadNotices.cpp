@@ -3,10 +3,13 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
 #include <zephrin/MessageOut.h>
+
+#include "ifc2x3/IfcProduct.h"
 
 namespace {
 
@@ -20,11 +23,12 @@ Shown& ShownSoFar() {
   return shown;
 }
 
-}  // namespace
+RoseObject*& Reading() {
+  thread_local RoseObject* reading = nullptr;
+  return reading;
+}
 
-void ReadNotices_forget() { ShownSoFar() = Shown{}; }
-
-void ItemLeftOut_show(RoseObject* item, int message, RoseObject* part) {
+void Show(RoseObject* item, int message, RoseObject* part, Corvane::PlxPlatform::OutputMessagePriority priority) {
   if (!item) return;
   Shown& shown = ShownSoFar();
   // Another design is another file; the same address may come back for a later file, which is why
@@ -39,5 +43,27 @@ void ItemLeftOut_show(RoseObject* item, int message, RoseObject* part) {
   };
   std::wstring name = named(item);
   if (part && part != item) name += L" of " + named(part);
-  Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Warning, message, name.c_str());
+  Corvane::IFC::CMessageOut::Show(priority, message, name.c_str());
+}
+
+}  // namespace
+
+void ReadNotices_forget() { ShownSoFar() = Shown{}; }
+
+void ItemLeftOut_show(RoseObject* item, int message, RoseObject* part) {
+  Show(item, message, part, Corvane::PlxPlatform::OutputMessagePriority::Warning);
+}
+
+ProductReading::ProductReading(RoseObject* productOrShape) : m_previous(Reading()) {
+  if (productOrShape) Reading() = productOrShape;
+}
+
+ProductReading::~ProductReading() { Reading() = m_previous; }
+
+RoseObject* ProductReading_current() {
+  RoseObject* reading = Reading();
+  if (!reading || rose_cast<ifc2x3::IfcProduct>(reading)) return reading;
+  // A product shape gives one product.
+  const std::vector<RoseObject*> products = reading->UsedIn(ifc2x3::IfcProduct::Domain(), "Representation");
+  return products.empty() ? nullptr : products.front();
 }

@@ -9,3 +9,19 @@ class RoseObject;
 void ItemLeftOut_show(RoseObject* item, int message, RoseObject* part = nullptr);
 // A file is opened for reading: nothing of it was shown yet.
 void ReadNotices_forget();
+
+// The product whose shape readers read on this thread while it lives (the innermost such reading
+// counts), so that a reader deep in the shape names what it leaves out "of" that product: a product,
+// or the product shape that gives it (its product looked up only when a notice names it).
+class ProductReading {
+ public:
+  explicit ProductReading(RoseObject* productOrShape);
+  ~ProductReading();
+  ProductReading(const ProductReading&) = delete;
+  ProductReading& operator=(const ProductReading&) = delete;
+
+ private:
+  RoseObject* m_previous;
+};
+// The product being read; null outside any reading.
+RoseObject* ProductReading_current();

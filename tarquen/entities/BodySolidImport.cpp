@@ -118,6 +118,7 @@ VNTarquenResult IfcProductRepresentation::GetBodySolid(double* depth, Transform*
 
   IfcRepresentation* body = nullptr;
   if (const VNTarquenResult found = FindBodyRepresentation(&body); found != VNTarquen_SUCCESS) return found;
+  const ProductReading reading(this);
   VNTarquenResult result = VNTarquen_SUCCESS;
   int ordinal = 0;
   const auto items = body->Items();
@@ -355,6 +356,7 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
   hsaVNBrepList_free(out);
   if (isShared) *isShared = false;
   if (mapping) *mapping = Transform::Identity();
+  const ProductReading reading(this);
   IfcProductRepresentation* shape = Representation();
   const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();
   // Beside a body, a plan or footprint (curves of a drawing, maps of them) is no part of it; a

@@ -4,6 +4,7 @@
 // features, and other boolean results are evaluated with host booleans.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,9 +16,11 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
+#include <zephrin/MessageNumbers.h>
 
 #include "engine/ClipFeatures.h"
 #include "engine/ImportRefusals.h"
+#include "engine/ReadNotices.h"
 #include "engine/SweepDescriptor.h"
 #include "entities/ChordTolerance.h"
 #include "entities/FreeFunctions.h"
@@ -58,6 +61,8 @@ constexpr double kProjectionReach = 1e9;
 constexpr double kReachMargin = 1e-3;
 // A clip's sheet this close to lying along the sweep (sine) keeps its full reach.
 constexpr double kSheetAlongSweep = 1e-6;
+// Pieces of a clip's boundary meet within the chord tolerance of the curves the import strokes, and
+// at least within a host unit (a design without units strokes with none).
 constexpr double kClosedTolerance = 1.0;
 
 // The readers below follow operands: each holds the result it reads, so that a
@@ -246,14 +251,13 @@ DRange3d SweptRange(vnbreplist* profile, const DVec3d& direction, double depth, 
 }
 
 // The feature of a half-space second operand that cuts what it takes away: a plane's clip, or a
-// bounded half-space's clip feature; none for a half-space that is not taken away.
+// bounded half-space's clip feature, none (and success) where its reader left that clip out; a
+// failure for a half-space that is not taken away.
 VNTarquenResult HalfSpaceClip(IfcBooleanResult* result, double lengthScale, double angleScale, vnfeaturelist** out) {
   auto* halfSpace = result->isset_SecondOperand() ? result->SecondOperand()._IfcHalfSpaceSolid() : nullptr;
   if (!halfSpace || result->Operator() != IfcBooleanOperator_DIFFERENCE) return VNTarquen_FAILURE;
-  if (auto* bounded = rose_cast<IfcPolygonalBoundedHalfSpace>(halfSpace)) {
-    const VNTarquenResult status = bounded->GetClipFeature(out, lengthScale, angleScale);
-    return status == VNTarquen_SUCCESS && !*out ? VNTarquen_FAILURE : status;
-  }
+  if (auto* bounded = rose_cast<IfcPolygonalBoundedHalfSpace>(halfSpace))
+    return bounded->GetClipFeature(out, lengthScale, angleScale);
   if (!IsPlaneHalfSpace(halfSpace)) return VNTarquen_FAILURE;
   vnplane plane{};
   if (const VNTarquenResult status = halfSpace->GetPlane(&plane, lengthScale); status != VNTarquen_SUCCESS)
@@ -272,8 +276,9 @@ VNTarquenResult HalfSpaceClip(IfcBooleanResult* result, double lengthScale, doub
 }
 
 // What each result of a chain does to the extrusion at its end, the innermost first: a half-space's
-// plane clips, a bounded half-space's feature clips, a solid's feature cuts, adds or keeps. A
-// result whose second operand can be none of these fails the chain: its body is then evaluated.
+// plane clips, a bounded half-space's feature clips (a clip its reader left out does nothing), a
+// solid's feature cuts, adds or keeps. A result whose second operand can be none of these fails the
+// chain: its body is then evaluated.
 VNTarquenResult ChainCuts(IfcBooleanResult* result, double lengthScale, double angleScale, vnplanelist** planes,
                           vnfeaturelist** features) {
   if (IfcBooleanResult* inner = FirstResult(result))
@@ -288,9 +293,9 @@ VNTarquenResult ChainCuts(IfcBooleanResult* result, double lengthScale, double a
     if (auto* bounded = rose_cast<IfcPolygonalBoundedHalfSpace>(halfSpace)) {
       FeatureList clip;
       if (const VNTarquenResult status = bounded->GetClipFeature(clip.Out(), lengthScale, angleScale);
-          status != VNTarquen_SUCCESS || !clip)
-        return status != VNTarquen_SUCCESS ? status : VNTarquen_FAILURE;
-      if (features) FeatureList_appendTo(features, clip.Address());
+          status != VNTarquen_SUCCESS)
+        return status;
+      if (features && clip) FeatureList_appendTo(features, clip.Address());
       return VNTarquen_SUCCESS;
     }
     if (!IsPlaneHalfSpace(halfSpace)) return VNTarquen_FAILURE;
@@ -502,6 +507,10 @@ VNTarquenResult EvaluateBreps(IfcBooleanResult* result, vnbreplist** out, double
     if (const VNTarquenResult status = HalfSpaceClip(result, lengthScale, angleScale, clip.Out());
         status != VNTarquen_SUCCESS)
       return status;
+    if (!clip) {
+      *out = first.Release();
+      return VNTarquen_SUCCESS;
+    }
     DRange3d range = DRange3d::Empty();
     if (hsaVNBrepList_getRange(first, &range) == 0) FitClipReach(clip, range);
     if (const StatusInt status = hsaVNFeatureList_apply(clip, first, clipped.Out()); status != 0) return status;
@@ -646,33 +655,24 @@ VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out
     hsaVNPlane_transform(&plane, &inverse);
   }
 
-  BrepList sheet;
-  if (auto* polyline = rose_cast<IfcPolyline>(boundary)) {
-    LineStringList lineStrings;
-    if (const VNTarquenResult status = polyline->GetLineStringList(lineStrings.Out(), lengthScale);
-        status != VNTarquen_SUCCESS)
-      return status;
-    bool closed = false;
-    PolyList polygon;
-    vnlinestring* outline = hsaVNLineStringList_getLineString(lineStrings, 0);
-    if (!outline || hsaVNLineString_isClosed(outline, kClosedTolerance, &closed, polygon.Out()) != 0 || !closed ||
-        !polygon)
-      return VNTarquen_SUCCESS;
-    // The sheet itself is the tool, swept below: a thickened sheet would be a solid, which the
-    // host cuts as it stands, unswept.
-    if (const StatusInt status = ProjectedSheet(polygon.Address(), &plane, sheet.Out()); status != 0) return status;
-  } else {
-    // Its arcs trimmed by parameters are read in the file's angle unit.
-    BrepList curve;
-    result = boundary->GetBrepList(curve.Out(), lengthScale, angleScale);
-    if (result != VNTarquen_SUCCESS || !curve) return result == VNTarquen_SUCCESS ? VNTarquen_FAILURE : result;
-    bool faceted = true;
-    if (hsaVNBrepList_isFacetted(curve, &faceted) == 0 && !faceted)
-      hsaVNBrepList_degrade(curve, CurveChordTolerance(), 0.0);
-    PolyList polygons;
-    if (const StatusInt status = hsaVNBrepList_getPolyList(curve, polygons.Out(), 0); status != 0) return status;
-    if (const StatusInt status = ProjectedSheet(polygons.Address(), &plane, sheet.Out()); status != 0) return status;
+  // The boundary's outline, its arcs trimmed by parameters read in the file's angle unit. A
+  // boundary that is no closed curve bounds nothing: the clip is left out, and the body it would
+  // have cut keeps the rest of its chain.
+  std::vector<hostdata::BoundaryPiece> pieces;
+  std::optional<std::vector<DPoint3d>> outline;
+  if (Curve_boundaryPieces(boundary, lengthScale, angleScale, &pieces))
+    outline = hostdata::ClosedBoundary(pieces, std::max(CurveChordTolerance(), kClosedTolerance));
+  if (!outline) {
+    ItemLeftOut_show(this, MSG_CLIP_BOUNDARY_NOT_CLOSED, ProductReading_current());
+    return VNTarquen_SUCCESS;
   }
+  PolyList polygon;
+  BrepList sheet;
+  // The sheet itself is the tool, swept below: a thickened sheet would be a solid, which the host
+  // cuts as it stands, unswept.
+  if (hsaVNPolyList_construct(polygon.Out(), outline->data(), static_cast<int>(outline->size())) != 0 || !polygon)
+    return VNTarquen_FAILURE;
+  if (const StatusInt status = ProjectedSheet(polygon.Address(), &plane, sheet.Out()); status != 0) return status;
 
   // The tool is swept away from the material side of the plane.
   const double sense = plane.normal.z > 0.0 ? -1.0 : 1.0;
@@ -681,11 +681,11 @@ VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out
   if (!feature) return VNTarquen_FAILURE;
   hsaVNFeature_setName(feature, L"IfcArbitraryClipElement");
   hsaVNFeature_setMode(feature, kCutMode);
-  hsaVNFeature_setSweep(feature, kOneWaySweep);
-  hsaVNFeature_setToolGeom(feature, sheet);
-  hsaVNFeature_setDirection(feature, &direction);
   FeatureList list(hsaVNFeatureList_construct());
   hsaVNFeatureList_append(list, feature);
+  hsaVNFeature_setSweep(feature, kOneWaySweep);
+  if (const StatusInt status = hsaVNFeature_setToolGeom(feature, sheet); status != 0) return status;
+  hsaVNFeature_setDirection(feature, &direction);
   if (position) hsaVNFeatureList_transform(list, &frame);
   *out = list.Release();
   return result;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <hostdata/Clips.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/lines.h>
@@ -20,6 +21,7 @@
 #include "engine/ReadNotices.h"
 #include "engine/Rounding.h"
 #include "entities/ChordTolerance.h"
+#include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "entities/ItemReading.h"
 #include "ifc2x3/IfcAxis2Placement.h"
@@ -575,6 +577,54 @@ VNTarquenResult CompositeCurveWires(IfcCompositeCurve* curve, vnbreplist** out, 
   return *out ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 
+// The pieces of a curve as the import strokes it, appended in the curve's direction (turned round
+// where `reversed`): one per line string of its wires; a composite curve's one per segment, nested
+// ones followed, a segment that cannot be read left out with a message and the piece after it
+// bridging the gap. False where nothing of it can be read.
+bool AppendPieces(IfcCurve* curve, bool reversed, double lengthScale, double angleScale,
+                  std::vector<hostdata::BoundaryPiece>& out, bool& gap) {
+  if (auto* composite = rose_cast<IfcCompositeCurve>(curve)) {
+    const ItemReading reading(composite);
+    if (!reading.Entered()) return false;
+    const auto segments = composite->Segments();
+    bool any = false;
+    for (size_t k = 0; k < segments.size(); ++k) {
+      IfcCompositeCurveSegment* segment = segments[reversed ? segments.size() - 1 - k : k];
+      IfcCurve* parent = segment ? segment->ParentCurve() : nullptr;
+      if (parent &&
+          AppendPieces(parent, reversed != (segment->SameSense() == ROSE_FALSE), lengthScale, angleScale, out, gap)) {
+        any = true;
+        continue;
+      }
+      ItemLeftOut_show(parent ? static_cast<RoseObject*>(parent) : static_cast<RoseObject*>(segment),
+                       MSG_CURVE_NOT_READ);
+      gap = true;
+    }
+    return any;
+  }
+  BrepList wires;
+  LineStringList lineStrings;
+  if (!curve || curve->GetBrepList(wires.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS || !wires ||
+      hsaVNBrepList_getLineStringList(wires, lineStrings.Out()) != 0)
+    return false;
+  std::vector<hostdata::BoundaryPiece> pieces;
+  for (vnlinestring* string = hsaVNLineStringList_getNext(lineStrings, nullptr); string;
+       string = hsaVNLineStringList_getNext(lineStrings, string)) {
+    int count = hsaVNLineString_getPointCount(string);
+    hostdata::BoundaryPiece piece;
+    piece.points.resize(static_cast<size_t>(std::max(count, 0)));
+    if (count < 1 || hsaVNLineString_getPoints(string, piece.points.data(), &count) != 0) return false;
+    if (reversed) std::reverse(piece.points.begin(), piece.points.end());
+    pieces.push_back(std::move(piece));
+  }
+  if (pieces.empty()) return false;
+  if (reversed) std::reverse(pieces.begin(), pieces.end());
+  pieces.front().afterGap = gap;
+  gap = false;
+  out.insert(out.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+  return true;
+}
+
 }  // namespace
 
 // The planar sheet the segments' chain bounds; an open chain bounds none and is the curve's wires.
@@ -659,3 +709,14 @@ VNTarquenResult IfcGeometricCurveSet::GetBrepList(vnbreplist** out, double lengt
 }
 
 }  // namespace ifc2x3
+
+bool Curve_boundaryPieces(ifc2x3::IfcCurve* curve, double lengthScale, double angleScale,
+                          std::vector<hostdata::BoundaryPiece>* out) {
+  if (!out) return false;
+  out->clear();
+  bool gap = false;
+  if (!ifc2x3::AppendPieces(curve, false, lengthScale, angleScale, *out, gap)) return false;
+  // A gap at the end is bridged back to the start.
+  if (gap) out->front().afterGap = true;
+  return true;
+}

@@ -24,6 +24,10 @@ class IfcRepresentation;
 class IfcRepresentationItem;
 }  // namespace ifc2x3
 
+namespace hostdata {
+struct BoundaryPiece;
+}  // namespace hostdata
+
 struct PredefinedTypeTable;
 using ClassificationNode = Corvane::Classification::AbstractOmniClassTreeNode;
 
@@ -88,6 +92,13 @@ bool ExtrusionDepth_isLength(double depth);
 // Placements (Placements.cpp).
 ifc2x3::IfcCartesianTransformationOperator3D* IfcCartesianTransformationOperator3D_createFromTransform(
     const Transform* transform);
+
+// Curves read back (CurveReaders.cpp).
+// The pieces of a curve as the import strokes it, in its direction, for a clip's boundary: a
+// composite curve's one a segment (a segment that cannot be read left out with message 290, the
+// gap it leaves marked), any other curve's one a wire. False where nothing of it can be read.
+bool Curve_boundaryPieces(ifc2x3::IfcCurve* curve, double lengthScale, double angleScale,
+                          std::vector<hostdata::BoundaryPiece>* out);
 
 // Curves of wires (CurveSets.cpp).
 ifc2x3::IfcPolyline* IfcPolyline_createFromWireBrep(const vnbrep* wire);

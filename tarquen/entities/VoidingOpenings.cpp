@@ -241,6 +241,7 @@ VNTarquenResult IfcOpeningElement::GetHostFeatures(vnfeaturelist** out, double l
   hsaVNFeatureList_free(out);
   auto* shape = rose_cast<IfcProductRepresentation>(Representation());
   if (!shape) return VNTarquen_FAILURE;
+  const ProductReading reading(this);
   if (const VNTarquenResult result = shape->GetFeatureList(out, lengthScale, angleScale); result != VNTarquen_SUCCESS)
     return result;
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(*out, i); ++i) {

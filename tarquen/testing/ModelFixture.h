@@ -20,6 +20,7 @@
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
+#include "engine/ReadNotices.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "ifc2x3/IfcBuildingElementProxy.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
@@ -76,6 +77,9 @@ class ModelFixture : public ::testing::Test {
     // The filter file is read here, so that the tests start without its message.
     m_model->viewDefinition->Load();
     hsa::TheJournal().Clear();
+    // The notices of a test's items are its own: a design of an earlier test may have stood at the
+    // same address, its items at the same numbers.
+    ReadNotices_forget();
   }
   void TearDown() override {
     m_current.reset();

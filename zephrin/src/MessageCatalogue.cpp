@@ -228,6 +228,7 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {299,
      L"Opening %s is cut into the body of the element it voids, which comes in as boundary representations: no "
      L"export writes the opening, and what fills it fills none"},
+    {300, L"Clip %s cannot be read and was left out: its boundary is no closed curve; the rest of the body is kept"},
     {57344, L"IFC Export"},
 };
 

@@ -30,11 +30,13 @@
 #include "ifc2x3/IfcBooleanOperand.h"
 #include "ifc2x3/IfcBooleanResult.h"
 #include "ifc2x3/IfcBoxedHalfSpace.h"
+#include "ifc2x3/IfcBuildingElementProxy.h"
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcCircle.h"
 #include "ifc2x3/IfcCompositeCurve.h"
 #include "ifc2x3/IfcCompositeCurveSegment.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
+#include "ifc2x3/IfcFacetedBrep.h"
 #include "ifc2x3/IfcHalfSpaceSolid.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcPlane.h"
@@ -673,6 +675,130 @@ TEST_F(BooleanResults, ABoundaryOfArcsTrimmedInDegreesClipsAlongItsCircle) {
   EXPECT_NEAR(sweep, std::numbers::pi / 2, 1e-9);
   EXPECT_LE(deviation, millimetre);
   EXPECT_EQ(tarquen::testing::Messages(), std::vector<std::string>{});
+}
+
+// The clips of a wall 5 m x 0.2 m x 3 m: above 2.5 m over its first half a bounded half-space of a
+// closed polyline, above 2 m over the rest one whose boundary is no closed curve (a composite curve
+// whose arc lies hundreds of metres from the polylines beside it, as one writer gives it; a polyline
+// that does not come back to its start). The broken clip is left out and named with its product,
+// the first or the second of the chain, whether the chain starts from an extrusion (read as a
+// recipe) or from faces (its body evaluated); the sound clip and the rest of the body stay.
+TEST_F(BooleanResults, AClipWhoseBoundaryIsNoClosedCurveIsLeftOutAndNamed) {
+  const auto point = [&](double x, double y) {  // metres, as the file gives them
+    auto* p = IfcCartesianPoint::Create(Design());
+    auto coordinates = p->init_Coordinates();
+    coordinates.push_back(x);
+    coordinates.push_back(y);
+    return p;
+  };
+  const auto polyline = [&](const std::vector<std::pair<double, double>>& corners) {
+    auto* line = IfcPolyline::Create(Design());
+    auto points = line->init_Points();
+    for (const auto& [x, y] : corners) points.push_back(point(x, y));
+    return line;
+  };
+  const auto segment = [&](IfcCurve* parent) {
+    auto* made = IfcCompositeCurveSegment::Create(Design());
+    made->Transition(IfcTransitionCode_CONTINUOUS);
+    made->SameSense(ROSE_TRUE);
+    made->ParentCurve(parent);
+    return made;
+  };
+  // Above `height` (UOR) over the boundary.
+  const auto bounded = [&](IfcBoundedCurve* boundary, double height) {
+    auto* halfSpace = IfcPolygonalBoundedHalfSpace::Create(Design());
+    halfSpace->BaseSurface(PlaneHalfSpace({0, 0, height}, {0, 0, 1})->BaseSurface());
+    halfSpace->AgreementFlag(ROSE_FALSE);
+    halfSpace->PolygonalBoundary(boundary);
+    return halfSpace;
+  };
+  const auto sound = [&] {
+    return bounded(polyline({{-0.5, -0.5}, {2.5, -0.5}, {2.5, 0.7}, {-0.5, 0.7}, {-0.5, -0.5}}), 25000);
+  };
+  const auto farArc = [&] {
+    auto* circle = IfcCircle::Create(Design());
+    auto* centre = IfcAxis2Placement2D::Create(Design());
+    centre->Location(point(400, 300));
+    IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
+    position._IfcAxis2Placement2D(centre);
+    circle->Position(position);
+    circle->Radius(1.0);
+    auto* arc = IfcTrimmedCurve::Create(Design());
+    arc->BasisCurve(circle);
+    for (auto [trims, angle] : {std::pair{arc->init_Trim1(), 0.0}, std::pair{arc->init_Trim2(), 1.5}}) {
+      IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+      trim._IfcParameterValue(angle);
+      trims.push_back(trim);
+    }
+    arc->SenseAgreement(ROSE_TRUE);
+    arc->MasterRepresentation(IfcTrimmingPreference_PARAMETER);
+    auto* composite = IfcCompositeCurve::Create(Design());
+    auto segments = composite->init_Segments();
+    segments.push_back(segment(polyline({{2.5, -0.5}, {5.5, -0.5}, {5.5, 0.7}})));
+    segments.push_back(segment(arc));
+    segments.push_back(segment(polyline({{5.5, 0.7}, {2.5, 0.7}, {2.5, -0.5}})));
+    composite->SelfIntersect(ROSE_FALSE);
+    return bounded(composite, 20000);
+  };
+  const auto open = [&] { return bounded(polyline({{2.5, -0.5}, {5.5, -0.5}, {5.5, 0.7}, {2.5, 0.7}}), 20000); };
+  // A box of faces: a chain over it is no recipe.
+  const auto faces = [&]() -> RoseObject* {
+    BrepList box;
+    PolyList polygons;
+    EXPECT_EQ(Block(50000, 2000, 30000)->GetBrepList(box.Out(), kScale, 1.0), 0);
+    EXPECT_EQ(hsaVNBrepList_getRangePoly(box, polygons.Out()), 0);
+    auto* brep = IfcFacetedBrep::Create(Design());
+    EXPECT_EQ(brep->SetFromPolyList(polygons.Address()), 0);
+    return brep;
+  };
+  const struct {
+    const char* what;
+    bool brokenFirst, overFaces, arc;
+  } cases[] = {
+      {"an arc far away, the second clip", false, false, true},
+      {"an arc far away, the first clip", true, false, true},
+      {"a polyline that does not close, the second clip", false, false, false},
+      {"an arc far away, the second clip over faces", false, true, true},
+      {"an arc far away, the first clip over faces", true, true, true},
+  };
+  constexpr double kLeft = (5.0 * 0.2 * 3.0 - 2.5 * 0.2 * 0.5) * 1e12;  // m3 in UOR3
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hsa::TheJournal().Clear();
+    IfcPolygonalBoundedHalfSpace* broken = c.arc ? farArc() : open();
+    RoseObject* base = c.overFaces ? faces() : Block(50000, 2000, 30000);
+    IfcBooleanResult* chain =
+        c.brokenFirst
+            ? Result(IfcBooleanOperator_DIFFERENCE, Result(IfcBooleanOperator_DIFFERENCE, base, broken), sound())
+            : Result(IfcBooleanOperator_DIFFERENCE, Result(IfcBooleanOperator_DIFFERENCE, base, sound()), broken);
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations();
+    IfcBuildingElementProxy* product = ShowOnProduct(shape);
+    shape->GetOrAddShapeRepresentation("Body", "Clipping")->init_Items().push_back(chain);
+
+    // As a recipe, the sound clip its one feature; as breps, the same body.
+    if (!c.overFaces) {
+      RecipeList recipes;
+      ASSERT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+      ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
+      FeatureList features;
+      ASSERT_EQ(hsaVNFormRecipe_getFeatureList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), features.Out()), 0);
+      EXPECT_NE(hsaVNFeatureList_getFeature(features, 0), nullptr);
+      EXPECT_EQ(hsaVNFeatureList_getFeature(features, 1), nullptr);
+      BrepList body;
+      ASSERT_EQ(hsaVNFormRecipeList_getBrepList(recipes, body.Out()), 0);
+      EXPECT_NEAR(BrepVolume(body), kLeft, 1e-6 * kLeft);
+    }
+    BrepList breps;
+    ASSERT_EQ(product->GetBodyBrepList(breps.Out(), kScale, 1.0, true, nullptr, nullptr), 0);
+    ASSERT_NE(breps.get(), nullptr);
+    EXPECT_NEAR(BrepVolume(breps), kLeft, 1e-6 * kLeft);
+    EXPECT_EQ(tarquen::testing::Messages(),
+              std::vector<std::string>{"11: Clip #" + std::to_string(broken->EntityId()) +
+                                       " IfcPolygonalBoundedHalfSpace of #" + std::to_string(product->EntityId()) +
+                                       " IfcBuildingElementProxy cannot be read and was left out: its boundary is no "
+                                       "closed curve; the rest of the body is kept"});
+  }
 }
 
 TEST_F(BooleanResults, ThreeClipsAreThreeNestedResultsTheFirstOutermost) {

@@ -111,3 +111,4 @@ inline constexpr int MSG_FILLED_OPENING_CUTS_NOTHING = 295;
 inline constexpr int MSG_SPACE_AS_OUTLINE = 296;
 inline constexpr int MSG_OPENINGS_NOT_SWEPT = 297;
 inline constexpr int MSG_OPENING_CUT_INTO_BREP_BODY = 299;
+inline constexpr int MSG_CLIP_BOUNDARY_NOT_CLOSED = 300;
