@@ -347,16 +347,17 @@ bool IfcRepresentation::IsSharedGeometry(Transform* mapping, double scale) {
 }
 
 IfcRepresentation* IfcRepresentation::FollowLoneMappings(Transform* mapping, double scale) {
-  constexpr int kMaxChain = 32;
   Transform composed = Transform::Identity();
   IfcRepresentation* representation = this;
-  for (int depth = 0; representation && depth < kMaxChain; ++depth) {
+  // As deep as the body readers follow maps: the representation they read last is reached.
+  for (size_t followed = 0; representation; ++followed) {
     const auto items = representation->Items();
     auto* mapped = items.size() == 1 ? rose_cast<IfcMappedItem>(items[0]) : nullptr;
     if (!mapped) {
       if (mapping) *mapping = composed;
       return representation;
     }
+    if (followed == kMaxMappingDepth) return nullptr;
     Transform target;
     if (mapped->GetMappingTransform(&target, scale) != VNTarquen_SUCCESS) return nullptr;
     composed = composed * target;

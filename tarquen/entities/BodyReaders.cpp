@@ -54,10 +54,8 @@ namespace ifc2x3 {
 
 namespace {
 
-// Mapped representations are followed at most this deep, and one body maps at most so many
-// items through them (a representation mapping the one below twice, level after level, would map
-// 2^depth bodies).
-constexpr size_t kMaxMappingDepth = 32;
+// One body maps at most so many items through its mapped representations (a representation
+// mapping the one below twice, level after level, would map 2^depth bodies).
 constexpr size_t kMaxMappedReads = 20000;
 // A solid brep (host brep type); a sheet is thickened by this much (host units) to cut.
 constexpr int kSolid = 1;
@@ -184,10 +182,14 @@ VNTarquenResult IfcRepresentation::GetMappedBrepList(vnbreplist** out, double le
 
 VNTarquenResult IfcMappedItem::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
+  // A link of the chain that is missing (no map, no representation mapped, no target that can be
+  // read) places nothing: the item is left out, named, and the items beside it are kept.
   Transform mapping = Transform::Identity();
-  if (GetMappingTransform(&mapping, lengthScale) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
   IfcRepresentation* representation = GetMappedRepresentation();
-  if (!representation) return VNTarquen_FAILURE;
+  if (!representation || GetMappingTransform(&mapping, lengthScale) != VNTarquen_SUCCESS) {
+    ItemLeftOut_show(this, MSG_MAPPED_ITEM_NOT_PLACED, ProductReading_current());
+    return VNTarquen_FAILURE;
+  }
   // A mapped representation that maps itself, directly or further down,
   // would be read for ever: such a chain ends here.
   const ItemReading reading(representation, kMappingStack, kMaxMappingDepth, kMaxMappedReads);

@@ -2,6 +2,7 @@
 // new items from host geometry and small lookups.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -59,6 +60,9 @@ bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, 
 bool SlabPolygons_areSweepable(vnpolylist* polygons, const DVec3d* sweep);
 
 // Body readers (BodyReaders.cpp).
+// Mapped representations are followed at most this deep, by the readers of bodies and by whatever
+// follows a chain of maps to place what they read: deeper, a body is refused, never placed short.
+inline constexpr size_t kMaxMappingDepth = 32;
 // What of a solid the import has no reading of: the solid itself (a revolution, a sweep along a
 // curve on a surface, a swept disk), or an extrusion's profile that draws no area (open, centre-line,
 // derived, trapezium and crane-rail profiles); null for any other item.

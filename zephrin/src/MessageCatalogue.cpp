@@ -229,6 +229,9 @@ constexpr CatalogueEntry CATALOGUE[] = {
      L"Opening %s is cut into the body of the element it voids, which comes in as boundary representations: no "
      L"export writes the opening, and what fills it fills none"},
     {300, L"Clip %s cannot be read and was left out: its boundary is no closed curve; the rest of the body is kept"},
+    {301,
+     L"Mapped item %s cannot be placed and was left out: its map, the representation it maps or its target is "
+     L"missing or cannot be read; the items beside it are kept"},
     {57344, L"IFC Export"},
 };
 

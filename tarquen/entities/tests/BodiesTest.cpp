@@ -28,7 +28,9 @@
 #include "ifc2x3/IfcLayeredItem.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcBuildingElementProxy.h"
 #include "ifc2x3/IfcCartesianTransformationOperator.h"
+#include "ifc2x3/IfcCartesianTransformationOperator3D.h"
 #include "ifc2x3/IfcClosedShell.h"
 #include "ifc2x3/IfcFace.h"
 #include "ifc2x3/IfcFaceBasedSurfaceModel.h"
@@ -598,6 +600,56 @@ TEST_F(BodyReaders, MappedItemsPlaceTheSharedBodyAndStopAtACycle) {
   auto* bare = IfcMappedItem::Create(Design());
   EXPECT_EQ(bare->GetBrepList(none.Out(), 1.0, 1.0), 32768);
   EXPECT_EQ(item->GetBrepList(nullptr, 1.0, 1.0), 32768);
+}
+
+// A mapped item that cannot be placed, for a link of its chain that is missing (a map's item without
+// a target, deeper down; an item without a map; a target that cannot be read), is left out and named
+// with its product; the sound item beside them keeps its body.
+TEST_F(BodyReaders, AMappedItemThatCannotBePlacedIsLeftOutAndNamed) {
+  SharedGeometryMap map;
+  BrepList box;
+  AddBox(box, DRange3d{{0, 0, 0}, {10000, 10000, 10000}}, 5);
+  IfcShapeRepresentation* body = NewRepresentation();
+  ASSERT_EQ(body->SetMappedBodyFromBreps(box, 1.0, 0.0, Model(), &map, L"Box", nullptr), 0);
+  body->RepresentationIdentifier("Body");
+  body->RepresentationType("MappedRepresentation");
+  auto* sound = rose_cast<IfcMappedItem>(body->Items()[0]);
+  ASSERT_NE(sound, nullptr);
+  const auto item = [&](IfcRepresentationMap* source, RoseObject* target) {
+    auto* made = IfcMappedItem::Create(Design());
+    if (source) made->MappingSource(source);
+    if (target) made->MappingTarget(rose_cast<IfcCartesianTransformationOperator>(target));
+    return made;
+  };
+  const auto mapOf = [&](IfcRepresentation* representation) {
+    auto* made = IfcRepresentationMap::Create(Design());
+    made->MappingOrigin(sound->MappingSource()->MappingOrigin());
+    made->MappedRepresentation(representation);
+    return made;
+  };
+  IfcShapeRepresentation* inner = NewRepresentation();
+  IfcMappedItem* withoutTarget = item(sound->MappingSource(), nullptr);
+  inner->Items().push_back(withoutTarget);
+  IfcMappedItem* withoutMap = item(nullptr, sound->MappingTarget());
+  IfcMappedItem* unreadTarget = item(sound->MappingSource(), IfcCartesianTransformationOperator3D::Create(Design()));
+  for (IfcMappedItem* broken : {item(mapOf(inner), sound->MappingTarget()), withoutMap, unreadTarget})
+    body->Items().push_back(broken);
+  auto* shape = IfcProductDefinitionShape::Create(Design());
+  shape->init_Representations().push_back(body);
+  IfcBuildingElementProxy* product = ShowOnProduct(shape);
+
+  hsa::TheJournal().Clear();
+  BrepList read;
+  ASSERT_EQ(product->GetBodyBrepList(read.Out(), 10000.0, 1.0, true, nullptr, nullptr), 0);
+  ASSERT_EQ(hsaVNBrepList_getCount(read), 1);
+  EXPECT_NEAR(Volume(read), 1e12, 1e6);
+  std::vector<std::string> named;
+  for (IfcMappedItem* broken : {withoutTarget, withoutMap, unreadTarget})
+    named.push_back("11: Mapped item #" + std::to_string(broken->EntityId()) + " IfcMappedItem of #" +
+                    std::to_string(product->EntityId()) +
+                    " IfcBuildingElementProxy cannot be placed and was left out: its map, the representation it "
+                    "maps or its target is missing or cannot be read; the items beside it are kept");
+  EXPECT_EQ(tarquen::testing::Messages(), named);
 }
 
 // A mapped representation is read once, at the first item that maps it, and its bodies are copied

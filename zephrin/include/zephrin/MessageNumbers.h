@@ -112,3 +112,4 @@ inline constexpr int MSG_SPACE_AS_OUTLINE = 296;
 inline constexpr int MSG_OPENINGS_NOT_SWEPT = 297;
 inline constexpr int MSG_OPENING_CUT_INTO_BREP_BODY = 299;
 inline constexpr int MSG_CLIP_BOUNDARY_NOT_CLOSED = 300;
+inline constexpr int MSG_MAPPED_ITEM_NOT_PLACED = 301;
