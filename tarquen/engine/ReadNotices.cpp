@@ -54,6 +54,10 @@ void ItemLeftOut_show(RoseObject* item, int message, RoseObject* part) {
   Show(item, message, part, Corvane::PlxPlatform::OutputMessagePriority::Warning);
 }
 
+void ItemFailed_show(RoseObject* item, int message, RoseObject* part) {
+  Show(item, message, part, Corvane::PlxPlatform::OutputMessagePriority::Error);
+}
+
 ProductReading::ProductReading(RoseObject* productOrShape) : m_previous(Reading()) {
   if (productOrShape) Reading() = productOrShape;
 }

@@ -7,6 +7,9 @@ class RoseObject;
 // Shows `message`, a warning naming the item ("#<entity number> <class>", and " of " the part of it
 // that cannot be read where that is another), once per item of the file being read.
 void ItemLeftOut_show(RoseObject* item, int message, RoseObject* part = nullptr);
+// The same as an error: what the import makes of the item's product lacks what the file gives it
+// (a hole left uncut), not only a part the file gives it that no reader takes.
+void ItemFailed_show(RoseObject* item, int message, RoseObject* part = nullptr);
 // A file is opened for reading: nothing of it was shown yet.
 void ReadNotices_forget();
 

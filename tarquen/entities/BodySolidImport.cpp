@@ -3,7 +3,10 @@
 // cut features), as range solids and placed profiles, and the bodies as breps
 // with their openings cut out.
 #include <algorithm>
+#include <deque>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/model.h>
@@ -99,6 +102,83 @@ void KeyBodiesByWhatPlacesThem(vnbreplist* breps, IfcRepresentation* representat
     if (vnbrep* first = hsaVNBrepList_getBrep(breps, 0)) hsaVNBrep_setUserData2(first, reached->EntityId());
 }
 
+// The features of one opening, copied into `to` (a new list when null).
+StatusInt AppendCopies(vnfeaturelist** to, vnfeaturelist* features) {
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    vnfeature* copy = nullptr;
+    if (const StatusInt status = hsaVNFeature_duplicate(&copy, feature); status != 0) return status;
+    if (!*to) *to = hsaVNFeatureList_construct();
+    hsaVNFeatureList_append(*to, copy);
+  }
+  return 0;
+}
+
+// The solids and the sheets of a body with the features applied to each; false, and both as they
+// were, when the kernel fails either.
+bool ApplyToSolidsAndSheets(vnfeaturelist* features, BrepList& solids, BrepList& sheets) {
+  BrepList cutSolids, cutSheets;
+  if ((solids && hsaVNFeatureList_apply(features, solids, cutSolids.Out()) != 0) ||
+      (sheets && hsaVNFeatureList_apply(features, sheets, cutSheets.Out()) != 0))
+    return false;
+  if (solids) *solids.Out() = cutSolids.Release();
+  if (sheets) *sheets.Out() = cutSheets.Release();
+  return true;
+}
+
+// A body of boundary representations carries no feature: the product's openings are cut into it
+// here and never written again, so the door or window of one fills nothing. Each opening is named
+// once its cut is made (message 299), or as missing from the body where the cut fails (message
+// 298, an error: the element comes in without that hole). The features of all are cut in one run
+// of the kernel; where that run fails, opening by opening, so that only a hole that cannot be cut
+// is missing. An opening whose features cannot be read is cut by its own body. The body's sheets
+// come first, then its solids and wires.
+VNTarquenResult CutOpeningsIntoBreps(IfcProduct* product, vnbreplist** out, double lengthScale, double angleScale) {
+  std::deque<std::pair<IfcOpeningElement*, FeatureList>> featured;
+  for (IfcOpeningElement* opening : OpeningsOf(product)) {
+    FeatureList own;
+    if (opening->GetHostFeatures(own.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS && own) {
+      featured.emplace_back(std::piecewise_construct, std::forward_as_tuple(opening),
+                            std::forward_as_tuple(own.Release()));
+      continue;
+    }
+    BrepList tool, cut;
+    if (opening->GetToolBreps(tool.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS && tool &&
+        hsaVNBrepList_boolean(cut.Out(), *out, tool, kBooleanDifference) == 0 && cut) {
+      hsaVNBrepList_free(out);
+      *out = cut.Release();
+      ItemLeftOut_show(opening, MSG_OPENING_CUT_INTO_BREP_BODY, product);
+    } else {
+      ItemFailed_show(opening, MSG_OPENING_NOT_CUT, product);
+    }
+  }
+  // A list of one kind stays as it is.
+  if (featured.empty() && hsaVNBrepList_getType(*out) != 0) return VNTarquen_SUCCESS;
+  BrepList solids, sheets, wires;
+  if (hsaVNBrepList_splitByType(*out, solids.Out(), sheets.Out(), wires.Out()) != 0) return VNTarquen_SUCCESS;
+  DRange3d range;
+  const bool ranged = hsaVNBrepList_getRange(*out, &range) == 0;
+  FeatureList all;
+  for (auto& [opening, features] : featured) {
+    if (ranged) hsaVNFeatureList_adjustSweepToRange(features, kOpeningFeatureType, &range);
+    if (const StatusInt status = AppendCopies(all.Address(), features); status != 0) return status;
+  }
+  // Nothing of faces or solids to cut is no hole cut.
+  const bool cuttable = solids || sheets;
+  if (all && cuttable && ApplyToSolidsAndSheets(all, solids, sheets)) {
+    for (const auto& [opening, features] : featured) ItemLeftOut_show(opening, MSG_OPENING_CUT_INTO_BREP_BODY, product);
+  } else {
+    for (auto& [opening, features] : featured)
+      if (cuttable && ApplyToSolidsAndSheets(features, solids, sheets))
+        ItemLeftOut_show(opening, MSG_OPENING_CUT_INTO_BREP_BODY, product);
+      else
+        ItemFailed_show(opening, MSG_OPENING_NOT_CUT, product);
+  }
+  hsaVNBrepList_free(out);
+  vnhelper_BrepList_join(out, sheets.Address());
+  vnhelper_BrepList_join(out, solids.Address());
+  vnhelper_BrepList_join(out, wires.Address());
+  return VNTarquen_SUCCESS;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -397,39 +477,7 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
     if (mapping) *mapping = placement * *mapping;
   }
   if (!*out || hsaVNBrepList_getCount(*out) == 0 || !applyOpenings) return VNTarquen_SUCCESS;
-
-  FeatureList features;
-  for (IfcOpeningElement* opening : OpeningsOf(this)) {
-    // A body of boundary representations carries no feature: its openings are cut into it here and
-    // never written again, so the door or window of one fills nothing.
-    ItemLeftOut_show(opening, MSG_OPENING_CUT_INTO_BREP_BODY, this);
-    FeatureList own;
-    if (opening->GetHostFeatures(own.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS) {
-      FeatureList_appendTo(features.Address(), own.Address());
-      continue;
-    }
-    // An opening whose features cannot be read is cut by its own body.
-    BrepList tool, cut;
-    if (opening->GetToolBreps(tool.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS && tool &&
-        hsaVNBrepList_boolean(cut.Out(), *out, tool, kBooleanDifference) == 0 && cut) {
-      hsaVNBrepList_free(out);
-      *out = cut.Release();
-    }
-  }
-  // Sheets come first, then solids and wires: a list of one kind stays as it is.
-  if (!features && hsaVNBrepList_getType(*out) != 0) return VNTarquen_SUCCESS;
-  DRange3d range;
-  if (features && hsaVNBrepList_getRange(*out, &range) == 0)
-    hsaVNFeatureList_adjustSweepToRange(features, kOpeningFeatureType, &range);
-  BrepList solids, sheets, wires, cutSolids, cutSheets;
-  if (hsaVNBrepList_splitByType(*out, solids.Out(), sheets.Out(), wires.Out()) != 0) return VNTarquen_SUCCESS;
-  if (features && solids) hsaVNFeatureList_apply(features, solids, cutSolids.Out());
-  if (features && sheets) hsaVNFeatureList_apply(features, sheets, cutSheets.Out());
-  hsaVNBrepList_free(out);
-  vnhelper_BrepList_join(out, cutSheets ? cutSheets.Address() : sheets.Address());
-  vnhelper_BrepList_join(out, cutSolids ? cutSolids.Address() : solids.Address());
-  vnhelper_BrepList_join(out, wires.Address());
-  return VNTarquen_SUCCESS;
+  return CutOpeningsIntoBreps(this, out, lengthScale, angleScale);
 }
 
 }  // namespace ifc2x3

@@ -225,6 +225,9 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {297,
      L"The openings of %s cannot be swept through its layers, whose body cannot be built: they are left where "
      L"the file has them"},
+    {298,
+     L"Opening %s could not be cut into the body of the element it voids, which comes in as boundary "
+     L"representations: the element comes in without that hole"},
     {299,
      L"Opening %s is cut into the body of the element it voids, which comes in as boundary representations: no "
      L"export writes the opening, and what fills it fills none"},

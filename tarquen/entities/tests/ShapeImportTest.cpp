@@ -30,6 +30,7 @@
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentationMap.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcShellBasedSurfaceModel.h"
 #include "ifc2x3/IfcSlab.h"
 #include "ifc2x3/IfcWall.h"
 #include "testing/ModelFixture.h"
@@ -311,6 +312,67 @@ TEST_F(ShapeImport, AnOpeningWithoutFeaturesIsCutAsBreps) {
   RecipeList recipes;
   ASSERT_EQ(host->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
   EXPECT_NEAR(RecipesVolume(recipes), full - hole, 1e-6 * full);
+}
+
+// A body of faces (a surface of 4 m x 3 m) carries no opening: each is cut into it and named once
+// its cut is made; a cut the kernel cannot make (a surface cut by a box of faces turned about z) or
+// an opening of no shape to cut by leaves its hole out, named as an error; the other holes are cut.
+TEST_F(ShapeImport, AnOpeningIsNamedOnceItIsCutIntoABodyOfFacesAndOneThatCannotBeIsAnError) {
+  const DPoint3d corners[] = {{0, 0, 0}, {4 * kMetre, 0, 0}, {4 * kMetre, 3 * kMetre, 0}, {0, 3 * kMetre, 0}};
+  PolyList face;
+  ASSERT_EQ(hsaVNPolyList_construct(face.Out(), corners, 4), 0);
+  auto* surface = IfcShellBasedSurfaceModel::Create(Design());
+  ASSERT_EQ(surface->SetFromPolyList(face.Address()), 0);
+  IfcProduct* host = Product({Representation("Body", "SurfaceModel", {surface})});
+  const auto opening = [&](IfcRepresentationItem* item, const char* type) {
+    auto* made = IfcOpeningElement::Create(Design());
+    made->InitGlobalIdAndOwner();
+    EXPECT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, made, nullptr), 0);
+    if (item) {
+      auto* shape = IfcProductDefinitionShape::Create(Design());
+      shape->init_Representations().push_back(Representation("Body", type, {item}));
+      made->Representation(shape);
+    }
+    auto* voids = IfcRelVoidsElement::Create(Design());
+    voids->InitGlobalIdAndOwner();
+    voids->RelatingBuildingElement(rose_cast<IfcElement>(host));
+    voids->RelatedOpeningElement(made);
+    return made;
+  };
+  // A metre square through it; a box of faces turned by 0.5 about z; an opening of no shape.
+  IfcOpeningElement* cut = opening(Block(kMetre, kMetre, kMetre, {kMetre, kMetre, -kMetre / 2}), "SweptSolid");
+  BrepList box;
+  const DRange3d range{{-kMetre / 4, -kMetre / 4, -kMetre / 2}, {kMetre / 4, kMetre / 4, kMetre / 2}};
+  ASSERT_EQ(hsaVNBrepList_constructSlab(box.Out(), &range), 0);
+  Transform turn;
+  turn.InitFromOriginAndVectors(DPoint3d{3 * kMetre, 2 * kMetre, 0}, DVec3d{std::cos(0.5), std::sin(0.5), 0},
+                                DVec3d{-std::sin(0.5), std::cos(0.5), 0}, DVec3d{0, 0, 1});
+  hsaVNBrepList_transform(box, &turn);
+  auto* holder = IfcShapeRepresentation::Create(Design());
+  ASSERT_EQ(holder->SetBodyFromBreps(box, 1.0, 0.0, hsaModelRef_getActive()), 0);
+  IfcOpeningElement* turned = opening(holder->Items()[0], "Brep");
+  IfcOpeningElement* shapeless = opening(nullptr, nullptr);
+
+  hsa::TheJournal().Clear();
+  BrepList breps;
+  ASSERT_EQ(host->GetBodyBrepList(breps.Out(), kScale, 1.0, true, nullptr, nullptr), 0);
+  ASSERT_NE(breps.get(), nullptr);
+  // A sheet measures its area: the metre square's hole alone.
+  EXPECT_NEAR(BrepVolume(breps), 11 * kMetre * kMetre, 1e-6 * kMetre * kMetre);
+  const auto named = [&](IfcOpeningElement* o) {
+    return "Opening #" + std::to_string(o->EntityId()) + " IfcOpeningElement of #" + std::to_string(host->EntityId()) +
+           " IfcBuildingElementProxy";
+  };
+  const std::string notCut =
+      " could not be cut into the body of the element it voids, which comes in as boundary representations: the "
+      "element comes in without that hole";
+  EXPECT_EQ(tarquen::testing::Messages(),
+            (std::vector<std::string>{
+                "10: " + named(shapeless) + notCut,
+                "11: " + named(cut) +
+                    " is cut into the body of the element it voids, which comes in as boundary representations: no "
+                    "export writes the opening, and what fills it fills none",
+                "10: " + named(turned) + notCut}));
 }
 
 // The openings of a wall are read as the wall reader's kinds of opening; those of any other

@@ -110,6 +110,7 @@ inline constexpr int MSG_TEXTS_LEFT_OUT = 294;
 inline constexpr int MSG_FILLED_OPENING_CUTS_NOTHING = 295;
 inline constexpr int MSG_SPACE_AS_OUTLINE = 296;
 inline constexpr int MSG_OPENINGS_NOT_SWEPT = 297;
+inline constexpr int MSG_OPENING_NOT_CUT = 298;
 inline constexpr int MSG_OPENING_CUT_INTO_BREP_BODY = 299;
 inline constexpr int MSG_CLIP_BOUNDARY_NOT_CLOSED = 300;
 inline constexpr int MSG_MAPPED_ITEM_NOT_PLACED = 301;
