@@ -1,6 +1,7 @@
 // The openings that void a building element, and what an opening gives back
 // on import: its tool as host features or breps, the elements it voids, the
 // thickness of its wall and its size, to which door and window parts are fitted.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -200,30 +201,66 @@ std::vector<DPoint3d> SweptBodyPoints(ifc2x3::IfcElement* element, double length
   return points;
 }
 
-// A filled opening whose cut only touches the element it voids, as one writer places a door's
+// The points of an element's body the cut of an opening is measured against: the corners of its
+// swept solids, else the vertices of its boundary representations (placed, without its openings);
+// none where its body cannot be read.
+std::vector<DPoint3d> BodyPoints(ifc2x3::IfcElement* element, double lengthScale, double angleScale) {
+  if (!element) return {};
+  std::vector<DPoint3d> points = SweptBodyPoints(element, lengthScale, angleScale);
+  if (!points.empty()) return points;
+  BrepList body;
+  if (element->GetBodyBrepList(body.Out(), lengthScale, angleScale, false, nullptr, nullptr) != VNTarquen_SUCCESS)
+    return {};
+  return hostdata::VerticesOf(body);
+}
+
+// A filled opening whose cut only touches the elements it voids, as one writer places a door's
 // opening (against the wall's face and swept away from it) or another an opening swept up to the
 // face: the door or window it holds says the element is open there, so the cut is turned to cut
-// into the element from that face by its own depth. One that misses the element is named: what
-// fills it fills no hole. The features are in world coordinates.
+// into the element from that face by its own depth, whatever the element's body (swept, or
+// boundary representations that the cut is cut into). Every element the opening voids has its say.
+// One that misses them is named: what fills it fills no hole; so is one whose elements cannot be
+// read, or whose cut cannot be turned: it stays as the file has it. The features are in world
+// coordinates.
 void FilledCuts_turnIntoElement(ifc2x3::IfcOpeningElement* opening, vnfeaturelist* features, double lengthScale,
                                 double angleScale) {
   if (!features || opening->UsedIn(ifc2x3::IfcRelFillsElement::Domain(), "RelatingOpeningElement").empty()) return;
   std::vector<ifc2x3::IfcElement*> voided;
-  if (opening->GetVoidedElements(&voided) != VNTarquen_SUCCESS || voided.empty()) return;
-  const std::vector<DPoint3d> element = SweptBodyPoints(voided.front(), lengthScale, angleScale);
-  if (element.empty()) return;
+  opening->GetVoidedElements(&voided);
+  // An element without a shape has no say (a whole of parts, which names the openings voiding it);
+  // one whose body gives nothing leaves the cut unfitted, and so does an opening that voids nothing.
+  std::vector<std::vector<DPoint3d>> elements;
+  bool shaped = false;
+  for (ifc2x3::IfcElement* element : voided)
+    if (element && element->Representation()) {
+      shaped = true;
+      elements.push_back(BodyPoints(element, lengthScale, angleScale));
+    }
+  ifc2x3::IfcElement* first = voided.empty() ? nullptr : voided.front();
+  if (std::all_of(elements.begin(), elements.end(), [](const auto& points) { return points.empty(); })) {
+    if (shaped || std::none_of(voided.begin(), voided.end(), [](ifc2x3::IfcElement* e) { return e != nullptr; }))
+      ItemLeftOut_show(opening, MSG_OPENING_CUT_NOT_FITTED, first);
+    return;
+  }
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
     DVec3d sweep{0, 0, 0};
     BrepList tool;
-    if (hsaVNFeature_getDirection(feature, &sweep) != 0 || hsaVNFeature_getToolGeom(feature, tool.Out()) != 0) continue;
-    switch (hostdata::ContactOfCut(hostdata::VerticesOf(tool), sweep, element, kTouchOfDepth * sweep.Magnitude())) {
+    // A tool cutting as it stands, unswept, has no face to be turned from.
+    if (hsaVNFeature_getDirection(feature, &sweep) != 0) continue;
+    if (hsaVNFeature_getToolGeom(feature, tool.Out()) != 0) {
+      ItemLeftOut_show(opening, MSG_OPENING_CUT_NOT_FITTED, first);
+      continue;
+    }
+    StatusInt status = 0;
+    switch (hostdata::ContactOfCutWithElements(hostdata::VerticesOf(tool), sweep, elements,
+                                               kTouchOfDepth * sweep.Magnitude())) {
       case hostdata::CutContact::kTouchesAtStart: {
         const DVec3d back{-sweep.x, -sweep.y, -sweep.z};
-        hsaVNFeature_setDirection(feature, &back);
+        status = hsaVNFeature_setDirection(feature, &back);
         break;
       }
       case hostdata::CutContact::kTouchesAtEnd:
-        hsaVNFeature_move(feature, &sweep);
+        status = hsaVNFeature_move(feature, &sweep);
         break;
       case hostdata::CutContact::kMisses:
         ItemLeftOut_show(opening, MSG_FILLED_OPENING_CUTS_NOTHING);
@@ -231,6 +268,7 @@ void FilledCuts_turnIntoElement(ifc2x3::IfcOpeningElement* opening, vnfeaturelis
       case hostdata::CutContact::kCuts:
         break;
     }
+    if (status != 0) ItemLeftOut_show(opening, MSG_OPENING_CUT_NOT_FITTED, first);
   }
 }
 

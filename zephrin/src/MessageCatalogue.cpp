@@ -235,6 +235,9 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {301,
      L"Mapped item %s cannot be placed and was left out: its map, the representation it maps or its target is "
      L"missing or cannot be read; the items beside it are kept"},
+    {302,
+     L"The cut of opening %s could not be fitted to an element it voids (none whose body can be read, or a cut "
+     L"that cannot be turned into it): it is kept as the file has it, and what fills it may fill no hole"},
     {57344, L"IFC Export"},
 };
 

@@ -25,6 +25,7 @@
 #include "engine/PlacementContext.h"
 #include "entities/OpeningMeasures.h"
 #include "ifc2x3/IfcClosedShell.h"
+#include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcFace.h"
 #include "ifc2x3/IfcFaceBound.h"
 #include "ifc2x3/IfcFacetedBrep.h"
@@ -37,12 +38,16 @@
 #include "ifc2x3/IfcQuantityLength.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRelDefinesByProperties.h"
+#include "ifc2x3/IfcRelFillsElement.h"
+#include "ifc2x3/IfcRepresentationItem.h"
+#include "ifc2x3/IfcShapeRepresentation.h"
 #include "ifc2x3/IfcSlab.h"
 #include "ifc2x3/IfcWall.h"
 #include "ifc2x3/IfcWallStandardCase.h"
 #include "testing/FormDesign.h"
 #include "testing/OpenModelFixture.h"
 #include "testing/Rows.h"
+#include "testing/Shapes.h"
 #include "testing/Translation.h"
 
 using namespace ifc2x3;
@@ -566,6 +571,87 @@ TEST_F(Openings, HostFeaturesOfTheBody) {
   EXPECT_EQ(Made<IfcOpeningElement>()->GetHostFeatures(nullptr, kScale, 1.0), VNTarquen_FAILURE);
   Features none;
   EXPECT_EQ(Made<IfcOpeningElement>()->GetHostFeatures(none.Out(), kScale, 1.0), VNTarquen_FAILURE);
+}
+
+// A door's opening against the face y = 0 of a wall 0.2 m thick, swept away from it: the door it
+// holds says the wall is open there, so its cut is turned into the wall from that face, whatever
+// voids it besides (a lining beside the wall, read first) and whatever the wall's body (swept, or
+// faces that the hole is cut into and the opening named with). An opening whose elements' bodies give
+// nothing, or that voids nothing, stays as the file has it, named; one of a whole without a shape of
+// its own is named with the whole.
+TEST_F(Openings, AFilledOpeningThatOnlyTouchesItsElementsIsTurnedIntoThem) {
+  const Transform identity = Transform::Identity();
+  const auto solid = [&](IfcProduct* product, RoseObject* item, const char* type) {
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    auto items = shape->AddShapeRepresentation("Body", type)->init_Items();
+    if (item) items.push_back(rose_cast<IfcRepresentationItem>(item));
+    product->Representation(shape);
+  };
+  const auto faces = [&](double y0, double y1) -> RoseObject* {
+    Breps box;
+    Owned<hsaVNPolyList_free> polygons;
+    EXPECT_EQ(tarquen::testing::Block(50000, y1 - y0, 30000, {0, y0, 0})->GetBrepList(box.Out(), kScale, 1.0), 0);
+    EXPECT_EQ(hsaVNBrepList_getRangePoly(box, polygons.Out()), 0);
+    auto* brep = IfcFacetedBrep::Create(Design());
+    EXPECT_EQ(brep->SetFromPolyList(polygons.Address()), 0);
+    return brep;
+  };
+  const auto wall = [&](RoseObject* body, const char* type) {
+    auto* made = Made<IfcWall>(&identity);
+    if (type) solid(made, body, type);
+    return made;
+  };
+  const struct {
+    const char* what;
+    std::vector<IfcWall*> voided;
+    double turned;  // the sweep along y afterwards
+    bool faces;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"a swept wall", {wall(tarquen::testing::Block(50000, 2000, 30000), "SweptSolid")}, 2000, false, {}},
+      {"a lining it misses, read first, and the wall",
+       {wall(tarquen::testing::Block(50000, 1000, 30000, {0, 2000, 0}), "SweptSolid"),
+        wall(tarquen::testing::Block(50000, 2000, 30000), "SweptSolid")},
+       2000,
+       false,
+       {}},
+      {"a wall of faces", {wall(faces(0, 2000), "Brep")}, 2000, true, {"is cut into the body"}},
+      {"a wall whose body gives nothing", {wall(nullptr, "SweptSolid")}, -2000, false, {"The cut of opening"}},
+      {"nothing it voids", {}, -2000, false, {"The cut of opening"}},
+      // A whole of parts names the openings voiding it.
+      {"a whole without a shape of its own", {wall(nullptr, nullptr)}, -2000, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Transform at = Translation(10000, 0, 0);
+    auto* opening = Made<IfcOpeningElement>(&at);
+    Breps sheet(Upright(0, 9000, 0, 21000));
+    const DVec3d away{0, -2000, 0};
+    ASSERT_EQ(opening->SetBodyFromBrep(hsaVNBrepList_getBrep(sheet, 0), &away, nullptr), 0);
+    for (IfcWall* voided : c.voided) ASSERT_EQ(voided->AddOpening(opening, nullptr), 0);
+    auto* fills = IfcRelFillsElement::Create(Design());
+    fills->RelatingOpeningElement(opening);
+    fills->RelatedBuildingElement(Made<IfcDoor>(&at));
+    hsa::TheJournal().Clear();
+
+    Features features;
+    ASSERT_EQ(opening->GetHostFeatures(features.Out(), kScale, 1.0), 0);
+    DVec3d sweep{};
+    ASSERT_EQ(hsaVNFeature_getDirection(hsaVNFeatureList_getFeature(features, 0), &sweep), 0);
+    EXPECT_NEAR(sweep.y, c.turned, 1e-3);
+    // A wall of faces is read with its openings cut into it: the door's hole through it.
+    if (c.faces) {
+      Breps body;
+      ASSERT_EQ(c.voided.back()->GetBodyBrepList(body.Out(), kScale, 1.0, true, nullptr, nullptr), 0);
+      double volume = 0, area = 0;
+      DPoint3d centroid;
+      ASSERT_EQ(hsaVNBrepList_getMassProperties(body, &volume, &area, &centroid), 0);
+      EXPECT_NEAR(volume, (5.0 * 0.2 * 3.0 - 0.9 * 0.2 * 2.1) * 1e12, 1e6);
+    }
+    std::vector<std::string> shown = tarquen::testing::Messages();
+    ASSERT_EQ(shown.size(), c.named.size());
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_NE(shown[i].find(c.named[i]), std::string::npos) << shown[i];
+  }
 }
 
 // The size of the body's profile: an upright one by its z extent and its x (or

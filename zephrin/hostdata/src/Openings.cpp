@@ -78,6 +78,30 @@ CutContact ContactOfCut(const std::vector<DPoint3d>& toolPoints, const DVec3d& s
   return CutContact::kMisses;
 }
 
+CutContact ContactOfCutWithElements(const std::vector<DPoint3d>& toolPoints, const DVec3d& sweep,
+                                    const std::vector<std::vector<DPoint3d>>& elements, double tolerance) {
+  bool atStart = false, atEnd = false, any = false;
+  for (const std::vector<DPoint3d>& element : elements) {
+    if (element.empty()) continue;
+    any = true;
+    switch (ContactOfCut(toolPoints, sweep, element, tolerance)) {
+      case CutContact::kCuts:
+        return CutContact::kCuts;
+      case CutContact::kTouchesAtStart:
+        atStart = true;
+        break;
+      case CutContact::kTouchesAtEnd:
+        atEnd = true;
+        break;
+      case CutContact::kMisses:
+        break;
+    }
+  }
+  if (!any) return CutContact::kCuts;  // nothing to turn against
+  if (atStart != atEnd) return atStart ? CutContact::kTouchesAtStart : CutContact::kTouchesAtEnd;
+  return CutContact::kMisses;
+}
+
 bool IsRecessAcross(double low, double high, double faceLow, double faceHigh, double tolerance) {
   return low > faceLow + tolerance || high < faceHigh - tolerance;
 }

@@ -178,6 +178,41 @@ TEST(Openings, ACutThatOnlyTouchesItsElementSaysWhichWayItWouldCutIntoIt) {
   EXPECT_EQ(hostdata::ContactOfCut({}, {0, 1, 0}, {{1, 1, 1}}, 0.2), CutContact::kCuts);
 }
 
+// A door's opening against the face of a wall at y = 0, swept away from it (-y) by 300, and the
+// elements it voids: where it cuts any it cuts; it touches where the others it touches are touched
+// from the same side (turned, it cuts into each by its depth); it misses them all, or it stands
+// between two it touches from either side; an element whose body could not be read has no say.
+TEST(Openings, ACutTouchingOneOfTheElementsItVoidsIsTurnedIntoThem) {
+  using hostdata::CutContact;
+  const auto box = [](double y0, double y1) {
+    std::vector<DPoint3d> points;
+    for (int i = 0; i < 8; ++i) points.push_back({i & 1 ? 5000.0 : 0.0, i & 2 ? y1 : y0, i & 4 ? 3000.0 : 0.0});
+    return points;
+  };
+  const std::vector<DPoint3d> tool = {{1000, 0, 0}, {1900, 0, 0}, {1900, 0, 2100}, {1000, 0, 2100}};
+  const DVec3d sweep{0, -300, 0};
+  const std::vector<DPoint3d> wall = box(0, 200), lining = box(200, 300), before = box(-600, -300),
+                              through = box(-100, 100), far = box(4000, 4200), none;
+  const struct {
+    const char* name;
+    std::vector<std::vector<DPoint3d>> elements;
+    CutContact contact;
+  } cases[] = {
+      {"the wall alone", {wall}, CutContact::kTouchesAtStart},
+      {"its lining read first, then the wall", {lining, wall}, CutContact::kTouchesAtStart},
+      {"the wall, and one it cuts", {wall, through}, CutContact::kCuts},
+      {"one it cuts, then the wall", {through, wall}, CutContact::kCuts},
+      {"an element it stops at, read first, and the wall", {before, wall}, CutContact::kMisses},
+      {"an element it stops at alone", {before, far}, CutContact::kTouchesAtEnd},
+      {"elements it misses", {lining, far}, CutContact::kMisses},
+      {"an element that could not be read, and the wall", {none, wall}, CutContact::kTouchesAtStart},
+      {"no element that could be read", {none, none}, CutContact::kCuts},
+      {"no element", {}, CutContact::kCuts},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hostdata::ContactOfCutWithElements(tool, sweep, c.elements, 0.3), c.contact) << c.name;
+}
+
 // A cut across a wall's layers stops short of a face by more than the tolerance or reaches both.
 TEST(Openings, ACutAcrossTheLayersIsARecessWhereItStopsShortOfAFace) {
   const struct {

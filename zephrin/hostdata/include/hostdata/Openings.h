@@ -54,6 +54,13 @@ bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const std::funct
 enum class CutContact { kCuts, kTouchesAtStart, kTouchesAtEnd, kMisses };
 CutContact ContactOfCut(const std::vector<DPoint3d>& toolPoints, const DVec3d& sweep,
                         const std::vector<DPoint3d>& elementPoints, double tolerance);
+// The same for an opening that voids several elements, each given by its points (an element of
+// none, whose body could not be read, counts for nothing): the cut cuts where it may cut any of
+// them; it touches where it touches one and every other it touches the same way or misses (turned or
+// moved, it cuts into each it touches by its depth); it misses where it misses them all, or touches
+// one at its start and another at its end (turned either way it would still cut nothing of one).
+CutContact ContactOfCutWithElements(const std::vector<DPoint3d>& toolPoints, const DVec3d& sweep,
+                                    const std::vector<std::vector<DPoint3d>>& elements, double tolerance);
 
 // The cut of a feature with its tool (as hsaVNFeature_getToolGeom gives it, in the feature's
 // coordinates); none without a sweep or tool.
