@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include <hsa/framework/internal/objects.h>
@@ -791,6 +792,17 @@ StatusInt hsaVNFormRecipeArc_getLeftAndRightCylinder(const vnformrecipe* r, doub
   const double s = sweep >= 0 ? -1 : 1;
   if (leftRadius) *leftRadius = radius + s * left;
   if (rightRadius) *rightRadius = radius + s * right;
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipeArc_setBase(vnformrecipe* r, const DPoint3d* centre, double radius, double start,
+                                     double sweep) {
+  constexpr double kTurn = 2 * std::numbers::pi;
+  if (!hsaVNFormRecipe_isArcRecipe(r) || !centre || !std::isfinite(radius) || !(radius > 0) || !std::isfinite(start) ||
+      !std::isfinite(sweep) || sweep == 0 || std::fabs(sweep) > kTurn * (1 + 1e-12))
+    return HSA_ERROR;
+  r->Edit()["base"] = ojson{{"centre", PointJson(*centre)}, {"radius", radius}, {"start", start}, {"sweep", sweep}};
+  MarkStale(r);
   return HSA_SUCCESS;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include <hsa/framework/internal/objects.h>
@@ -224,12 +225,66 @@ StatusInt hsaVNFormRecipe_getRoofPolies(const vnformrecipe* r, int, vnpolylist**
   return 0;
 }
 
+namespace {
+
+// The base of an arc recipe on an exact circular arc wire lying flat (its plane across z): the
+// centre, radius, start angle (from x) and sweep (counter-clockwise seen from above positive), as
+// the wire runs. False for any other wire: a polygon, an ellipse, an arc standing up.
+bool FlatCircularArc(const vnbrep& wire, DPoint3d& centre, double& radius, double& start, double& sweep) {
+  Transform frame;
+  double r1 = 0, r2 = 0, from = 0, to = 0;
+  if (hsaVNBrep_getArcParameters(&wire, &frame, &r1, &r2, &from, &to) != 0) return false;
+  // The frame may scale its axes: the arc's radii are those of the vectors it draws with.
+  const DVec3d x = Scale(frame.MultiplyVector(DVec3d{1, 0, 0}), r1);
+  const DVec3d y = Scale(frame.MultiplyVector(DVec3d{0, 1, 0}), r2);
+  const double rx = x.Magnitude(), ry = y.Magnitude();
+  const DVec3d normal = Cross(x, y);
+  constexpr double kSquare = 1e-9;
+  if (!(rx > 0) || std::fabs(rx - ry) > Tolerance(BrepRange(wire)) || std::fabs(Dot(x, y)) > kSquare * rx * ry ||
+      std::fabs(normal.z) < (1 - kSquare) * normal.Magnitude())
+    return false;
+  centre = frame.Multiply(DPoint3d{0, 0, 0});
+  radius = (rx + ry) / 2;
+  const double c = std::cos(from), s = std::sin(from);
+  start = std::atan2(x.y * c + y.y * s, x.x * c + y.x * s);
+  // Seen from below, the frame turns the other way.
+  sweep = normal.z > 0 ? to - from : from - to;
+  constexpr double kTurn = 2 * std::numbers::pi;
+  if (std::fabs(sweep) >= kTurn * (1 - 1e-12)) sweep = std::copysign(kTurn, sweep);
+  return sweep != 0;
+}
+
+// An arc recipe of the base; its body turns round z, so the sweep must rise out of the arc's plane.
+StatusInt ArcRecipeList(vnformrecipelist** out, const DPoint3d& centre, double radius, double start, double sweep,
+                        DVec3d z, double thickness, double depth) {
+  if (z.Normalize() == 0 || std::fabs(z.z) < 1e-9) return HSA_ERROR;
+  auto r = MadeRecipe(
+      ojson{{"kind", "arc"},
+            {"base", {{"centre", PointJson(centre)}, {"radius", radius}, {"start", start}, {"sweep", sweep}}},
+            {"thickness", thickness},
+            {"height", depth},
+            {"offsetType", 3},
+            {"sweepDirection", VecJson(z)}});
+  if (!r) return HSA_ERROR;
+  auto l = std::make_unique<vnformrecipelist>();
+  l->items.push_back(std::move(r));
+  *out = l.release();
+  return 0;
+}
+
+}  // namespace
+
 StatusInt hsaVNFormRecipeList_constructFromAxis(vnformrecipelist** out, const vnbrep* axis, const DVec3d* direction,
                                                 double thickness, double depth) {
-  DPoint3d a, b;
   if (!out || !axis || !direction || !(thickness > 0) || !(depth > 0) || !std::isfinite(thickness) ||
-      !std::isfinite(depth) || !direction->IsFinite() || hsaVNBrep_wireGetEndPoints(axis, &a, &b) != 0)
+      !std::isfinite(depth) || !direction->IsFinite())
     return HSA_ERROR;
+  DPoint3d centre;
+  double radius = 0, start = 0, sweep = 0;
+  if (FlatCircularArc(*axis, centre, radius, start, sweep))
+    return ArcRecipeList(out, centre, radius, start, sweep, *direction, thickness, depth);
+  DPoint3d a, b;
+  if (hsaVNBrep_wireGetEndPoints(axis, &a, &b) != 0) return HSA_ERROR;
   DVec3d x = Sub(b, a), z = *direction;
   const double tol = Tolerance(BrepRange(*axis));
   if (!(x.Magnitude() > tol) || x.Normalize() == 0 || z.Normalize() == 0 || Cross(x, z).Magnitude() < 1e-9)

@@ -504,6 +504,132 @@ TEST_F(RecipeGen, WallOnAnAxisHasLengthTimesThicknessTimesDepth) {
   for (auto* x : {same, bent, sheet, ok}) hsaVNBrepList_free(&x);
 }
 
+// An arc wire of the frame's ellipse from `start` to `end` (radians of the frame), run backwards when asked.
+vnbreplist* ArcWire(const Transform& frame, double r1, double r2, double start, double end, bool reversed = false) {
+  vnbreplist* l = nullptr;
+  EXPECT_EQ(hsaVNBrepList_constructFromArcParameters(&l, &frame, r1, r2, start, end), HSA_SUCCESS);
+  if (reversed) {
+    EXPECT_EQ(hsaVNBrepList_reverseOrientation(l), HSA_SUCCESS);
+  }
+  return l;
+}
+
+// A frame at the point whose x axis is (cos a, sin a) seen from `up` (1 above, -1 below).
+Transform Frame(const DPoint3d& at, double a, double up) {
+  Transform t;
+  t.InitFromOriginAndVectors(at, DVec3d{std::cos(a), std::sin(a), 0}, DVec3d{-up * std::sin(a), up * std::cos(a), 0},
+                             DVec3d{0, 0, up});
+  return t;
+}
+
+// A curved wall's axis makes an arc recipe that runs as the axis does, its body left of it (offset type 3):
+// towards the centre where the arc turns counter-clockwise, away from it where it turns clockwise.
+TEST_F(RecipeGen, WallOnAnArcAxisRunsAsTheArcWithItsBodyLeftOfIt) {
+  Load({kWall});
+  const double pi = std::numbers::pi;
+  const DPoint3d centre{1000, 2000, 300};
+  const DVec3d up{0, 0, 2};
+  constexpr double kRadius = 5000, kThick = 200, kDepth = 3000;
+  // The annulus between the two radii over the angle, swept by the depth.
+  const auto band = [&](double inner, double outer, double angle) {
+    return (outer * outer - inner * inner) / 2 * angle * kDepth;
+  };
+  const struct Case {
+    const char* name;
+    Transform frame;
+    double from, to;  // of the frame
+    bool reversed;
+    double start, sweep;  // of the recipe
+    double volume;
+  } cases[] = {
+      {"a quarter counter-clockwise", Frame(centre, 0, 1), 0, pi / 2, false, 0, pi / 2,
+       band(kRadius - kThick, kRadius, pi / 2)},
+      {"a quarter clockwise (the wire run backwards)", Frame(centre, 0, 1), 0, pi / 2, true, pi / 2, -pi / 2,
+       band(kRadius, kRadius + kThick, pi / 2)},
+      {"a frame turned a sixth", Frame(centre, pi / 3, 1), 0.25, 1.25, false, pi / 3 + 0.25, 1,
+       band(kRadius - kThick, kRadius, 1)},
+      {"a frame seen from below", Frame(centre, 0, -1), 0, pi / 2, false, 0, -pi / 2,
+       band(kRadius, kRadius + kThick, pi / 2)},
+      {"a frame seen from below, run backwards", Frame(centre, 0, -1), 0, pi / 2, true, -pi / 2, pi / 2,
+       band(kRadius - kThick, kRadius, pi / 2)},
+      {"a full turn", Frame(centre, 0, 1), 0, 2 * pi, false, 0, 2 * pi, band(kRadius - kThick, kRadius, 2 * pi)},
+      {"a full turn clockwise", Frame(centre, 0, 1), 0, 2 * pi, true, 0, -2 * pi,
+       band(kRadius, kRadius + kThick, 2 * pi)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vnbreplist* axis = ArcWire(c.frame, kRadius, kRadius, c.from, c.to, c.reversed);
+    vnformrecipelist* l = nullptr;
+    ASSERT_EQ(hsaVNFormRecipeList_constructFromAxis(&l, hsaVNBrepList_getBrep(axis, 0), &up, kThick, kDepth),
+              HSA_SUCCESS);
+    Keep(l);
+    ASSERT_EQ(hsaVNFormRecipeList_getCount(l), 1);
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(l, 0);
+    DPoint3d at;
+    double radius = 0, sweep = 0, start = 0, thickness = 0, height = 0;
+    ASSERT_TRUE(hsaVNFormRecipe_isArcRecipe(r, &at, &radius, &sweep, &start));
+    ExpectPoint(centre, at, "centre");
+    EXPECT_NEAR(radius, kRadius, 1e-9);
+    EXPECT_NEAR(std::remainder(start - c.start, 2 * pi), 0, 1e-12);
+    EXPECT_NEAR(sweep, c.sweep, 1e-12);
+    EXPECT_EQ(hsaVNFormRecipe_getOffsetType(r), 3);
+    ASSERT_EQ(hsaVNFormRecipe_getThickness(r, &thickness), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNFormRecipe_getHeight(r, &height), HSA_SUCCESS);
+    EXPECT_EQ(thickness, kThick);
+    EXPECT_EQ(height, kDepth);
+    EXPECT_GE(hsaVNFormRecipe_getUniqueId(r), kSessionIds);
+    // Left of the arc as it runs: the body's inner and outer radii, and its volume (a ring's body
+    // takes the kernel seconds: its radii tell its side).
+    double left = 0, right = 0;
+    ASSERT_EQ(hsaVNFormRecipeArc_getLeftAndRightCylinder(r, &left, &right), HSA_SUCCESS);
+    EXPECT_NEAR(left, c.sweep > 0 ? kRadius - kThick : kRadius + kThick, 1e-9);
+    EXPECT_NEAR(right, kRadius, 1e-9);
+    if (std::fabs(c.sweep) < 2 * pi) {
+      EXPECT_NEAR(BodyVolume(r), c.volume, 1e-6 * c.volume);
+    }
+    // The recipe's axis is the wire it was made from, end for end.
+    vnbreplist* back = nullptr;
+    ASSERT_EQ(hsaVNFormRecipe_getAxis(r, &back), HSA_SUCCESS);
+    DPoint3d a0, a1, b0, b1;
+    ASSERT_EQ(hsaVNBrep_wireGetEndPoints(hsaVNBrepList_getBrep(axis, 0), &a0, &a1), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNBrep_wireGetEndPoints(hsaVNBrepList_getBrep(back, 0), &b0, &b1), HSA_SUCCESS);
+    ExpectPoint(a0, b0, "start");
+    ExpectPoint(a1, b1, "end");
+    hsaVNBrepList_free(&back);
+    hsaVNBrepList_free(&axis);
+  }
+
+  // Bent wires that are no flat circular arc, and an arc the direction does not rise out of.
+  const DPoint3d bent[] = {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}};
+  vnbreplist* polyline = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromLineStringList(&polyline, bent, 3), HSA_SUCCESS);
+  Transform standing;
+  standing.InitFromOriginAndVectors(centre, DVec3d{1, 0, 0}, DVec3d{0, 0, 1}, DVec3d{0, -1, 0});
+  const DVec3d along{1, 0, 0};
+  const struct Bad {
+    const char* name;
+    vnbreplist* axis;
+    const DVec3d* direction;
+  } bad[] = {
+      {"a bent polyline", polyline, &up},
+      {"an elliptic arc", ArcWire(Frame(centre, 0, 1), kRadius, kRadius / 2, 0, pi / 2), &up},
+      {"an arc standing up", ArcWire(standing, kRadius, kRadius, 0, pi / 2), &up},
+      {"a direction in the arc's plane", ArcWire(Frame(centre, 0, 1), kRadius, kRadius, 0, pi / 2), &along},
+  };
+  for (const Bad& c : bad) {
+    vnformrecipelist* none = nullptr;
+    EXPECT_EQ(
+        hsaVNFormRecipeList_constructFromAxis(&none, hsaVNBrepList_getBrep(c.axis, 0), c.direction, kThick, kDepth),
+        HSA_ERROR)
+        << c.name;
+    EXPECT_EQ(none, nullptr) << c.name;
+  }
+  for (const Bad& c : bad) {
+    vnbreplist* l = c.axis;
+    hsaVNBrepList_free(&l);
+  }
+}
+
 // A 4000 x 3000 rectangle with a 1000 x 1000 hole in XY, as a sheet or as two closed wires.
 vnbreplist* Profile(bool asWires) {
   const DPoint3d outer[] = {{0, 0, 0}, {4000, 0, 0}, {4000, 3000, 0}, {0, 3000, 0}, {0, 0, 0}};

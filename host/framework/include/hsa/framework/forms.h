@@ -119,6 +119,10 @@ HSA_HOST_API StatusInt hsaVNFormRecipeLinear_getLeftAndRightPlane(const vnformre
 // Radii of the inner and outer side cylinders.
 HSA_HOST_API StatusInt hsaVNFormRecipeArc_getLeftAndRightCylinder(const vnformrecipe* r, double* leftRadius,
                                                                   double* rightRadius);
+// The base of an arc recipe: centre, radius (positive), start angle and sweep (not 0, at most a
+// full turn either way; counter-clockwise seen from above positive).
+HSA_HOST_API StatusInt hsaVNFormRecipeArc_setBase(vnformrecipe* r, const DPoint3d* centre, double radius, double start,
+                                                  double sweep);
 // Turns an arc recipe into a line-string recipe through the points.
 HSA_HOST_API StatusInt hsaVNFormRecipeArc_setLineString(vnformrecipe* r, const DPoint3d* points, int n);
 

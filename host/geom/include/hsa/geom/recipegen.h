@@ -30,7 +30,9 @@ HSA_HOST_API StatusInt hsaVNFormRecipeSlab_getPolyList(const vnformrecipe* r, vn
 HSA_HOST_API StatusInt hsaVNFormRecipe_getRoofPolies(const vnformrecipe* r, int, vnpolylist** out);
 
 // Import. A linear recipe on an axis wire (base = its end points, offset type 3), swept by
-// `depth` along `direction` with the given thickness.
+// `depth` along `direction` with the given thickness; on an exact circular arc lying across z, an
+// arc recipe of its centre, radius, start and sweep as the wire runs (a full turn a ring), whose
+// direction must rise out of the arc's plane. Any other bent wire is refused.
 HSA_HOST_API StatusInt hsaVNFormRecipeList_constructFromAxis(vnformrecipelist** out, const vnbrep* axis,
                                                              const DVec3d* direction, double thickness, double depth);
 // One extrusion recipe per planar profile face (holes kept) of the sheets, extruded by
