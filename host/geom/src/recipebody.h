@@ -50,6 +50,7 @@ struct ArcBase {
   std::vector<occt::PieceLoop> loops;
   double outer = 0;  // the larger radius
   double tol = 0;    // point tolerance of the swept body
+  double chord = 0;  // chord height of its arcs' strokes and facets, the recipe's arc's
 };
 // False without such a base, or for a sweep that is 0 or beyond a full turn.
 bool ArcBaseOf(const Json& base, double lo, double hi, const DVec3d& sweep, ArcBase& out);

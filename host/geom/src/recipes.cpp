@@ -174,21 +174,27 @@ bool ArcBaseOf(const ojson& base, double lo, double hi, const DVec3d& sweep, Arc
   auto at = [&](double rad, double a) { return DPoint3d{c.x + rad * std::cos(a), c.y + rad * std::sin(a), c.z}; };
   out = ArcBase{};
   out.outer = std::max(r1, r2);
-  // The body's range: the arcs' ends, the outer arc where it turns along an axis, all swept.
-  DRange3d range = DRange3d::Empty();
-  for (double rad : {r1, r2}) range.Extend(at(rad, a0)), range.Extend(at(rad, a0 + s));
+  // The range of arcs of these radii: their ends, the largest where it turns along an axis, swept.
   const double from = std::min(a0, a0 + s);
-  for (int q = 0; q < 4; ++q) {
-    const double turn = std::remainder(q * std::numbers::pi / 2 - from, 2 * std::numbers::pi);
-    if (full || (turn >= 0 ? turn : turn + 2 * std::numbers::pi) <= std::fabs(s))
-      range.Extend(at(out.outer, q * std::numbers::pi / 2));
-  }
-  range.Extend(Add(range.low, sweep)), range.Extend(Add(range.high, sweep));
-  out.tol = Tolerance(range);
-  const int n = ArcChords(out.outer, s, out.tol);
-  if (n == 0) return false;
+  const auto arcsRange = [&](std::initializer_list<double> radii) {
+    DRange3d range = DRange3d::Empty();
+    for (double rad : radii) range.Extend(at(rad, a0)), range.Extend(at(rad, a0 + s));
+    for (int q = 0; q < 4; ++q) {
+      const double turn = std::remainder(q * std::numbers::pi / 2 - from, 2 * std::numbers::pi);
+      if (full || (turn >= 0 ? turn : turn + 2 * std::numbers::pi) <= std::fabs(s))
+        range.Extend(at(std::max(radii), q * std::numbers::pi / 2));
+    }
+    range.Extend(Add(range.low, sweep)), range.Extend(Add(range.high, sweep));
+    return range;
+  };
+  out.tol = Tolerance(arcsRange({r1, r2}));
+  // Chords as high as the point tolerance of the recipe's own arc swept, not of this body: the leaves
+  // of one wall, each offset from that arc, stroke and facet a circle where two of them meet alike,
+  // vertex for vertex.
+  out.chord = std::max(Tolerance(arcsRange({r})), BoundedChordHeight(r));
   auto stroke = [&](double rad, bool forward) {
     Loop l;
+    const int n = ArcChords(rad, s, out.chord);
     for (int i = 0; i <= n; ++i) l.push_back(at(rad, a0 + s * (forward ? i : n - i) / n));
     return l;
   };
@@ -600,7 +606,7 @@ Body ComputeArc(const ArcBase& arc, const DVec3d& sweep, const std::vector<occt:
     return body;
   std::vector<occt::ExactShape> lumps;
   if (occt::ExactLumps(*shape, lumps) != 0) return body;  // nothing left
-  const double deflection = std::max(arc.tol, BoundedChordHeight(arc.outer));
+  const double deflection = arc.chord;
   for (auto& lump : lumps) {
     occt::Facets facets;
     if (occt::ExactType(*lump) != 1 || occt::TessellateRuled(*lump, deflection, kMaxArcStep, facets) != 0) return body;

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <array>
+#include <set>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -628,6 +630,50 @@ TEST_F(RecipeGen, WallOnAnArcAxisRunsAsTheArcWithItsBodyLeftOfIt) {
     vnbreplist* l = c.axis;
     hsaVNBrepList_free(&l);
   }
+}
+
+// The layers of one curved wall, each an arc recipe offset from the wall's arc, stroke the circle where
+// two of them meet alike, vertex for vertex, in their bases and their bodies: their bases unite into
+// the one band (where strokes of their own left slivers between them, holes of the union), and their
+// bodies share the faces between them (where a cut across both failed).
+TEST_F(RecipeGen, LayersOfOneArcWallMeetVertexForVertex) {
+  const std::string arc = R"({"kind": "arc", "base": {"centre": [1000, 2000, 0], "radius": 5000, "start": 0.17,
+    "sweep": 1.5707963267948966}, "height": 3000, "offsetType": 3, )";
+  Load({arc + R"("thickness": 100})", arc + R"("thickness": 200, "baseOffset": 100})"});
+  vnbreplist *outer = nullptr, *inner = nullptr, *both = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_generateBaseBrep(Recipe(1), &outer), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipe_generateBaseBrep(Recipe(2), &inner), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNBrepList_sheetBoolean(&both, outer, inner, 0), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNBrepList_getFaceCount(both), 1);
+  vnpolylist* united = nullptr;
+  ASSERT_EQ(hsaVNBrepList_getPolyList(both, &united, 0), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNPoly_getHoleCount(hsaVNPolyList_getPoly(united, 0)), 0);
+  // The band from 4700 to 5000, its arcs stroked within the point tolerance.
+  EXPECT_NEAR(hsaVNPolyList_getArea(united), (5000.0 * 5000 - 4700.0 * 4700) / 2 * std::numbers::pi / 2, 10.0);
+  hsaVNPolyList_free(&united);
+  for (auto* l : {outer, inner, both}) hsaVNBrepList_free(&l);
+
+  // The vertices of each body on the circle between them.
+  const auto onCircle = [&](uint32_t pos) {
+    std::set<std::array<long long, 3>> out;
+    vnbreplist* body = nullptr;
+    EXPECT_EQ(hsaVNFormRecipe_getBrepList(Recipe(pos), &body), HSA_SUCCESS);
+    vnpolylist* faces = nullptr;
+    EXPECT_EQ(hsaVNBrepList_getPolyList(body, &faces, 0), HSA_SUCCESS);
+    for (int i = 0; vnpoly* face = hsaVNPolyList_getPoly(faces, i); ++i) {
+      std::vector<DPoint3d> points(static_cast<size_t>(hsaVNPoly_getPoints(face, nullptr, 0)));
+      hsaVNPoly_getPoints(face, points.data(), static_cast<int>(points.size()));
+      for (const DPoint3d& p : points)
+        if (std::fabs(std::hypot(p.x - 1000, p.y - 2000) - 4900) < 1e-6)
+          out.insert({std::llround(p.x * 1e6), std::llround(p.y * 1e6), std::llround(p.z * 1e6)});
+    }
+    hsaVNPolyList_free(&faces);
+    hsaVNBrepList_free(&body);
+    return out;
+  };
+  const auto first = onCircle(1), second = onCircle(2);
+  EXPECT_GT(first.size(), 100u);
+  EXPECT_EQ(first, second);
 }
 
 // A 4000 x 3000 rectangle with a 1000 x 1000 hole in XY, as a sheet or as two closed wires.
