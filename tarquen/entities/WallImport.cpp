@@ -296,7 +296,8 @@ VNTarquenResult IfcWallStandardCase::GetFormRecipes(vnformrecipelist** out, doub
   if (const VNTarquenResult result = GetBodyFormRecipe(out, lengthScale, angleScale); result != VNTarquen_SUCCESS)
     return result;
   // A body kept by its outline came with its layers already.
-  if (!hsaVNFormRecipe_isLinearRecipe(hsaVNFormRecipeList_getFormRecipe(*out, 0))) return VNTarquen_SUCCESS;
+  const vnformrecipe* made = hsaVNFormRecipeList_getFormRecipe(*out, 0);
+  if (!hsaVNFormRecipe_isLinearRecipe(made) && !hsaVNFormRecipe_isArcRecipe(made)) return VNTarquen_SUCCESS;
   const IfcMaterialSelect select = GetMaterial();
   if (!select) return VNTarquen_SUCCESS;
   const std::wstring className = ClassName(this);
@@ -340,9 +341,19 @@ VNTarquenResult IfcWallStandardCase::GetBodyFormRecipe(vnformrecipelist** out, d
   };
   if (const VNTarquenResult result = fromAxis(); result != VNTarquen_SUCCESS) return result;
   vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
-  if (const VNTarquenResult result = ApplyConnectionPlanes(recipes, lengthScale, angleScale);
-      result != VNTarquen_SUCCESS)
+  if (hsaVNFormRecipe_isArcRecipe(recipe)) {
+    // A curved wall's ends are its body's, which the lines of its connections (read for straight
+    // walls) do not give: it runs along its arc as far as its body does, or keeps its outline.
+    bool outline = false;
+    if (const VNTarquenResult result =
+            FitArcToBody(recipe, thickness, FootprintTolerance(), lengthScale, angleScale, &outline);
+        result != VNTarquen_SUCCESS)
+      return result;
+    if (outline) return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);
+  } else if (const VNTarquenResult result = ApplyConnectionPlanes(recipes, lengthScale, angleScale);
+             result != VNTarquen_SUCCESS) {
     return result;
+  }
   wallimport::WallFootprints footprints;
   const wallimport::WallBodyRoad road = FootprintsOf(this, recipe, thickness, lengthScale, angleScale, &footprints)
                                             ? wallimport::RoadOfWallBody(footprints, FootprintTolerance())

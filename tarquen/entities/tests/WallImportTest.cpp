@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,11 @@
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
 #include "entities/MaterialSelects.h"
+#include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcAxis2Placement2D.h"
 #include "ifc2x3/IfcBuildingElementPart.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCircle.h"
 #include "ifc2x3/IfcConnectionCurveGeometry.h"
 #include "ifc2x3/IfcCurveOrEdgeCurve.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
@@ -39,6 +44,8 @@
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelConnectsPathElements.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcTrimmedCurve.h"
+#include "ifc2x3/IfcTrimmingSelect.h"
 #include "ifc2x3/IfcWallStandardCase.h"
 #include "testing/FormDesign.h"
 #include "testing/Instances.h"
@@ -158,10 +165,68 @@ class WallImport : public ModelFixture {
     select._IfcMaterialLayerSetUsage(usage);
     ASSERT_EQ(wall->SetMaterial(select), 0);
   }
+  // A standard wall on an arc axis about (0, 0) of that radius (UOR) from angle `from` to `to`
+  // (degrees), counter-clockwise or, reversed, clockwise: an IfcTrimmedCurve of an IfcCircle trimmed by
+  // parameters in the angle unit (degrees or radians) or by points. Its body is the outline (UOR, the
+  // wall's frame) swept up by the height; placed by the transform.
+  IfcWallStandardCase* Curved(double radius, double from, double to, bool clockwise, bool byPoints, bool degrees,
+                              const std::vector<DPoint3d>& outline, double height, const Transform& placement) {
+    constexpr double kDegree = std::numbers::pi / 180.0;
+    const auto point = [&](double x, double y) {
+      auto* p = IfcCartesianPoint::Create(Design());
+      const DPoint3d at{x / kScale, y / kScale, 0};
+      p->SetCoordinates(&at, 2);
+      return p;
+    };
+    auto* centre = IfcAxis2Placement2D::Create(Design());
+    centre->Location(point(0, 0));
+    IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
+    position._IfcAxis2Placement2D(centre);
+    auto* circle = IfcCircle::Create(Design());
+    circle->Position(position);
+    circle->Radius(radius / kScale);
+    auto* arc = IfcTrimmedCurve::Create(Design());
+    arc->BasisCurve(circle);
+    const double first = clockwise ? to : from, last = clockwise ? from : to;
+    for (auto [trims, angle] : {std::pair{arc->init_Trim1(), first}, std::pair{arc->init_Trim2(), last}}) {
+      IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+      if (byPoints)
+        trim._IfcCartesianPoint(point(radius * std::cos(angle * kDegree), radius * std::sin(angle * kDegree)));
+      else
+        trim._IfcParameterValue(degrees ? angle : angle * kDegree);
+      trims.push_back(trim);
+    }
+    arc->SenseAgreement(clockwise ? ROSE_FALSE : ROSE_TRUE);
+    arc->MasterRepresentation(byPoints ? IfcTrimmingPreference_CARTESIAN : IfcTrimmingPreference_PARAMETER);
+    auto* axis = IfcShapeRepresentation::Create(Design());
+    axis->RepresentationIdentifier("Axis");
+    axis->RepresentationType("Curve2D");
+    axis->init_Items().push_back(arc);
+    vnpolylist* polygons = nullptr;
+    EXPECT_EQ(hsaVNPolyList_construct(&polygons, outline.data(), static_cast<int>(outline.size())), 0);
+    Owned<hsaVNBrepList_free> profile;
+    EXPECT_EQ(hsaVNBrepList_constructFromPolyList(profile.Out(), &polygons), 0);
+    hsaVNPolyList_free(&polygons);
+    SweepDescriptor sweep;
+    const DVec3d up{0, 0, height};
+    sweep.InitFromVector(&up);
+    auto* body = IfcShapeRepresentation::Create(Design());
+    body->RepresentationIdentifier("Body");
+    body->RepresentationType("SweptSolid");
+    body->init_Items().push_back(sweep.CreateSweptSolid(profile));
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations().push_back(axis);
+    shape->Representations().push_back(body);
+    auto* wall = IfcWallStandardCase::Create(Design());
+    wall->InitGlobalIdAndOwner();
+    wall->Representation(shape);
+    EXPECT_EQ(VNTarquenModel::SetObjectPlacement(m_model, wall, &placement, nullptr), 0);
+    return wall;
+  }
   // The wall's recipes, held until the test ends.
-  vnformrecipelist* Read(IfcWall* wall, VNTarquenResult expected = VNTarquen_SUCCESS) {
+  vnformrecipelist* Read(IfcWall* wall, VNTarquenResult expected = VNTarquen_SUCCESS, double angleScale = 1.0) {
     m_read.push_back(std::make_unique<RecipeList>());
-    EXPECT_EQ(wall->GetFormRecipes(m_read.back()->Out(), kScale, 1.0), expected);
+    EXPECT_EQ(wall->GetFormRecipes(m_read.back()->Out(), kScale, angleScale), expected);
     return *m_read.back();
   }
   std::vector<std::unique_ptr<RecipeList>> m_read;
@@ -360,6 +425,138 @@ TEST_F(WallImport, OpeningsOfAWallWhoseBodyCannotBeBuiltAreNamed) {
       EXPECT_EQ(problems, std::vector<std::string>{"11: The openings of #" + std::to_string(wall->EntityId()) +
                                                    " IfcWallStandardCase cannot be swept through its layers, whose "
                                                    "body cannot be built: they are left where the file has them"});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Curved walls.
+
+// The band between two circles about (0, 0) from angle `from` to `to` (degrees), its arcs stroked
+// as a file's polyline of them is: a closed outline in plan (UOR), each end made of the points given
+// across it (two for a radial end).
+std::vector<DPoint3d> Band(double inner, double outer, double from, double to,
+                           const std::vector<DPoint2d>& startEnd = {}, const std::vector<DPoint2d>& lastEnd = {}) {
+  constexpr double kDegree = std::numbers::pi / 180.0;
+  constexpr int kChords = 64;  // a chord within 0.1 mm of a 5 m circle over a quarter turn
+  std::vector<DPoint3d> out;
+  for (int i = 0; i <= kChords; ++i) {
+    const double a = (from + (to - from) * i / kChords) * kDegree;
+    out.push_back({outer * std::cos(a), outer * std::sin(a), 0});
+  }
+  for (const DPoint2d& p : lastEnd) out.push_back({p.x, p.y, 0});
+  for (int i = kChords; i >= 0; --i) {
+    const double a = (from + (to - from) * i / kChords) * kDegree;
+    out.push_back({inner * std::cos(a), inner * std::sin(a), 0});
+  }
+  for (const DPoint2d& p : startEnd) out.push_back({p.x, p.y, 0});
+  return out;
+}
+
+// A standard wall on an arc axis, trimmed by parameters (in radians or degrees) or by points, in
+// either sense, comes in as host arc walls, one per layer of its usage, each a band of the layer
+// between two circles about the axis' centre as far along the arc as its body reaches, left of the
+// axis as it runs (towards the centre where it turns counter-clockwise); a body that is no band of its
+// layers (off them, or an end mitred) keeps its outline alone, as a straight wall's does.
+TEST_F(WallImport, ACurvedWallComesInAsArcLayersAsFarAsItsBodyReaches) {
+  constexpr double kDegree = std::numbers::pi / 180.0;
+  constexpr double kRadius = 50000;  // 5 m
+  struct Axis {
+    bool clockwise, byPoints, degrees;
+    double turn;  // the placement's, degrees
+  };
+  struct Usage {
+    IfcDirectionSenseEnum sense;
+    double offset;  // metres, from the axis
+  };
+  constexpr auto kPositive = IfcDirectionSenseEnum_POSITIVE, kNegative = IfcDirectionSenseEnum_NEGATIVE;
+  const struct Case {
+    const char* what;
+    Axis axis;
+    Usage usage;
+    std::vector<DPoint3d> outline;  // the body's
+    double start, sweep;            // of the recipes, degrees; sweep 0: the outline is kept
+    double faces[2][2];             // each layer's faces' radii (UOR), left and right of the arc
+  } cases[] = {
+      {"counter-clockwise, by parameters in radians",
+       {false, false, false, 0},
+       {kPositive, 0.0},
+       Band(47000, 50000, 10, 100),
+       10,
+       90,
+       {{49000, 50000}, {47000, 49000}}},
+      {"clockwise, by points",
+       {true, true, false, 0},
+       {kPositive, 0.0},
+       Band(50000, 53000, 10, 100),
+       100,
+       -90,
+       {{51000, 50000}, {53000, 51000}}},
+      {"counter-clockwise, by parameters in degrees, turned",
+       {false, false, true, 30},
+       {kPositive, 0.0},
+       Band(47000, 50000, 10, 100),
+       40,
+       90,
+       {{49000, 50000}, {47000, 49000}}},
+      {"clockwise, by parameters in degrees, across the axis",
+       {true, false, true, 0},
+       {kNegative, 0.15},
+       Band(48500, 51500, 10, 100),
+       100,
+       -90,
+       {{51500, 50500}, {50500, 48500}}},
+      {"short of the axis at its start, beyond it at its end",
+       {false, false, false, 0},
+       {kPositive, 0.0},
+       Band(47000, 50000, 20, 110),
+       20,
+       90,
+       {{49000, 50000}, {47000, 49000}}},
+      {"off its layers", {false, false, false, 0}, {kPositive, 0.0}, Band(46500, 49500, 10, 100), 0, 0, {}},
+      {"mitred at its end",
+       {false, true, false, 0},
+       {kPositive, 0.0},
+       Band(47000, 50000, 10, 95, {}, {{50000 * std::cos(100 * kDegree), 50000 * std::sin(100 * kDegree)}}),
+       0,
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Transform placement = Translation(1000, 2000, 500);
+    placement.form3d[0][0] = placement.form3d[1][1] = std::cos(c.axis.turn * kDegree);
+    placement.form3d[1][0] = std::sin(c.axis.turn * kDegree);
+    placement.form3d[0][1] = -placement.form3d[1][0];
+    IfcWallStandardCase* wall =
+        Curved(kRadius, 10, 100, c.axis.clockwise, c.axis.byPoints, c.axis.degrees, c.outline, 3000, placement);
+    Layers(wall, {{"Brick", 0.1}, {"Block", 0.2}}, c.usage.sense, c.usage.offset);
+    vnformrecipelist* recipes = Read(wall, VNTarquen_SUCCESS, c.axis.degrees ? kDegree : 1.0);
+    if (c.sweep == 0) {
+      ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
+      EXPECT_FALSE(hsaVNFormRecipe_isArcRecipe(hsaVNFormRecipeList_getFormRecipe(recipes, 0)));
+      continue;
+    }
+    ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 2);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      vnformrecipe* layer = hsaVNFormRecipeList_getFormRecipe(recipes, i);
+      DPoint3d centre;
+      double radius = 0, sweep = 0, start = 0, left = 0, right = 0;
+      ASSERT_TRUE(hsaVNFormRecipe_isArcRecipe(layer, &centre, &radius, &sweep, &start));
+      EXPECT_NEAR(centre.x, 1000, 1e-6);
+      EXPECT_NEAR(centre.y, 2000, 1e-6);
+      EXPECT_NEAR(centre.z, 500, 1e-6);
+      EXPECT_NEAR(radius, kRadius, 1e-6);
+      EXPECT_NEAR(std::remainder(start - c.start * kDegree, 2 * std::numbers::pi), 0, 1e-9);
+      EXPECT_NEAR(sweep, c.sweep * kDegree, 1e-9);
+      EXPECT_NEAR(Thickness(layer), i == 0 ? 1000 : 2000, 1e-6);
+      ASSERT_EQ(hsaVNFormRecipeArc_getLeftAndRightCylinder(layer, &left, &right), 0);
+      EXPECT_NEAR(left, c.faces[i][0], 1e-6);
+      EXPECT_NEAR(right, c.faces[i][1], 1e-6);
+      wchar_t part[64] = {};
+      hsaVNFormRecipe_getPartName(layer, part, 64);
+      EXPECT_STREQ(part, i == 0 ? L"Brick" : L"Block");
+    }
   }
 }
 
