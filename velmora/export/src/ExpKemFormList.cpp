@@ -172,19 +172,22 @@ void CExpKemFormList::GetMaterialNames(CMaterialNameList& list) {
   list.direction = kAxis2;
   list.sense = 0;
   DPoint3d first{}, last{};
-  if (m_members.size() >= 2 && hsaVNFormRecipe_getRangeCenter(m_members.front()->GetRecipe(), &first) == HSA_SUCCESS &&
+  const vnformrecipe* reference = m_members.front()->GetRecipe();
+  // The members run across their axis in order (SortMembers): the ranges of an arc's layers, each
+  // bending round its centre, tell nothing of their order.
+  const bool arc = hsaVNFormRecipe_isArcRecipe(reference);
+  if (!arc && m_members.size() >= 2 && hsaVNFormRecipe_getRangeCenter(reference, &first) == HSA_SUCCESS &&
       hsaVNFormRecipe_getRangeCenter(m_members.back()->GetRecipe(), &last) == HSA_SUCCESS && first.y > last.y)
     list.sense = 1;
-  const vnformrecipe* reference = m_members.front()->GetRecipe();
   if (double thickness = firstThickness;
       firstRead || hsaVNFormRecipe_getThickness(reference, &thickness) == HSA_SUCCESS) {
     const int offsetType = hsaVNFormRecipe_getOffsetType(reference);
     const double offset = offsetType == 1 ? -thickness : offsetType == 2 ? -thickness / 2 : 0.0;
     list.offset = offset * scale;
   }
-  // A straight wall's layers start where the first one lies across its base line, base offset
+  // A straight or curved wall's layers start where the first one lies across its axis, base offset
   // included (the offset type alone puts a shifted layer set beside its body).
-  if (double low = 0, high = 0; IsWallList() && list.sense == 0 && hsaVNFormRecipe_isLinearRecipe(reference) &&
+  if (double low = 0, high = 0; IsWallList() && list.sense == 0 && (arc || hsaVNFormRecipe_isLinearRecipe(reference)) &&
                                 m_members.front()->GetLayerOffsets(low, high))
     list.offset = low * scale;
 }

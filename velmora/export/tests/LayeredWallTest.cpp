@@ -20,6 +20,7 @@
 #include <ifc4/IfcBuildingStorey.h>
 #include <ifc4/IfcCartesianPointList3D.h>
 #include <ifc4/IfcExtrudedAreaSolid.h>
+#include <ifc4/IfcMaterial.h>
 #include <ifc4/IfcMaterialLayer.h>
 #include <ifc4/IfcMaterialLayerSet.h>
 #include <ifc4/IfcMaterialLayerSetUsage.h>
@@ -281,27 +282,25 @@ TEST_F(LayeredWall, LayerSetOffsetFromTheBaseLine) {
   EXPECT_NEAR(offsets[2], 0, 1e-6);
 }
 
-// The layers stack from the first along the wall's local y. Drawn back
-// along x the wall turns its frame with it; curved counter-clockwise its y
-// points to the centre and the layers, inner first, stack against it.
+// The layers stack from the axis across it, left of it positive, the first layer the one at the axis:
+// drawn back along x the wall turns its frame with it; curved either way its y is the left of the arc
+// as it runs (towards the centre where it turns counter-clockwise), where the layers lie. (Curved
+// counter-clockwise, they were written inner first towards the outside, off the wall's body.)
 TEST_F(LayeredWall, LayerSetSenseAlongTheWallsLocalY) {
-  const struct {
-    uint64_t id;
-    ifc4::IfcDirectionSenseEnum sense;
-  } cases[] = {{201, ifc4::IfcDirectionSenseEnum_POSITIVE},
-               {213, ifc4::IfcDirectionSenseEnum_POSITIVE},
-               {214, ifc4::IfcDirectionSenseEnum_NEGATIVE},
-               {215, ifc4::IfcDirectionSenseEnum_POSITIVE}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    Export({c.id});
+  for (const uint64_t id : {201, 213, 214, 215}) {
+    SCOPED_TRACE(id);
+    Export({id});
     ASSERT_TRUE(Save());
     hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
     const auto usages = etest::All<ifc4::IfcMaterialLayerSetUsage>(Design());
     ASSERT_EQ(usages.size(), 1u);
-    EXPECT_EQ(usages[0]->DirectionSense(), c.sense);
+    EXPECT_EQ(usages[0]->DirectionSense(), ifc4::IfcDirectionSenseEnum_POSITIVE);
+    EXPECT_NEAR(usages[0]->OffsetFromReferenceLine(), 0, 1e-9);
     ASSERT_NE(usages[0]->ForLayerSet(), nullptr);
-    EXPECT_EQ(usages[0]->ForLayerSet()->MaterialLayers().size(), 3u);
+    const auto layers = usages[0]->ForLayerSet()->MaterialLayers();
+    ASSERT_EQ(layers.size(), 3u);
+    ASSERT_NE(layers[0]->Material(), nullptr);
+    EXPECT_STREQ(layers[0]->Material()->Name(), "Inner");
     BeginNewExport();
   }
 }
