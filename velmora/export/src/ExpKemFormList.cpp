@@ -481,9 +481,11 @@ CExpKemCompoundForm::~CExpKemCompoundForm() {
 }
 
 vnbreplist* CExpKemCompoundForm::GetGrossBreps(bool withFeatures, bool withOpenings) {
-  vncompoundform* first = m_compoundForms ? hsaVNCompoundFormList_getCompoundForm(m_compoundForms, 0) : nullptr;
+  // The members' leaves, as another list's members' recipes: without the openings the members write
+  // as objects of their own (the compound form's own copy keeps them, cut into every leaf).
+  vnformrecipelist* leaves = m_leaves.empty() ? nullptr : m_leaves.front();
   vnbreplist* breps = nullptr;
-  if (!first || hsaVNCompoundForm_getBrepList(first, &breps, withFeatures, false, withOpenings) != HSA_SUCCESS)
+  if (!leaves || hsaVNFormRecipeList_getBrepList(leaves, &breps, withFeatures, false, withOpenings) != HSA_SUCCESS)
     hsaVNBrepList_free(&breps);
   return breps;
 }
