@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,13 +45,27 @@ inline std::map<std::string, int> OpeningsByHost(const std::string& text) {
   return openings;
 }
 
+// Each instance's text by its name ("#n" -> "IFCX(...)") of a written file, read line by line: a regular
+// expression over the whole file recurses once a character and overflows the stack on an instance of
+// thousands (a polyline of an arc's chords).
+inline std::map<std::string, std::string> InstanceLines(const std::string& text) {
+  std::map<std::string, std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    const size_t equals = line.find('=');
+    if (line.size() > 1 && line[0] == '#' && equals != std::string_view::npos && line.back() == ';')
+      lines[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1, line.size() - equals - 2));
+    at = end + 1;
+  }
+  return lines;
+}
+
 // Each product's openings as a written file types them, by the product's GlobalId: "Opening" or
 // "Recess" (the IFC2x3 ObjectType, IFC4's PredefinedType), with " filled" where a product fills it.
 inline std::map<std::string, std::multiset<std::string>> OpeningKindsByHost(const std::string& text) {
-  std::map<std::string, std::string> lines;  // "#n" -> the instance's text
-  const std::regex instance(R"((#\d+)=([^;]*);)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), instance); it != std::sregex_iterator(); ++it)
-    lines[(*it)[1]] = (*it)[2];
+  std::map<std::string, std::string> lines = InstanceLines(text);  // "#n" -> the instance's text
   const auto globalId = [&](const std::string& ref) {
     const std::string& line = lines[ref];
     const size_t quote = line.find('\'');
@@ -101,10 +116,7 @@ struct WrittenWall {
   std::string cls, material;
 };
 inline WrittenWall WrittenAs(const std::string& text, const std::string& globalId) {
-  std::map<std::string, std::string> lines;  // "#n" -> the instance's text
-  const std::regex instance(R"((#\d+)=([^;]*);)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), instance); it != std::sregex_iterator(); ++it)
-    lines[(*it)[1]] = (*it)[2];
+  std::map<std::string, std::string> lines = InstanceLines(text);  // "#n" -> the instance's text
   WrittenWall out{"", "none"};
   // Millimetres a length of the file: its length unit is a metre of no prefix or a millimetre.
   const double millimetres =

@@ -208,8 +208,11 @@ ProductMeshes ReadProductMeshes(const std::string& path, const std::vector<MeshP
     for (const auto& g : p.value("geometries", nlohmann::json::array())) {
       PlacedGeometry placed;
       placed.vertices = g.value("vertices", 0);
+      // A geometry without vertices (web-ifc gives one for a curve it does not mesh) has no box: its
+      // bounds are infinite, which JSON writes as null.
       const nlohmann::json box = g.value("box", nlohmann::json::array());
-      for (size_t i = 0; i < 6 && i < box.size(); ++i) placed.box[i] = box[i].get<double>();
+      for (size_t i = 0; i < 6 && i < box.size(); ++i)
+        if (box[i].is_number()) placed.box[i] = box[i].get<double>();
       mesh.geometries.push_back(placed);
     }
     for (const auto& v : p.value("vertices", nlohmann::json::array()))
