@@ -5,6 +5,7 @@
 //   bench_orlund_generate holes COUNT FILE [POINTS]   a slab with one opening and COUNT round holes,
 //     each a polyline of POINTS points (1500 unless given)
 //   bench_orlund_generate clipped DEPTH FILE 100 walls and 100 spaces clipped by DEPTH half-spaces
+//   bench_orlund_generate arcs COUNT FILE    COUNT curved walls of two layers, each with a door and a window
 // Time the import of the file with bench_orlund_import_export FILE.
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,9 @@ int main(int argc, char** argv) {
   const int points = holes && argc == 5 ? std::atoi(argv[4]) : 1500;
   if (count < 1 || points < 3 ||
       (std::strcmp(argv[1], "chain") != 0 && std::strcmp(argv[1], "walls") != 0 && std::strcmp(argv[1], "frame") != 0 &&
-       std::strcmp(argv[1], "clipped") != 0 && !holes)) {
+       std::strcmp(argv[1], "clipped") != 0 && std::strcmp(argv[1], "arcs") != 0 && !holes)) {
     std::fprintf(stderr,
-                 "usage: bench_orlund_generate chain|walls|frame|clipped COUNT FILE\n"
+                 "usage: bench_orlund_generate chain|walls|frame|clipped|arcs COUNT FILE\n"
                  "       bench_orlund_generate holes COUNT FILE [POINTS]\n");
     return 2;
   }
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     generate_ifc::HolesSlab(w, count, points);
   else if (std::strcmp(argv[1], "clipped") == 0)
     generate_ifc::Clipped(w, count);
+  else if (std::strcmp(argv[1], "arcs") == 0)
+    generate_ifc::Arcs(w, count);
   else
     generate_ifc::SteelFrame(w, count);
   generate_ifc::WriteFooter(out);

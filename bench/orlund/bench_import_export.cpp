@@ -1,7 +1,8 @@
 // The import road end to end, measured pair by pair against another reader: per round, web-ifc
 // opening and meshing the file (the peers' ifc-peek.js under node), the host program importing it
-// into an empty design, then exporting that design to IFC2x3 CV and to IFC4 RV; each a whole
-// process, its processor time (user and system: web-ifc meshes on more than one thread) and peak.
+// into an empty design, then exporting that design to IFC2x3 CV, to IFC4 RV and to the IFC4 Design
+// Transfer View; each a whole process, its processor time (user and system: web-ifc meshes on more
+// than one thread) and peak.
 // Ratios are taken within each round and their medians printed, so a busy machine slows both
 // sides of a pair alike. The storey work files of the import are summed against the file.
 //   bench_orlund_import_export [--runs N] [file [factor ...]]
@@ -31,9 +32,9 @@ struct Measure {
   long peakKb = 0;
 };
 
-// One round: the four runs on one file.
+// One round: the five runs on one file.
 struct Round {
-  Measure web, import, ifc2x3, ifc4;
+  Measure web, import, ifc2x3, ifc4, dtv;
   unsigned long long workBytes = 0;
 };
 
@@ -79,12 +80,14 @@ Round RunRound(const std::string& file, const fs::path& folder, bool web) {
                   "ifc export \"" + (folder / "back.ifc").string() + "\" M:IFC2x3_CV", "--quiet"});
   r.ifc4 = Run({HSAHOST_PROGRAM, design.string(), "--app", ORLUND_LIBRARY, "--cfg", prefs, "--keyin",
                 "ifc export \"" + (folder / "back4.ifc").string() + "\" M:IFC4_RV", "--quiet"});
+  r.dtv = Run({HSAHOST_PROGRAM, design.string(), "--app", ORLUND_LIBRARY, "--cfg", prefs, "--keyin",
+               "ifc export \"" + (folder / "back4dtv.ifc").string() + "\" M:IFC4_DTV", "--quiet"});
   return r;
 }
 
 // Medians of one file's rounds, processor seconds.
 struct Summary {
-  double web = 0, import = 0, ifc2x3 = 0, ifc4 = 0;
+  double web = 0, import = 0, ifc2x3 = 0, ifc4 = 0, dtv = 0;
 };
 
 }  // namespace
@@ -126,10 +129,11 @@ int main(int argc, char** argv) {
     const auto fileBytes = fs::file_size(file);
     std::printf("\n%s: %llu bytes\n", fs::path(file).filename().c_str(), static_cast<unsigned long long>(fileBytes));
     std::printf(
-        "  run  web-ifc cpu/peak     import cpu/peak      IFC2x3 cpu/peak      IFC4 cpu/peak        "
-        "work files\n");
-    std::vector<double> web_, import_, ifc2x3_, ifc4_, webPeak, importPeak, ifc2x3Peak, ifc4Peak;
-    std::vector<double> importRatio, ifc2x3Ratio, ifc4Ratio, ifc2x3ToImport, ifc4ToImport, peakRatio, work;
+        "  run  web-ifc cpu/peak     import cpu/peak      IFC2x3 cpu/peak      IFC4 RV cpu/peak     "
+        "IFC4 DTV cpu/peak    work files\n");
+    std::vector<double> web_, import_, ifc2x3_, ifc4_, dtv_, webPeak, importPeak, ifc2x3Peak, ifc4Peak, dtvPeak;
+    std::vector<double> importRatio, ifc2x3Ratio, ifc4Ratio, dtvRatio, ifc2x3ToImport, ifc4ToImport, dtvToImport;
+    std::vector<double> peakRatio, work;
     for (int run = 1; run <= runs; ++run) {
       const Round r = RunRound(file, folder / "run", web);
       auto show = [](const Measure& m) {
@@ -144,17 +148,21 @@ int main(int argc, char** argv) {
       show(r.import);
       show(r.ifc2x3);
       show(r.ifc4);
+      show(r.dtv);
       std::printf("  %6.2fx\n", static_cast<double>(r.workBytes) / static_cast<double>(fileBytes));
-      for (const Measure* m : {&r.import, &r.ifc2x3, &r.ifc4})
+      for (const Measure* m : {&r.import, &r.ifc2x3, &r.ifc4, &r.dtv})
         if (!m->ok) ++failures;
       import_.push_back(r.import.cpu);
       ifc2x3_.push_back(r.ifc2x3.cpu);
       ifc4_.push_back(r.ifc4.cpu);
+      dtv_.push_back(r.dtv.cpu);
       importPeak.push_back(r.import.peakKb / 1024.0);
       ifc2x3Peak.push_back(r.ifc2x3.peakKb / 1024.0);
       ifc4Peak.push_back(r.ifc4.peakKb / 1024.0);
+      dtvPeak.push_back(r.dtv.peakKb / 1024.0);
       ifc2x3ToImport.push_back(r.ifc2x3.cpu / r.import.cpu);
       ifc4ToImport.push_back(r.ifc4.cpu / r.import.cpu);
+      dtvToImport.push_back(r.dtv.cpu / r.import.cpu);
       work.push_back(static_cast<double>(r.workBytes) / static_cast<double>(fileBytes));
       if (web && r.web.ok) {
         web_.push_back(r.web.cpu);
@@ -162,23 +170,29 @@ int main(int argc, char** argv) {
         importRatio.push_back(r.import.cpu / r.web.cpu);
         ifc2x3Ratio.push_back(r.ifc2x3.cpu / r.web.cpu);
         ifc4Ratio.push_back(r.ifc4.cpu / r.web.cpu);
+        dtvRatio.push_back(r.dtv.cpu / r.web.cpu);
         peakRatio.push_back(static_cast<double>(r.import.peakKb) / static_cast<double>(r.web.peakKb));
       }
     }
-    const Summary s{Median(web_), Median(import_), Median(ifc2x3_), Median(ifc4_)};
+    const Summary s{Median(web_), Median(import_), Median(ifc2x3_), Median(ifc4_), Median(dtv_)};
     if (factor == factors.front()) first = s;
-    std::printf("  medians: import %.3f s (peak %.1f MB), IFC2x3 %.3f s (%.1f MB), IFC4 %.3f s (%.1f MB)", s.import,
-                Median(importPeak), s.ifc2x3, Median(ifc2x3Peak), s.ifc4, Median(ifc4Peak));
+    std::printf(
+        "  medians: import %.3f s (peak %.1f MB), IFC2x3 %.3f s (%.1f MB), IFC4 RV %.3f s (%.1f MB), "
+        "IFC4 DTV %.3f s (%.1f MB)",
+        s.import, Median(importPeak), s.ifc2x3, Median(ifc2x3Peak), s.ifc4, Median(ifc4Peak), s.dtv, Median(dtvPeak));
     if (!web_.empty()) std::printf(", web-ifc %.3f s (%.1f MB)", s.web, Median(webPeak));
-    std::printf("\n  export / import: IFC2x3 %.2fx, IFC4 %.2fx; work files %.2fx the file\n", Median(ifc2x3ToImport),
-                Median(ifc4ToImport), Median(work));
+    std::printf("\n  export / import: IFC2x3 %.2fx, IFC4 RV %.2fx, IFC4 DTV %.2fx; work files %.2fx the file\n",
+                Median(ifc2x3ToImport), Median(ifc4ToImport), Median(dtvToImport), Median(work));
     if (!web_.empty())
-      std::printf("  / web-ifc (pair by pair): import %.2fx, IFC2x3 %.2fx, IFC4 %.2fx; import peak %.2fx\n",
-                  Median(importRatio), Median(ifc2x3Ratio), Median(ifc4Ratio), Median(peakRatio));
+      std::printf(
+          "  / web-ifc (pair by pair): import %.2fx, IFC2x3 %.2fx, IFC4 RV %.2fx, IFC4 DTV %.2fx; import peak %.2fx\n",
+          Median(importRatio), Median(ifc2x3Ratio), Median(ifc4Ratio), Median(dtvRatio), Median(peakRatio));
     if (factor != factors.front()) {
       const double k = static_cast<double>(factor) / factors.front();
-      std::printf("  growth over %dx, per copy (1.00 = linear): import %.2f, IFC2x3 %.2f, IFC4 %.2f\n", factors.front(),
-                  s.import / first.import / k, s.ifc2x3 / first.ifc2x3 / k, s.ifc4 / first.ifc4 / k);
+      std::printf(
+          "  growth over %dx, per copy (1.00 = linear): import %.2f, IFC2x3 %.2f, IFC4 RV %.2f, IFC4 DTV %.2f\n",
+          factors.front(), s.import / first.import / k, s.ifc2x3 / first.ifc2x3 / k, s.ifc4 / first.ifc4 / k,
+          s.dtv / first.dtv / k);
     }
   }
   fs::remove_all(folder);

@@ -12,6 +12,8 @@
 //     points, and one opening (a rectangular extrusion) voiding it.
 //   clipped: 100 walls and 100 spaces whose bodies are an extruded outline clipped by a chain of
 //     `count` bounded half-spaces, each over a part of its length under a sloping plane.
+//   arcs: `count` curved standard walls of two layers over three storeys, each on an arc of 5 to 15 m
+//     (either sense), with a door and a window filling openings through it.
 #pragma once
 
 #include <algorithm>
@@ -36,10 +38,11 @@ class Writer {
     return last_;
   }
   std::string Guid() { return std::string("'") + repeat_storeys::CounterGuid(++guids_) + "'"; }
-  static std::string Ref(long id) { return std::string("#") + std::to_string(id); }
-  static std::string Num(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", v);
+  static std::string Ref(long id) { return std::string("#").append(std::to_string(id)); }
+  // Six significant digits, or as many as asked (points and angles on a circle, which must meet).
+  static std::string Num(double v, int digits = 6) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
     std::string s = buffer;
     if (s.find_first_of(".eE") == std::string::npos) s += ".";
     return s;
@@ -415,6 +418,137 @@ inline void Clipped(Writer& w, int depth) {
         walls + std::string("),") + Writer::Ref(storey) + ")");
   w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
         Writer::Ref(storey) + std::string(",(") + spaces + "))");
+}
+
+// A curved standard wall of two layers (100 and 200 from its axis to its left) on an arc of `radius`
+// about its origin from `from` to `to` degrees, counter-clockwise or with `clockwise` back from `to`
+// to `from`, with a door and a window, each filling an opening through it across its arc. Answers
+// the products to contain in the storey.
+inline std::vector<long> ArcWall(Writer& w, const Frame& f, long placement, int number, double radius, double from,
+                                 double to, bool clockwise) {
+  const std::string o = Writer::Ref(f.owner);
+  constexpr double kPi = 3.14159265358979323846, kDegree = kPi / 180, kHeight = 3000.0;
+  constexpr double kLayers[2] = {100.0, 200.0};
+  constexpr int kDigits = 12;  // the arcs' ends and the lines' meet well within the import's tolerance
+  const auto num = [](double v) { return Writer::Num(v, kDigits); };
+  const double thickness = kLayers[0] + kLayers[1];
+  // The layers lie left of the axis as it runs: towards the centre counter-clockwise.
+  const double inner = clockwise ? radius : radius - thickness, outer = inner + thickness;
+  const long centre = w.Add(std::string("IFCAXIS2PLACEMENT2D(") + Writer::Ref(Point(w, 0.0, 0.0)) + ",$)");
+  const auto arc = [&](double r, bool reversed) {
+    const long circle = w.Add(std::string("IFCCIRCLE(") + Writer::Ref(centre) + std::string(",") + num(r) + ")");
+    const double a0 = (reversed ? to : from) * kDegree, a1 = (reversed ? from : to) * kDegree;
+    return w.Add(std::string("IFCTRIMMEDCURVE(") + Writer::Ref(circle) + std::string(",(IFCPARAMETERVALUE(") + num(a0) +
+                 std::string(")),(IFCPARAMETERVALUE(") + num(a1) + std::string(")),") + (reversed ? ".F." : ".T.") +
+                 ",.PARAMETER.)");
+  };
+  const auto segment = [&](long curve) {
+    return Writer::Ref(w.Add(std::string("IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,") + Writer::Ref(curve) + ")"));
+  };
+  const auto line = [&](double r0, double r1, double angle) {
+    const double c = std::cos(angle * kDegree), s = std::sin(angle * kDegree);
+    const long p0 = w.Add(std::string("IFCCARTESIANPOINT((") + num(r0 * c) + std::string(",") + num(r0 * s) + "))");
+    const long p1 = w.Add(std::string("IFCCARTESIANPOINT((") + num(r1 * c) + std::string(",") + num(r1 * s) + "))");
+    return w.Add(std::string("IFCPOLYLINE((") + Writer::Ref(p0) + std::string(",") + Writer::Ref(p1) + "))");
+  };
+  // The outline as files write it: the outer arc, a radial end, the inner arc back, the other end.
+  std::string segments = segment(arc(outer, false));
+  segments.append(",").append(segment(line(outer, inner, to)));
+  segments.append(",").append(segment(arc(inner, true)));
+  segments.append(",").append(segment(line(inner, outer, from)));
+  const long outline = w.Add(std::string("IFCCOMPOSITECURVE((") + segments + "),.F.)");
+  const long profile = w.Add(std::string("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,") + Writer::Ref(outline) + ")");
+  const long solid = Extrusion(w, f, profile, kHeight);
+  const long body = w.Add(std::string("IFCSHAPEREPRESENTATION(") + Writer::Ref(f.body) +
+                          std::string(",'Body','SweptSolid',(") + Writer::Ref(solid) + "))");
+  const long axisCurve = arc(radius, clockwise);
+  const long axis = w.Add(std::string("IFCSHAPEREPRESENTATION(") + Writer::Ref(f.body) +
+                          std::string(",'Axis','Curve2D',(") + Writer::Ref(axisCurve) + "))");
+  const long shape = w.Add(std::string("IFCPRODUCTDEFINITIONSHAPE($,$,(") + Writer::Ref(body) + std::string(",") +
+                           Writer::Ref(axis) + "))");
+  const long wall = w.Add(std::string("IFCWALLSTANDARDCASE(") + w.Guid() + std::string(",") + o +
+                          std::string(",'Curved wall ") + std::to_string(number) + std::string("',$,$,") +
+                          Writer::Ref(placement) + std::string(",") + Writer::Ref(shape) + ",$)");
+  std::string layers;
+  for (const double t : kLayers) {
+    const long material = w.Add("IFCMATERIAL('Leaf')");
+    layers.append(layers.empty() ? "" : ",")
+        .append(Writer::Ref(w.Add(std::string("IFCMATERIALLAYER(") + Writer::Ref(material) + std::string(",") +
+                                  Writer::Num(t) + ",$)")));
+  }
+  const long set = w.Add(std::string("IFCMATERIALLAYERSET((") + layers + "),'Curved')");
+  const long usage = w.Add(std::string("IFCMATERIALLAYERSETUSAGE(") + Writer::Ref(set) + ",.AXIS2.,.POSITIVE.,0.)");
+  w.Add(std::string("IFCRELASSOCIATESMATERIAL(") + w.Guid() + std::string(",") + o + std::string(",$,$,(") +
+        Writer::Ref(wall) + std::string("),") + Writer::Ref(usage) + ")");
+  std::vector<long> products{wall};
+  // A door a third along the arc and a window two thirds along, each a box through the wall across its
+  // arc from 100 beyond its outside, its filler 50 thick in its middle.
+  struct Fill {
+    const char* cls;
+    double along, width, sill, height;
+  };
+  for (const Fill& fill :
+       {Fill{"IFCDOOR", 1.0 / 3, 900.0, 0.0, 2100.0}, Fill{"IFCWINDOW", 2.0 / 3, 1200.0, 900.0, 1200.0}}) {
+    const double a = (from + (to - from) * fill.along) * kDegree, c = std::cos(a), s = std::sin(a);
+    // The box's frame at its corner: x along the arc, y towards the centre.
+    const auto placed = [&](double r) {
+      const long point = w.Add(std::string("IFCCARTESIANPOINT((") + num(r * c + s * fill.width / 2) + std::string(",") +
+                               num(r * s - c * fill.width / 2) + std::string(",") + Writer::Num(fill.sill) + "))");
+      const long xAxis = w.Add(std::string("IFCDIRECTION((") + num(-s) + std::string(",") + num(c) + ",0.))");
+      const long axes = w.Add(std::string("IFCAXIS2PLACEMENT3D(") + Writer::Ref(point) + std::string(",") +
+                              Writer::Ref(f.zAxis) + std::string(",") + Writer::Ref(xAxis) + ")");
+      return w.Add(std::string("IFCLOCALPLACEMENT(") + Writer::Ref(placement) + std::string(",") + Writer::Ref(axes) +
+                   ")");
+    };
+    const auto box = [&](double depth) {
+      const long position =
+          w.Add(std::string("IFCAXIS2PLACEMENT2D(") + Writer::Ref(Point(w, fill.width / 2, depth / 2)) + ",$)");
+      const long rectangle =
+          w.Add(std::string("IFCRECTANGLEPROFILEDEF(.AREA.,$,") + Writer::Ref(position) + std::string(",") +
+                Writer::Num(fill.width) + std::string(",") + Writer::Num(depth) + ")");
+      return BodyOf(w, f, Extrusion(w, f, rectangle, fill.height));
+    };
+    const long openingPlacement = placed(outer + 100.0), openingShape = box(thickness + 200.0);
+    const long opening = w.Add(std::string("IFCOPENINGELEMENT(") + w.Guid() + std::string(",") + o +
+                               std::string(",'Opening',$,'Opening',") + Writer::Ref(openingPlacement) +
+                               std::string(",") + Writer::Ref(openingShape) + ",$)");
+    w.Add(std::string("IFCRELVOIDSELEMENT(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+          Writer::Ref(wall) + std::string(",") + Writer::Ref(opening) + ")");
+    const long fillerPlacement = placed((inner + outer) / 2 + 25.0), fillerShape = box(50.0);
+    const long filler = w.Add(std::string(fill.cls) + std::string("(") + w.Guid() + std::string(",") + o +
+                              std::string(",'Filler',$,$,") + Writer::Ref(fillerPlacement) + std::string(",") +
+                              Writer::Ref(fillerShape) + std::string(",$,") + Writer::Num(fill.height) +
+                              std::string(",") + Writer::Num(fill.width) + ")");
+    w.Add(std::string("IFCRELFILLSELEMENT(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+          Writer::Ref(opening) + std::string(",") + Writer::Ref(filler) + ")");
+    products.push_back(filler);
+  }
+  return products;
+}
+
+inline void Arcs(Writer& w, int count) {
+  const Frame f = WriteFrame(w);
+  const std::string o = Writer::Ref(f.owner);
+  constexpr int kStoreys = 3;
+  const int perStorey = (count + kStoreys - 1) / kStoreys;
+  for (int s = 0; s < kStoreys; ++s) {
+    long storeyPlacement = 0;
+    const long storey = Storey(w, f, s + 1, 3000.0 * s, &storeyPlacement);
+    w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
+          Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
+    std::string members;
+    for (int k = 0; k < perStorey && s * perStorey + k < count; ++k) {
+      const int n = s * perStorey + k;
+      // Circles 5 to 15 m across 35 m apart, sweeps of 60 to 150 degrees, every other one clockwise.
+      const double radius = 5000.0 + 2500.0 * (n % 5), from = 10.0 * (n % 3), to = from + 60.0 + 30.0 * (n % 4);
+      const long placement = PlacementAt(w, storeyPlacement, 35000.0 * (k % 20), 35000.0 * (k / 20), 0.0);
+      for (const long product : ArcWall(w, f, placement, n, radius, from, to, n % 2 == 1))
+        members.append(members.empty() ? "" : ",").append(Writer::Ref(product));
+    }
+    if (!members.empty())
+      w.Add(std::string("IFCRELCONTAINEDINSPATIALSTRUCTURE(") + w.Guid() + std::string(",") + o +
+            std::string(",$,$,(") + members + std::string("),") + Writer::Ref(storey) + ")");
+  }
 }
 
 }  // namespace generate_ifc
