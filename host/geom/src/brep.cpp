@@ -104,6 +104,8 @@ const occt::Exact* MeasureOf(const vnbrep& b) {
   return StandInStamp(b) == b.exactStamp ? b.exact.get() : nullptr;
 }
 
+double RuledChord(const vnbrep& b) { return b.ruledChord > 0 && MeasureOf(b) ? b.ruledChord : 0; }
+
 void AttachMeasure(vnbrep& b, std::shared_ptr<const occt::Exact> shape, std::vector<int> faces) {
   b.exact = std::move(shape);
   b.exactFaces = std::move(faces);
@@ -644,6 +646,7 @@ StatusInt hsaVNBrepList_transform(vnbreplist* l, const Transform* t) {
       else
         b->hasArc = StretchedArc(b->arc, *t);
     }
+    if (!motion) b->ruledChord = 0;  // its chords are heights no longer
     if (b->exact) {
       // The exact shape moves with its stand-in; one the kernel cannot move is dropped.
       occt::ExactShape moved;

@@ -44,6 +44,9 @@ struct vnbrep {
   // point tolerance): mass properties and planar face areas come from it, all else from the
   // polygons. `exactFaces` may then be empty (no face numbers known).
   bool measureOnly = false;
+  // Arc recipes' solids: the chord height their polygons were ruled from `exact` with
+  // (TessellateRuled); it holds while MeasureOf does (see RuledChord). 0 for any other B-rep.
+  double ruledChord = 0;
 };
 
 struct vnbreplist {
@@ -137,6 +140,9 @@ const occt::Exact* ExactOf(const vnbrep& b);
 // The exact shape a B-rep is measured by while its polygons are the ones made with it: that of an
 // exact B-rep, or the measure of a polygonal one; null otherwise.
 const occt::Exact* MeasureOf(const vnbrep& b);
+// The chord height a solid's polygons were ruled from its exact shape with, while they are the
+// ones made with it; 0 otherwise.
+double RuledChord(const vnbrep& b);
 // `shape` becomes the measure of the polygonal B-rep `b` as its polygons stand now; `faces` gives
 // the shape's face number of each polygon (or is empty).
 void AttachMeasure(vnbrep& b, std::shared_ptr<const occt::Exact> shape, std::vector<int> faces = {});

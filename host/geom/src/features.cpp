@@ -198,6 +198,39 @@ bool ApplyToSheet(const vnbrep& sheet, const occt::Operand& tool, int op, vnbrep
   return true;
 }
 
+// Whether the solid is ruled from its exact shape (an arc recipe's body) and every face of it
+// carries one material, as a recipe's body holds them.
+bool RuledAsMade(const vnbrep& b) {
+  return RuledChord(b) > 0 && !b.faces.empty() && std::all_of(b.faces.begin(), b.faces.end(), [&](const Face& f) {
+           return f.material == b.faces.front().material;
+         });
+}
+
+// Solids ruled from their exact shapes with one tool applied to those shapes, each result ruled
+// within its solid's chord and carrying its material, as the recipe's body with that feature is
+// made; their symbology the first solid's, as booleans give it. Cutting their polygons costs the
+// kernel a face for each chord: a curved wall's opening took seconds.
+StatusInt ApplyToRuled(const occt::Operand& tool, int op, const vnbreplist& solids, double tol, vnbreplist& out) {
+  const vnbrep& first = *solids.breps.front();
+  for (const auto& b : solids.breps) {
+    Body cut;
+    occt::ExactShape shape;
+    if (occt::EvaluateExact(b->exact, {occt::Step{op, tool}}, tol, shape) != 0 ||
+        !AppendRuledSolids(shape, RuledChord(*b), cut))
+      return HSA_ERROR;
+    const std::wstring& material = b->faces.front().material;
+    for (size_t i = 0; i < cut.solids.size(); ++i) {
+      auto s = SolidOf(std::move(cut.solids[i]));
+      AttachMeasure(*s, std::move(cut.exact[i]), std::move(cut.exactFaces[i]));
+      s->ruledChord = cut.chord;
+      for (Face& f : s->faces) f.material = material;
+      s->colour = first.colour, s->style = first.style, s->weight = first.weight, s->level = first.level;
+      out.breps.push_back(std::move(s));
+    }
+  }
+  return 0;
+}
+
 // The bodies with one tool applied: solids through the kernel, planar sheets in their planes.
 StatusInt ApplyTool(const occt::Operand& tool, int op, const vnbreplist& bodies, vnbreplist** out) {
   vnbreplist toolList, solids;
@@ -209,8 +242,17 @@ StatusInt ApplyTool(const occt::Operand& tool, int op, const vnbreplist& bodies,
       return HSA_ERROR;
   }
   if (!solids.breps.empty()) {
+    if (!ListOfOperand(tool, toolList)) return HSA_ERROR;
     vnbreplist* res = nullptr;
-    if (!ListOfOperand(tool, toolList) || hsaVNBrepList_boolean(&res, &solids, &toolList, op) != 0) return HSA_ERROR;
+    if (std::all_of(solids.breps.begin(), solids.breps.end(), [](const auto& b) { return RuledAsMade(*b); })) {
+      res = NewList();
+      if (ApplyToRuled(tool, op, solids, Tolerance(ListRange(solids), ListRange(toolList)), *res) != 0) {
+        hsaVNBrepList_free(&res);
+        return HSA_ERROR;
+      }
+    } else if (hsaVNBrepList_boolean(&res, &solids, &toolList, op) != 0) {
+      return HSA_ERROR;
+    }
     // Solids first, in the kernel's order, then the sheets.
     vnbreplist* sheets = l.release();
     hsaVNBrepList_append(res, &sheets);

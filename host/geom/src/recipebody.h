@@ -25,6 +25,7 @@ struct Body {
   // each of its polygons (empty for bodies of polygons alone).
   std::vector<occt::ExactShape> exact;
   std::vector<std::vector<int>> exactFaces;
+  double chord = 0;                    // arc recipes: the chord height the solids were ruled with
   DRange3d range = DRange3d::Empty();  // of the solids' faces' outer loops, face after face
   // Of the record's base prism, as every body of the record works it out (empty when it has none).
   DRange3d prismRange = DRange3d::Empty();
@@ -52,6 +53,10 @@ struct ArcBase {
   double tol = 0;    // point tolerance of the swept body
   double chord = 0;  // chord height of its arcs' strokes and facets, the recipe's arc's
 };
+// The solids of an exact shape appended to the body, each ruled within `chord` (TessellateRuled)
+// and kept with its exact shape to be measured by; an empty shape has none. False where a lump is
+// no solid or cannot be ruled.
+bool AppendRuledSolids(const occt::ExactShape& shape, double chord, Body& body);
 // False without such a base, or for a sweep that is 0 or beyond a full turn.
 bool ArcBaseOf(const Json& base, double lo, double hi, const DVec3d& sweep, ArcBase& out);
 // The planar profile and the sweep vector of a recipe's base prism, and of an arc recipe its

@@ -432,6 +432,22 @@ bool AlignedBox(const occt::Solid& tool, const Transform& toLocal, double tol, D
   return volume > 0 && std::fabs(boxVolume - volume) <= 1e-9 * boxVolume + tol * (e.x * e.y + e.y * e.z + e.z * e.x);
 }
 
+bool AppendRuledSolids(const occt::ExactShape& shape, double chord, Body& body) {
+  if (!shape) return false;
+  if (occt::ExactFaceCount(*shape) == 0) return true;  // nothing left
+  std::vector<occt::ExactShape> lumps;
+  if (occt::ExactLumps(*shape, lumps) != 0) return false;
+  for (auto& lump : lumps) {
+    occt::Facets facets;
+    if (occt::ExactType(*lump) != 1 || occt::TessellateRuled(*lump, chord, kMaxArcStep, facets) != 0) return false;
+    body.solids.push_back(std::move(facets.faces));
+    body.exactFaces.push_back(std::move(facets.source));
+    body.exact.push_back(std::move(lump));
+  }
+  body.chord = chord;
+  return true;
+}
+
 }  // namespace hsa::geom::recipe
 
 namespace {
@@ -604,16 +620,7 @@ Body ComputeArc(const ArcBase& arc, const DVec3d& sweep, const std::vector<occt:
     shape = std::move(base);
   else if (occt::EvaluateExact(base, steps, arc.tol, shape) != 0)
     return body;
-  std::vector<occt::ExactShape> lumps;
-  if (occt::ExactLumps(*shape, lumps) != 0) return body;  // nothing left
-  const double deflection = arc.chord;
-  for (auto& lump : lumps) {
-    occt::Facets facets;
-    if (occt::ExactType(*lump) != 1 || occt::TessellateRuled(*lump, deflection, kMaxArcStep, facets) != 0) return body;
-    body.solids.push_back(std::move(facets.faces));
-    body.exactFaces.push_back(std::move(facets.source));
-    body.exact.push_back(std::move(lump));
-  }
+  if (!AppendRuledSolids(shape, arc.chord, body) || body.solids.empty()) return body;  // empty: nothing left
   body.status = 0;
   return body;
 }
@@ -1264,7 +1271,10 @@ StatusInt AppendBody(const ojson& rec, const hsa::fw::Origin& origin, bool featu
   const std::wstring material = PartMaterial(hsa::fw::WText(rec, "partFamily"), hsa::fw::WText(rec, "partName"));
   for (size_t i = 0; i < body->solids.size(); ++i) {
     auto b = SolidOf(body->solids[i]);
-    if (i < body->exact.size()) AttachMeasure(*b, body->exact[i], body->exactFaces[i]);
+    if (i < body->exact.size()) {
+      AttachMeasure(*b, body->exact[i], body->exactFaces[i]);
+      b->ruledChord = body->chord;
+    }
     if (!material.empty())
       for (Face& f : b->faces) f.material = material;
     b->colour = origin.colour, b->style = origin.style, b->weight = origin.weight, b->level = origin.level;

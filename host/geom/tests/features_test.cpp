@@ -6,8 +6,11 @@
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/features.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -501,6 +504,115 @@ TEST_F(Features, BaseTrimmedToTrimFeatures) {
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(hsaVNFormRecipe_generateBaseBrepClipped(r, 1, &l), 0);
   EXPECT_NEAR(Measure(l), 5000.0 * 200, 1e-3);
+}
+
+// A curved wall of its layers (arc recipes about the origin, a quarter turn from 0, 3000 high, each
+// 200 thick centred on its radius) with windows cut square across it, each `width` wide from z0 to
+// z1 at an angle (degrees), its box swept out from inside the wall (r 4700) to beyond it (r 5500).
+std::string CurvedWall(const std::vector<double>& radii, const std::string& windows) {
+  std::string recipes;
+  for (double r : radii)
+    recipes.append(recipes.empty() ? "" : ", ")
+        .append(R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": )" + std::to_string(r) +
+                R"(, "start": 0, "sweep": 1.5707963267948966}, "thickness": 200, "height": 3000, "offsetType": 2,
+    "features": [)" +
+                windows + "]}");
+  return recipes;
+}
+
+std::string Window(double degrees, double width, double z0, double z1, int mode) {
+  const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+  const auto at = [&](double along, double z) {
+    return "[" + std::to_string(4700 * c - along * s) + ", " + std::to_string(4700 * s + along * c) + ", " +
+           std::to_string(z) + "]";
+  };
+  return R"({"typeId": -100009, "mode": )" + std::to_string(mode) + R"(, "sweep": 2, "direction": [)" +
+         std::to_string(800 * c) + ", " + std::to_string(800 * s) + R"(, 0], "tool": {"profile": [)" +
+         at(-width / 2, z0) + ", " + at(width / 2, z0) + ", " + at(width / 2, z1) + ", " + at(-width / 2, z1) + "]}}";
+}
+
+// The volume of the band of one layer (radius r, 200 thick) a square box of that width across it
+// takes, times its height: the strip of the chord between the circles.
+double BoxThroughBand(double r, double width, double height) {
+  const auto strip = [&](double radius) {
+    const double x = width / 2;
+    return x * std::sqrt(radius * radius - x * x) + radius * radius * std::asin(x / radius);
+  };
+  return (strip(r + 100) - strip(r - 100)) * height;
+}
+
+// Features applied to the bodies of arc recipes cut the exact solids those bodies were ruled from,
+// and rule the result again within the recipe's chord, as the recipe's own body with them is made:
+// each result measures as the exact solid (the quarter band less or within its windows) and every
+// vertex lies on a circle of the layers' faces; cutting the polygons left the vertices where the
+// windows' sides meet the chords, off the circles, and volumes off by the chords' sagitta. Moved
+// first (as the export moves a wall into its opening's frame) they still are; one that leaves
+// nothing gives an empty list.
+TEST_F(Features, ArcBodiesAreCutAsTheExactSolidsTheyWereRuledFrom) {
+  const double quarter = std::numbers::pi / 2 * 5000 * 200 * 3000;  // of one layer: its mean arc's length
+  const double window = BoxThroughBand(5000, 1200, 1000), door = BoxThroughBand(5000, 900, 2100);
+  Transform moved = Transform::Identity();  // turned 30 degrees about z and moved
+  moved.form3d[0][0] = moved.form3d[1][1] = std::cos(std::numbers::pi / 6);
+  moved.form3d[1][0] = std::sin(std::numbers::pi / 6);
+  moved.form3d[0][1] = -moved.form3d[1][0];
+  moved.form3d[0][3] = 1234, moved.form3d[1][3] = -567, moved.form3d[2][3] = 89;
+  const struct {
+    const char* name;
+    std::vector<double> radii;
+    std::string windows;
+    bool move;
+    double volume;  // 0: nothing left
+  } cases[] = {
+      {"a window cut", {5000}, Window(45, 1200, 1000, 2000, 2), false, quarter - window},
+      {"a window and a door cut one after the other",
+       {5000},
+       Window(60, 1200, 1000, 2000, 2) + ", " + Window(20, 900, 0, 2100, 2),
+       false,
+       quarter - window - door},
+      {"the part within the window", {5000}, Window(45, 1200, 1000, 2000, 3), false, window},
+      {"moved and turned first", {5000}, Window(45, 1200, 1000, 2000, 2), true, quarter - window},
+      {"both layers cut",
+       {5000, 5200},
+       Window(45, 1200, 1000, 2000, 2),
+       false,
+       quarter + quarter * 5200 / 5000 - window - BoxThroughBand(5200, 1200, 1000)},
+      {"nothing within a window above the wall", {5000}, Window(45, 1200, 4000, 5000, 3), false, 0},
+  };
+  std::vector<std::string> walls;
+  for (const auto& c : cases) walls.push_back(CurvedWall(c.radii, c.windows));
+  Load(walls);
+  uint32_t pos = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(Recipe(++pos), nullptr);
+    hsa::testing::Owned<hsaVNBrepList_free> gross, cut;
+    ASSERT_EQ(hsaVNFormRecipeList_getBrepList(recipes_, gross.Out(), 0, 1, 1), 0);
+    DPoint3d centre{0, 0, 0};
+    if (c.move) {
+      ASSERT_EQ(hsaVNBrepList_transform(gross, &moved), 0);
+      ASSERT_EQ(hsaVNFeatureList_transform(features_, &moved), 0);
+      centre = {1234, -567, 89};
+    }
+    ASSERT_EQ(hsaVNFeatureList_apply(features_, gross, cut.Out()), 0);
+    if (c.volume == 0) {
+      EXPECT_EQ(hsaVNBrepList_getCount(cut), 0);
+      continue;
+    }
+    EXPECT_EQ(hsaVNBrepList_getCount(cut), static_cast<int>(c.radii.size()));
+    EXPECT_NEAR(Measure(cut, false), c.volume, 1e-9 * c.volume);
+    DPoint3d* points = nullptr;
+    int n = 0;
+    ASSERT_EQ(hsaVNBrepList_getVertexLocations(cut, &points, &n), 0);
+    ASSERT_GT(n, 0);
+    for (int i = 0; i < n; ++i) {
+      const double r = std::hypot(points[i].x - centre.x, points[i].y - centre.y);
+      double off = 1e9;
+      for (double radius : c.radii) off = std::min({off, std::fabs(r - radius + 100), std::fabs(r - radius - 100)});
+      EXPECT_LE(off, 1e-6) << "a vertex off the circles at (" << points[i].x << ", " << points[i].y << ", "
+                           << points[i].z << ")";
+    }
+    std::free(points);
+  }
 }
 
 TEST_F(Features, ErrorsAreAnswered) {
