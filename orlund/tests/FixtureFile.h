@@ -81,6 +81,15 @@ class FixtureFile {
     return Add("IFCCARTESIANPOINT((" + Real(p.x) + "," + Real(p.y) + "," + Real(p.z) + "))");
   }
   int Point2(double x, double y) { return Add("IFCCARTESIANPOINT((" + Real(x) + "," + Real(y) + "))"); }
+  int Direction(double x, double y, double z = 0) {
+    return Add("IFCDIRECTION((" + Real(x) + "," + Real(y) + "," + Real(z) + "))");
+  }
+  // A GlobalId of its own: the head, padded with zeros to 22 characters ending in a number counted
+  // up across the file.
+  std::string NumberedId(const std::string& head) {
+    const std::string digits = std::to_string(++ids_);
+    return head + std::string(22 - head.size() - digits.size(), '0') + digits;
+  }
   // A product's placement at p in the storey's.
   int Placement(const Point& p) {
     const int axes = Add("IFCAXIS2PLACEMENT3D(" + Ref(Point3(p)) + ",$,$)");
@@ -153,7 +162,7 @@ class FixtureFile {
  private:
   std::vector<std::string> lines_;
   std::vector<int> bodies_, products_;
-  int container_ = 0, up_ = 0, down_ = 0;
+  int container_ = 0, up_ = 0, down_ = 0, ids_ = 0;
 };
 
 }  // namespace otest

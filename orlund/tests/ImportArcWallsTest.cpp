@@ -94,20 +94,11 @@ double TrueVolume(const Wall& w) {
 class ImportArcWalls : public ImportExport {
  protected:
   FixtureFile f;
-  int count = 0;
-
-  std::string Numbered(const std::string& head) {
-    const std::string digits = std::to_string(++count);
-    return head + std::string(22 - head.size() - digits.size(), '0') + digits;
-  }
-  int Direction(double x, double y, double z = 0) {
-    return f.Add("IFCDIRECTION((" + F::Real(x) + "," + F::Real(y) + "," + F::Real(z) + "))");
-  }
   // A local placement in the storey's at p, its x axis along (cos a, sin a, 0).
   int PlacedAt(const Point& p, double angle) {
     return f.Add("IFCLOCALPLACEMENT(#8," +
                  F::Ref(f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(f.Point3(p)) + "," + F::Ref(f.Up()) + "," +
-                              F::Ref(Direction(std::cos(angle * kDegree), std::sin(angle * kDegree))) + ")")) +
+                              F::Ref(f.Direction(std::cos(angle * kDegree), std::sin(angle * kDegree))) + ")")) +
                  ")");
   }
   // The arc of the circle of that radius about the wall's origin from `from` to `to` (degrees),
@@ -139,10 +130,11 @@ class ImportArcWalls : public ImportExport {
               "),.F.)");
     int body = f.Extrusion(f.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + F::Ref(outline) + ")"), kHeight);
     if (w.clipped) {
-      const int plane = f.Add("IFCPLANE(" +
-                              F::Ref(f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(f.Point3({0, 0, kClipAt})) + "," +
-                                           F::Ref(Direction(0, kClipSlope, 1)) + "," + F::Ref(Direction(1, 0)) + ")")) +
-                              ")");
+      const int plane =
+          f.Add("IFCPLANE(" +
+                F::Ref(f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(f.Point3({0, 0, kClipAt})) + "," +
+                             F::Ref(f.Direction(0, kClipSlope, 1)) + "," + F::Ref(f.Direction(1, 0)) + ")")) +
+                ")");
       const int half = f.Add("IFCHALFSPACESOLID(" + F::Ref(plane) + ",.F.)");
       body = f.Add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + F::Ref(body) + "," + F::Ref(half) + ")");
     }
@@ -156,7 +148,7 @@ class ImportArcWalls : public ImportExport {
     const int usage =
         f.Add("IFCMATERIALLAYERSETUSAGE(" + F::Ref(f.Add("IFCMATERIALLAYERSET((" + F::Refs(layers) + "),'Set')")) +
               ",.AXIS2.,.POSITIVE.,0.)");
-    f.Add("IFCRELASSOCIATESMATERIAL('" + Numbered("0fxArcMaterial") + "',#20,$,$,(" + F::Ref(wall) + ")," +
+    f.Add("IFCRELASSOCIATESMATERIAL('" + f.NumberedId("0fxArcMaterial") + "',#20,$,$,(" + F::Ref(wall) + ")," +
           F::Ref(usage) + ")");
     if (!w.clipped)
       for (const Opening& o : {kDoor, kWindow}) AddOpening(w, wall, o);
@@ -170,17 +162,18 @@ class ImportArcWalls : public ImportExport {
       return Point{w.x + r * std::cos(a) - tx * o.width / 2, r * std::sin(a) - ty * o.width / 2, o.sill};
     };
     // Its y axis, the x axis turned left, points to the centre.
-    const int opening = f.Add("IFCOPENINGELEMENT('" + Numbered("0fxArcOpening") + "',#20,'Opening',$,'Opening'," +
+    const int opening = f.Add("IFCOPENINGELEMENT('" + f.NumberedId("0fxArcOpening") + "',#20,'Opening',$,'Opening'," +
                               F::Ref(PlacedAt(corner(w.Outer() + 100), o.angle + 90)) + "," +
                               F::Ref(f.Shape({f.Extrusion(f.Rectangle(o.width, w.Outer() - w.Inner() + 200), o.height)},
                                              "SweptSolid", false)) +
                               ",$)");
-    f.Add("IFCRELVOIDSELEMENT('" + Numbered("0fxArcVoids") + "',#20,$,$," + F::Ref(wall) + "," + F::Ref(opening) + ")");
-    const int filler = f.Product(o.filler, Numbered("0fxArcFiller"), "filler",
+    f.Add("IFCRELVOIDSELEMENT('" + f.NumberedId("0fxArcVoids") + "',#20,$,$," + F::Ref(wall) + "," + F::Ref(opening) +
+          ")");
+    const int filler = f.Product(o.filler, f.NumberedId("0fxArcFiller"), "filler",
                                  PlacedAt(corner((w.Inner() + w.Outer()) / 2 + 25), o.angle + 90),
                                  f.Shape({f.Extrusion(f.Rectangle(o.width, 50), o.height)}, "SweptSolid"),
                                  "," + F::Real(o.height) + "," + F::Real(o.width));
-    f.Add("IFCRELFILLSELEMENT('" + Numbered("0fxArcFills") + "',#20,$,$," + F::Ref(opening) + "," + F::Ref(filler) +
+    f.Add("IFCRELFILLSELEMENT('" + f.NumberedId("0fxArcFills") + "',#20,$,$," + F::Ref(opening) + "," + F::Ref(filler) +
           ")");
   }
 };

@@ -144,7 +144,7 @@ VNTarquenResult ExportClipFeatures::CollectFromRecipe(ClipList& clips, vnformrec
   if (!read) hsaVNFormRecipe_getFeatureList(recipe, own.Out());
   vnfeaturelist* features = read ? read : own.get();
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
-    if (!hsaVNFeature_hasMatchingTypeId(feature, CLIP_FEATURE)) continue;
+    if (!hostdata::IsBoundedClip(feature)) continue;
     vnfeature* copy = nullptr;
     if (hsaVNFeature_duplicate(&copy, feature) == 0 && copy) clips.Add<IfcFeature>(copy);
   }

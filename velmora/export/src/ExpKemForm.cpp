@@ -174,6 +174,10 @@ void CExpKemForm::SortFeatures() {
       }
     } else if (hsaVNFeature_getFaceId(f) != 0) {
       m_faceFeatures.push_back(f);
+    } else if (hostdata::IsBoundedClip(f)) {
+      // On no face, as the import makes it: the sweep of a layered wall writes it (GetSweepPath).
+      m_faceFeatures.push_back(f);
+      ++m_clipsOnNoFace;
     } else {
       ++m_unsortedFeatures;
     }
@@ -421,6 +425,11 @@ CSweepBodyPath* CExpKemForm::GetSweepPath() {
   if (!m_openingFeatures.empty() && !OpeningObjectsWritten()) return nullptr;
   // Features that the sweep's features do not write stay in the B-rep.
   if (m_unsortedFeatures > 0) return nullptr;
+  // A bounded clip on no face stays there too where the form is on its own: its host body has it.
+  // The layers of a wall of several have no body but their common sweep (without it they go to parts,
+  // the usage of the layers lost): its features write the clip as bounded half-spaces, as the IFC2x3
+  // export does.
+  if (m_clipsOnNoFace > 0 && !(m_parentList && m_parentList->GetMemberCount() > 1)) return nullptr;
   bool unusable = false;
   PlaneList planes(GetClipPlanes(&unusable));
   if (unusable || (hsaVNPlaneList_getCount(planes) > 0 && !clippings)) return nullptr;

@@ -343,10 +343,10 @@ ifc4::IfcRepresentationItem* Feature_BoundedHalfSpaces(const FeatureContext& con
   }
   if (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) >= kNoDirection) {
     if (!withSweep) d = DVec3d{-d.x, -d.y, -d.z};
-    // The clip takes what lies the way its own direction points, where it has one.
-    DVec3d own{0, 0, 0};
-    if (hsaVNFeature_getDirection(feature, &own) == HSA_SUCCESS && own.x * d.x + own.y * d.y + own.z * d.z < 0)
-      d = DVec3d{-d.x, -d.y, -d.z};
+    // The clip takes what its tool sweeps through, as the host cuts it: the way its own direction
+    // points where it has one, along the sweep, against it (a wall's foot) or across it (a wall's end
+    // or side, the tool upright).
+    if (DVec3d own{0, 0, 0}; hsaVNFeature_getDirection(feature, &own) == HSA_SUCCESS && own.Normalize() > 0) d = own;
     BrepListPtr tool = hsaVNFeature_getSweep(feature) == 2 ? ToolGeom(feature) : nullptr;
     bool facetted = false;
     vnpolylist* polygons = nullptr;
@@ -375,8 +375,15 @@ ifc4::IfcRepresentationItem* Feature_PolygonalBoundedHalfSpace(const FeatureCont
   DPoint3d low{}, high{};
   vnplane frame{}, own{};
   Transform worldToPlane, planeToWorld;
-  if (!oriented || hsaVNPoly_getExtremPoints(oriented, &direction, &low, &high) != HSA_SUCCESS ||
-      hsaVNPlane_initFromNormalAndOrigin(&frame, &direction, &high) != HSA_SUCCESS ||
+  if (!oriented || hsaVNPoly_getExtremPoints(oriented, &direction, &low, &high) != HSA_SUCCESS) return item;
+  // The boundary about the body's origin carried along the direction to the extreme point's level,
+  // not about the extreme point: its points are written rounded and shared with the export's points
+  // within the point tolerance, and two clips of the body that meet along an edge meet there only
+  // where both are written about one origin (a reader draws a sliver up to the top between them).
+  DVec3d unit = direction;
+  const double level = unit.Normalize() > 0 ? unit.x * high.x + unit.y * high.y + unit.z * high.z : 0.0;
+  const DPoint3d origin{unit.x * level, unit.y * level, unit.z * level};
+  if (hsaVNPlane_initFromNormalAndOrigin(&frame, &direction, &origin) != HSA_SUCCESS ||
       hsaVNPlane_getMatrices(&frame, &worldToPlane, &planeToWorld) != HSA_SUCCESS ||
       hsaVNPoly_getPlane(oriented, &own) != HSA_SUCCESS)
     return item;

@@ -7,9 +7,12 @@
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/SweptSolids.h>
 #include <velmora/geometry/ExportAccess.h>
+
+#include "HostLists.h"
 
 namespace {
 
@@ -55,6 +58,15 @@ bool MassPropertiesOf(const vnbreplist* list, MassProperties& out) {
 
 bool Equal(const MassProperties& a, const MassProperties& b) {
   return MassPropertiesEqual(a.first, b.first, a.second, b.second, a.point, b.point);
+}
+
+// A void made and empty: the feature misses the body.
+bool TakesNothing(const vnbreplist* body) { return body && hsaVNBrepList_getCount(body) == 0; }
+
+vgeo::BrepListPtr ToolOf(const vnfeature* feature) {
+  vnbreplist* tool = nullptr;
+  if (hsaVNFeature_getToolGeom(feature, &tool) != HSA_SUCCESS) hsaVNBrepList_free(&tool);
+  return vgeo::BrepListPtr(tool);
 }
 
 }  // namespace
@@ -264,9 +276,14 @@ bool Feature_InAllMembers(IFeatureFormList* list, const vnfeature* feature, std:
 bool Features_SameVoid(IFeatureFormList* list, const vnfeature* a, const vnfeature* b, VoidBodies* voids) {
   if (a == b) return true;
   if (!list || !a || !b) return false;
-  if (voids) return BrepList_IsSameBody(voids->Of(a), voids->Of(b));
   VoidBodies own(list);
-  return BrepList_IsSameBody(own.Of(a), own.Of(b));
+  VoidBodies& bodies = voids ? *voids : own;
+  const vnbreplist* voidA = bodies.Of(a);
+  const vnbreplist* voidB = bodies.Of(b);
+  // Two features that take nothing of the body are the same where their tools are: a clip that misses
+  // it in every layer is one, written once, and two such clips of a layer stay two.
+  if (TakesNothing(voidA) && TakesNothing(voidB)) return BrepList_IsSameBody(ToolOf(a).get(), ToolOf(b).get());
+  return BrepList_IsSameBody(voidA, voidB);
 }
 
 bool BrepList_IsSameBody(const vnbreplist* a, const vnbreplist* b) {

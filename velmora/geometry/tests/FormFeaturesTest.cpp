@@ -4,6 +4,7 @@
 // class and features applied as voids; every file written passes the checks.
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include <ifc4/IfcDirection.h>
 #include <ifc4/IfcDoor.h>
 #include <ifc4/IfcBoundedCurve.h>
+#include <ifc4/IfcCartesianPoint.h>
 #include <ifc4/IfcCsgSelect.h>
 #include <ifc4/IfcCsgSolid.h>
 #include <ifc4/IfcExtrudedAreaSolid.h>
@@ -38,6 +40,7 @@
 #include <ifc4/IfcWall.h>
 #include <ifc4/IfcWallStandardCase.h>
 #include <velmora/export/ExpKemEntity.h>
+#include <velmora/geometry/ExportAccess.h>
 #include <velmora/geometry/FormFeatures.h>
 #include <velmora/geometry/Representations.h>
 #include <velmora/geometry/SweptSolids.h>
@@ -361,6 +364,100 @@ TEST_F(FormFeatures, ACutAlongTheSweepBoundsOneHalfSpacePerToolFace) {
   if (report.webIfc.available) {
     EXPECT_EQ(report.webIfc.meshed["IfcWall"], "1/1");
   }
+}
+
+// The area a closed polyline of 2D points encloses.
+double AreaOf(const ifc4::IfcPolyline* polyline) {
+  const auto points = polyline->Points();
+  double twice = 0;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const auto a = points[i]->Coordinates(), b = points[i + 1]->Coordinates();
+    twice += a[0] * b[1] - b[0] * a[1];
+  }
+  return std::fabs(twice) / 2;
+}
+
+// A bounded clip's half-space runs the way the clip's own tool is swept: along the wall's sweep for a
+// face over its top, across it for an upright face at its end (the import's clip of a half-space
+// bounded across the wall), whose boundary seen along the sweep would be a line.
+TEST_F(FormFeatures, ABoundedClipIsBoundedAlongItsOwnDirection) {
+  const double scale = vgeo::LengthScale();
+  const struct {
+    const char* what;
+    Breps (*tool)();
+    DVec3d direction;
+    double seen;  // the face's area seen along the direction, square millimetres
+  } cases[] = {
+      {"a sloping face over the top", SlopedFace, {0, 0, 1}, 5200.0 * 400},
+      {"an upright face at the end",
+       [] {
+         return Sheet({{4000, -100, -100}, {4000, 300, -100}, {4000, 300, 1500}, {4000, -100, 1500}});
+       },
+       {1, 0, 0},
+       400.0 * 1600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WallForm form;
+    form.Add(MakeFeature(-100015, 2, c.tool(), c.direction, 2)->Release());
+    auto* root = rose_cast<ifc4::IfcBooleanClippingResult>(Solid(form));
+    ASSERT_NE(root, nullptr);
+    auto* half = rose_cast<ifc4::IfcPolygonalBoundedHalfSpace>(root->SecondOperand()._IfcHalfSpaceSolid());
+    ASSERT_NE(half, nullptr);
+    ASSERT_NE(half->Position(), nullptr);
+    const auto axis = half->Position()->Axis()->DirectionRatios();
+    EXPECT_NEAR(axis[0], c.direction.x, 1e-9);
+    EXPECT_NEAR(axis[1], c.direction.y, 1e-9);
+    EXPECT_NEAR(axis[2], c.direction.z, 1e-9);
+    auto* polyline = rose_cast<ifc4::IfcPolyline>(half->PolygonalBoundary());
+    ASSERT_NE(polyline, nullptr);
+    const double seen = c.seen * scale * scale;
+    EXPECT_NEAR(AreaOf(polyline), seen, 1e-6 * seen);
+    WriteWall(root);
+  }
+  hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(Save("bounded-clips.ifc"), "IFC4");
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.meshed["IfcWall"], "2/2");
+  }
+}
+
+// Two clips of a body meeting along an edge (two roof faces over a valley, their highest corners at
+// either end) are written about one origin, so that the edge is the same points in both boundaries:
+// each written about its own highest corner, with its points rounded and shared with the export's
+// within the point tolerance, the two edges drifted apart by up to that tolerance, and a reader drew
+// a sliver up to the wall's top between them.
+TEST_F(FormFeatures, BoundedClipsMeetingAlongAnEdgeShareItsPoints) {
+  WallForm form;
+  const DVec3d up{0, 0, 1};
+  form.Add(MakeFeature(-100015, 2,
+                       Sheet({{-100, -100, 2900}, {2500, -100, 2500}, {2500, 300, 2500}, {-100, 300, 2900}}), up, 2)
+               ->Release());
+  form.Add(MakeFeature(-100015, 2,
+                       Sheet({{2500, -100, 2500}, {5100, -100, 2800}, {5100, 300, 2800}, {2500, 300, 2500}}), up, 2)
+               ->Release());
+  auto* outer = rose_cast<ifc4::IfcBooleanClippingResult>(Solid(form));
+  ASSERT_NE(outer, nullptr);
+  auto* inner = rose_cast<ifc4::IfcBooleanClippingResult>(outer->FirstOperand()._IfcBooleanResult());
+  ASSERT_NE(inner, nullptr);
+  std::vector<ifc4::IfcPolygonalBoundedHalfSpace*> halves;
+  for (auto* result : {inner, outer})
+    halves.push_back(rose_cast<ifc4::IfcPolygonalBoundedHalfSpace>(result->SecondOperand()._IfcHalfSpaceSolid()));
+  ASSERT_NE(halves[0], nullptr);
+  ASSERT_NE(halves[1], nullptr);
+  const auto location = [](ifc4::IfcPolygonalBoundedHalfSpace* half) {
+    return half->Position()->Location<ifc4::IfcCartesianPoint>()->Coordinates();
+  };
+  EXPECT_DOUBLE_EQ(location(halves[0])[0], location(halves[1])[0]);
+  EXPECT_DOUBLE_EQ(location(halves[0])[1], location(halves[1])[1]);
+  std::set<const ifc4::IfcCartesianPoint*> first, shared;
+  const auto a = rose_cast<ifc4::IfcPolyline>(halves[0]->PolygonalBoundary())->Points();
+  const auto b = rose_cast<ifc4::IfcPolyline>(halves[1]->PolygonalBoundary())->Points();
+  for (size_t i = 0; i < a.size(); ++i) first.insert(a[i]);
+  for (size_t i = 0; i < b.size(); ++i)
+    if (first.count(b[i])) shared.insert(b[i]);
+  EXPECT_EQ(shared.size(), 2u);
+  WriteWall(outer);
+  hsa::testing::ExpectValidIfcFile(Save("valley.ifc"), "IFC4");
 }
 
 TEST_F(FormFeatures, AHalfSpaceOnAFaceSetIsAPlainBooleanResult) {

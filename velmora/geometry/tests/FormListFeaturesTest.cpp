@@ -47,9 +47,12 @@ vnfeature* Void(const DRange3d& box) {
   EXPECT_EQ(hsaVNFeature_setToolGeom(f, gtest_geo::Box(box)), HSA_SUCCESS);
   return f;
 }
-// A door through the whole wall, and a niche in the first layer only.
+// A door through the whole wall, a niche in the first layer only, and two cuts that take nothing of
+// it, beyond its end (as a clip flush with the end does) and above its top.
 const DRange3d kDoor{{1000, -100, 0}, {2000, 400, 2100}};
 const DRange3d kNiche{{3000, -100, 500}, {3500, 50, 1000}};
+const DRange3d kBeyondEnd{{5000, -100, 0}, {6000, 400, 3000}};
+const DRange3d kAboveTop{{0, -100, 3000}, {5000, 400, 3500}};
 
 // One layer: a box over its y range, its gross body counted.
 class Layer : public CExpKemEntity, public IFeatureForm {
@@ -156,22 +159,34 @@ TEST_F(FormListFeatures, SharedVoidsAndPlanesOnceTheRestWithTheirLayer) {
   }
 }
 
+// A cut that takes nothing of the wall in every layer is one feature too, where each layer wrote its
+// own; two such cuts of other tools stay two, as their voids of nothing would not tell them apart.
 TEST_F(FormListFeatures, VoidsOfTheSameHoleInTwoLayersAreOneFeature) {
   LayerList list;
   vnfeature* door = Void(kDoor);
   vnfeature* sameDoor = Void(kDoor);
   vnfeature* niche = Void(kNiche);
+  vnfeature* beyond = Void(kBeyondEnd);
+  vnfeature* above = Void(kAboveTop);
   list.layers[0]->Add(door);
   list.layers[0]->Add(niche);
+  list.layers[0]->Add(beyond);
+  list.layers[0]->Add(above);
   list.layers[1]->Add(sameDoor);
   list.layers[2]->Add(Void(kDoor));
+  for (auto& layer : {list.layers[1].get(), list.layers[2].get()}) {
+    layer->Add(Void(kAboveTop));
+    layer->Add(Void(kBeyondEnd));
+  }
   EXPECT_TRUE(Features_SameVoid(&list, door, door));
   EXPECT_TRUE(Features_SameVoid(&list, door, sameDoor));
   EXPECT_FALSE(Features_SameVoid(&list, door, niche));
+  EXPECT_FALSE(Features_SameVoid(&list, door, beyond));
+  EXPECT_FALSE(Features_SameVoid(&list, beyond, above));
   std::set<const vnfeature*> handled;
   const std::vector<vnfeature*> common = FormList_CommonFeatures(&list, handled);
-  EXPECT_EQ(common, std::vector<vnfeature*>{door});
-  EXPECT_EQ(handled.size(), 3u);
+  EXPECT_EQ(common, (std::vector<vnfeature*>{door, beyond, above}));
+  EXPECT_EQ(handled.size(), 9u);
   EXPECT_FALSE(handled.count(niche));
 }
 

@@ -7,6 +7,8 @@
 
 namespace hostdata {
 
+bool IsBoundedClip(const vnfeature* feature) { return feature && hsaVNFeature_getTypeId(feature) == kBoundedClipType; }
+
 bool ClipPlaneOf(const vnfeature* feature, vnplane* plane) {
   return feature && plane && !hsaVNFeature_getSuppressed(feature) && hsaVNFeature_isClipPlane(feature) &&
          hsaVNFeature_getClipPlane(feature, plane) == 0;

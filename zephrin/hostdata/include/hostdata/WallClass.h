@@ -7,9 +7,10 @@
 // upright) and its body is its own. A wall of other forms (an extrusion of its outline, a leaf of no
 // thickness, one swept aslant) gives no layers to write and is a wall of the general class, as is one
 // whose body is written as its parts or not at all. The schemas differ only in when the body goes to
-// parts: the IFC4 Reference View, which has no opening elements, writes a layered wall with openings as
-// its layers' parts, where IFC2x3 always writes the body; and IFC2x3 alone refuses leaves of uneven
-// heights unless it may clip them (IFC_EXP_AllowStdWallLeafClip), which its caller reads as no layers.
+// parts: the IFC4 Reference View, which has neither opening elements nor clipped solids, writes a layered
+// wall with openings or clips as its layers' parts, where IFC2x3 always writes the body; and IFC2x3 alone
+// refuses leaves of uneven heights unless it may clip them (IFC_EXP_AllowStdWallLeafClip), which its
+// caller reads as no layers.
 //
 //   asked                 forms                    body        written
 //   IfcWallStandardCase   layers across an axis    its own     IfcWallStandardCase

@@ -103,4 +103,6 @@ class CExpKemForm : public CExpKemElement, public IFeatureForm {
   std::vector<vnfeature*> m_faceFeatures;
   // Active features that are neither openings nor bound to a face.
   int m_unsortedFeatures = 0;
+  // Bounded clips on no face, among the face features.
+  int m_clipsOnNoFace = 0;
 };

@@ -97,7 +97,8 @@ std::vector<vnfeature*> FormList_CommonFeatures(IFeatureFormList* list, std::set
 // Every member has a face feature cutting the same void; the matches are appended.
 bool Feature_InAllMembers(IFeatureFormList* list, const vnfeature* feature, std::vector<const vnfeature*>& matched,
                           VoidBodies* voids = nullptr);
-// The same feature, or two whose voids in the list's gross body are the same body.
+// The same feature, or two whose voids in the list's gross body are the same body; two whose voids are
+// empty (each misses the body) are the same where their tools are.
 bool Features_SameVoid(IFeatureFormList* list, const vnfeature* a, const vnfeature* b, VoidBodies* voids = nullptr);
 // Same type, range (point tolerance), mass properties, and their union and
 // intersection have A's mass properties. Two null lists are the same.
