@@ -9,6 +9,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
+#include <hostdata/WallClass.h>
 #include <hostdata/WallLayers.h>
 
 #include "engine/ConfigSwitch.h"
@@ -161,7 +162,8 @@ VNTarquenResult CompoundWall::BuildLeafBodies(vnformrecipelist* recipes, vnbrepl
       hsaVNBrepList_append(sheets, leaf.sheet.Address());
   }
   hsa::Owned<hsaVNBrepList_free> united;
-  if (hsaVNBrepList_boolean(united.Out(), sheets, sheets, UNION) != 0 || !united || hsaVNBrepList_getCount(united) >= 2)
+  // Leaves apart make no one body (the rule the IFC4 export takes too).
+  if (hsaVNBrepList_boolean(united.Out(), sheets, sheets, UNION) != 0 || !hostdata::IsOneBody(united))
     return VNTarquen_FAILURE;
   *out = united.Release();
   return VNTarquen_SUCCESS;

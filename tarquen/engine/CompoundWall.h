@@ -13,7 +13,7 @@ class CompoundWall {
   // One base profile for all leaves, lowered to the lowest leaf base; a leaf
   // that starts higher or on a slope adds its base as roof clips against the
   // sweep. 32768 (and *out freed) when a leaf's base cannot be read or the
-  // footprints do not unite into one sheet.
+  // footprints make no one body (hostdata::IsOneBody).
   static VNTarquenResult BuildLeafBodies(vnformrecipelist* recipes, vnbreplist** out, ClipList& clips);
   // Fills each gap between neighbouring leaves with an air-cavity leaf, as hostdata::FillOfLayerGap
   // says for leaves.

@@ -431,6 +431,12 @@ void CExpKemFormList::CollectLayeredSweepBody(SweepBodyList& bodies) {
   auto features = std::make_unique<CFormListFeatures>(this);
   LayeredProfile layered;
   if (!LayeredProfile_Make(layers, *features, layered)) return;
+  if (m_members.size() > 1 && layered.united && !hostdata::IsOneBody(layered.united)) {
+    // Leaves apart: no body of layers but the leaves as they came, without the cavities put between.
+    hsaVNBrepList_free(&layered.united);
+    std::erase_if(m_members, [](const auto& member) { return member->IsAirCavity(); });
+    return;
+  }
   WString section;
   GetSectionName(section);
   auto* body = new CSweepBody(layered.united, section.c_str());

@@ -2,9 +2,12 @@
 // the layer before them, wide ones filled by an air-cavity layer of its own
 // identity, and the wall written as one swept solid of the united layers
 // with what a lower or higher layer lacks cut away, its layers as a material
-// layer set.
+// layer set; layers that make no one body written as they came, as parts.
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -19,13 +22,17 @@
 #include <ifc4/IfcBooleanResult.h>
 #include <ifc4/IfcBuildingStorey.h>
 #include <ifc4/IfcCartesianPointList3D.h>
+#include <ifc4/IfcDefinitionSelect.h>
 #include <ifc4/IfcExtrudedAreaSolid.h>
 #include <ifc4/IfcMaterial.h>
 #include <ifc4/IfcMaterialLayer.h>
 #include <ifc4/IfcMaterialLayerSet.h>
+#include <ifc4/IfcMaterialConstituentSet.h>
 #include <ifc4/IfcMaterialLayerSetUsage.h>
+#include <ifc4/IfcMaterialSelect.h>
 #include <ifc4/IfcPolygonalFaceSet.h>
 #include <ifc4/IfcPolygonalBoundedHalfSpace.h>
+#include <ifc4/IfcRelAssociatesMaterial.h>
 #include <ifc4/IfcRelConnectsPathElements.h>
 #include <ifc4/IfcWall.h>
 #include <ifccheck_gtest.h>
@@ -53,6 +60,8 @@ struct LayerSpec {
   int floorType = 50;
   std::string features = "";  // its face features, as JSON objects
   std::string more = "";      // further recipe members, each after a comma
+  double x0 = 0, x1 = 6000;   // where it starts and ends along the wall
+  double turn = 0;            // degrees the wall is turned by about the origin
 };
 
 // The thickness, height, offsets and features of a layer, closing its recipe.
@@ -68,11 +77,15 @@ std::string LayerHead(const char* kind, int uniqueId, const LayerSpec& l) {
          R"(, "uniqueId": )" + std::to_string(uniqueId) + R"(, "partFamily": "Wall", "partName": ")" + l.part + "\"";
 }
 
-// One layer of a wall along x over 6 m (drawn from 6 m back to 0 when
-// reversed), its base line at y.
+// One layer of a wall along x over 6 m or from x0 to x1 (drawn back when
+// reversed), its base line at y, turned about the origin by its turn.
 std::string Layer(int uniqueId, const LayerSpec& l, int y = 0, bool reversed = false) {
-  const std::string z = std::to_string(y) + ", " + std::to_string(l.z);
-  const std::string ends[] = {"[0, " + z + "]", "[6000, " + z + "]"};
+  const double turn = l.turn * std::numbers::pi / 180, c = std::cos(turn), s = std::sin(turn);
+  const auto end = [&](double x) {
+    return "[" + std::to_string(x * c - y * s) + ", " + std::to_string(x * s + y * c) + ", " + std::to_string(l.z) +
+           "]";
+  };
+  const std::string ends[] = {end(l.x0), end(l.x1)};
   return LayerHead("linear", uniqueId, l) + R"(, "base": {"start": )" + ends[reversed] + R"(, "end": )" +
          ends[!reversed] + "}" + LayerRest(l);
 }
@@ -126,7 +139,10 @@ std::string LayeredWall(int id, const std::vector<LayerSpec>& layers, Drawn draw
 // shifted to -200..0 across their base line; 211: three layers, the inner one
 // not sweepable; 212: two layers, the inner one swept leaning along x; 213: the
 // layers of 201 drawn back along x; 214 and 215: the same curved, drawn
-// counter-clockwise and clockwise.
+// counter-clockwise and clockwise; 216: two layers apart along the wall (0..3000
+// and 4000..6000, a gap of 100 across them); 217: the same, a hole through the
+// first; 218: the same turned by 30 degrees; 219: layers overlapping along the
+// wall from 3000 to 4000, the same gap across; 220: 216 as a compound wall.
 const std::string kElements =
     LayeredWall(201, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}) + ",\n" +
     LayeredWall(202, {{"Outer", 255}, {"Middle", 105}, {"Inner", 0}}) + ",\n" +
@@ -152,7 +168,20 @@ const std::string kElements =
     LayeredWall(212, {{"Outer", 100}, {"Inner", 0, 100, 0, 2800, 50, "", R"(, "sweepDirection": [0.1, 0, 1])"}}) +
     ",\n" + LayeredWall(213, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}, Drawn::BackAlongX) + ",\n" +
     LayeredWall(214, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}, Drawn::Counterclockwise) + ",\n" +
-    LayeredWall(215, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}, Drawn::Clockwise);
+    LayeredWall(215, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}, Drawn::Clockwise) + ",\n" +
+    LayeredWall(216, {{.part = "Inner", .y0 = 0, .x1 = 3000}, {.part = "Outer", .y0 = 200, .x0 = 4000}}) + ",\n" +
+    LayeredWall(
+        217, {{.part = "Inner", .y0 = 0, .features = BoxCut("Hole", "1000, -100, 500", "2000, 150, 2000"), .x1 = 3000},
+              {.part = "Outer", .y0 = 200, .x0 = 4000}}) +
+    ",\n" +
+    LayeredWall(218, {{.part = "Inner", .y0 = 0, .x1 = 3000, .turn = 30},
+                      {.part = "Outer", .y0 = 200, .x0 = 4000, .turn = 30}}) +
+    ",\n" + LayeredWall(219, {{.part = "Inner", .y0 = 0, .x1 = 4000}, {.part = "Outer", .y0 = 200, .x0 = 3000}}) +
+    ",\n" +
+    R"({"id": 220, "pos": 20, "type": 2, "level": 1, "label": {"kind": "compoundForm", "family": "Wall", "part": "P"},
+        "compoundForm": {"id": 220, "leaves": [)" +
+    Layer(2201, {.part = "Inner", .y0 = 0, .x1 = 3000}) + ", " + Layer(2202, {.part = "Outer", .y0 = 200, .x0 = 4000}) +
+    "]}}";
 
 class LayeredWall : public ctest::ExportingFixture {
  protected:
@@ -666,6 +695,58 @@ TEST_F(LayeredWallsWritten, DesignBytesUnchangedByTheExport) {
   const std::string saved = vtest::ReadFile(Before());
   ASSERT_FALSE(saved.empty());
   EXPECT_TRUE(saved == vtest::ReadFile(after));
+}
+
+// Layers whose united profiles make no one body (hostdata::IsOneBody) are written as they came, each
+// a part of the wall with its material, without the cavity a gap across them would have: that one
+// body held the cavity beside the first layer and both pieces in one profile under a layer set. Where
+// the cavity joins the layers (they overlap along the wall), or nothing lies between them, the wall
+// is one body of its layers. Volumes are web-ifc's of what is written through the export's walk (a
+// compound wall goes through it alone).
+TEST_F(LayeredWallsWritten, LayersApartAreWrittenAsTheyCame) {
+  const double kHeight = 2800;
+  const struct Case {
+    const char* id;
+    const char* what;
+    const char* material;  // the class of the wall's material definition
+    size_t count;          // of its layers or constituents
+    double area;           // of the plan of what is written, mm2
+  } cases[] = {
+      {"201", "layers side by side", "IfcMaterialLayerSetUsage", 3, 6000.0 * 300},
+      {"203", "apart across, no cavity between", "IfcMaterialConstituentSet", 2, 2 * 6000.0 * 100},
+      {"216", "apart along", "IfcMaterialConstituentSet", 2, 3000.0 * 100 + 2000.0 * 100},
+      {"217", "apart along, a hole through one", "IfcMaterialConstituentSet", 2,
+       3000.0 * 100 + 2000.0 * 100 - 1000.0 * 100 * 1500 / kHeight},
+      {"218", "apart along, turned by 30 degrees", "IfcMaterialConstituentSet", 2, 3000.0 * 100 + 2000.0 * 100},
+      {"219", "overlapping along, the cavity between", "IfcMaterialLayerSetUsage", 3, 4000.0 * 200 + 3000.0 * 100},
+      {"220", "a compound wall apart along", "IfcMaterialConstituentSet", 2, 3000.0 * 100 + 2000.0 * 100},
+  };
+  std::map<std::string, std::pair<std::string, size_t>> materials;  // by GlobalId
+  for (auto* relation : etest::All<ifc4::IfcRelAssociatesMaterial>(m_design)) {
+    RoseSelect* select = relation->RelatingMaterial().get();
+    RoseObject* definition = select ? select->GetObject() : nullptr;
+    size_t count = 0;
+    if (auto* usage = rose_cast<ifc4::IfcMaterialLayerSetUsage>(definition))
+      count = usage->ForLayerSet() ? usage->ForLayerSet()->MaterialLayers().size() : 0;
+    if (auto* set = rose_cast<ifc4::IfcMaterialConstituentSet>(definition)) count = set->MaterialConstituents().size();
+    for (size_t i = 0; i < relation->RelatedObjects().size(); ++i)
+      materials[relation->RelatedObjects()[i]._IfcObjectDefinition()->GlobalId()] = {
+          definition ? definition->Domain()->Name() : "", count};
+  }
+  std::map<std::string, std::string> walls;  // GlobalId by element id
+  for (auto* wall : etest::All<ifc4::IfcWall>(m_design)) walls[IdOf(wall)] = wall->GlobalId();
+  const hsa::testing::ProductMeshes meshes = hsa::testing::ReadProductMeshes(OutputPath());
+  if (!meshes.available) std::printf("note: web-ifc is not set up; the volumes are not read\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(walls.count(c.id), 1u);
+    const std::string& id = walls.at(c.id);
+    EXPECT_EQ(materials[id].first, c.material);
+    EXPECT_EQ(materials[id].second, c.count);
+    if (!meshes.available) continue;
+    ASSERT_EQ(meshes.byGlobalId.count(id), 1u);
+    EXPECT_NEAR(meshes.byGlobalId.at(id).volume, c.area * kHeight * 1e-9, 1e-6) << "cubic metres";
+  }
 }
 
 }  // namespace

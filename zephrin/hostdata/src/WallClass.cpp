@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
+#include <hsa/geom/brep.h>
 #include <hsa/port/crt.h>
 
 namespace hostdata {
@@ -33,6 +35,11 @@ WallForms WallFormsOf(vnformrecipelist* recipes) {
   for (int i = 0; const vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i)
     if (!IsLayerAcrossAxis(recipe)) return WallForms::kOther;
   return WallForms::kLayersAcrossAxis;
+}
+
+bool IsOneBody(const vnbreplist* unitedBases) {
+  hsa::Owned<hsaVNBrepList_free> lumps;
+  return unitedBases && hsaVNBrepList_getLumps(unitedBases, lumps.Out()) == 0 && hsaVNBrepList_getCount(lumps) == 1;
 }
 
 bool IsStandardWallClass(const std::wstring& className) {

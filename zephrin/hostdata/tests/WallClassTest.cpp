@@ -1,4 +1,6 @@
+#include <array>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <hsa/core/model.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
+#include <hsa/geom/brep.h>
 #include <hsa/testhost.h>
 
 #include "DesignFixture.h"
@@ -93,6 +96,47 @@ TEST_F(WallRecipes, LeavesAlongAnAxisSweptUprightAreLayers) {
     EXPECT_EQ(hostdata::WallFormsOf(recipes), c.forms);
   }
   EXPECT_EQ(hostdata::WallFormsOf(nullptr), WallForms::kOther);
+}
+
+// The leaves' bases united are one body where they make one connected piece: side by side, or
+// overlapping; apart along the wall or across it they make two, and nothing makes none.
+TEST(WallClass, LeavesMakeOneBodyWhereTheirUnitedBasesAreOnePiece) {
+  // A base from x0 to x1, from y0 across to y0 + 100.
+  const auto base = [](double x0, double x1, double y0) {
+    vnbreplist* sheet = nullptr;
+    EXPECT_EQ(hsaVNBrepList_constructRectangle(&sheet, x1 - x0, 100), 0);
+    DRange3d range;
+    EXPECT_EQ(hsaVNBrepList_getRange(sheet, &range), 0);
+    Transform move = Transform::Identity();
+    move.form3d[0][3] = x0 - range.low.x;
+    move.form3d[1][3] = y0 - range.low.y;
+    hsaVNBrepList_transform(sheet, &move);
+    return sheet;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::array<double, 3>> bases;  // x0, x1, y0
+    bool one;
+  } cases[] = {
+      {"one leaf", {{0, 5000, 0}}, true},
+      {"leaves side by side", {{0, 5000, 0}, {0, 5000, 100}}, true},
+      {"leaves shifted along, touching", {{0, 3000, 0}, {2000, 5000, 100}}, true},
+      {"leaves apart along", {{0, 3000, 0}, {4000, 5000, 100}}, false},
+      {"leaves apart across", {{0, 5000, 0}, {0, 5000, 150}}, false},
+      {"leaves end to end apart across", {{0, 3000, 0}, {3000, 5000, 200}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hsa::Owned<hsaVNBrepList_free> united(base(c.bases[0][0], c.bases[0][1], c.bases[0][2]));
+    for (size_t i = 1; i < c.bases.size(); ++i) {
+      hsa::Owned<hsaVNBrepList_free> next(base(c.bases[i][0], c.bases[i][1], c.bases[i][2]));
+      hsa::Owned<hsaVNBrepList_free> both;
+      ASSERT_EQ(hsaVNBrepList_boolean(both.Out(), united, next, 0), 0);
+      *united.Out() = both.Release();
+    }
+    EXPECT_EQ(hostdata::IsOneBody(united), c.one);
+  }
+  EXPECT_FALSE(hostdata::IsOneBody(nullptr));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include <string>
 
+struct vnbreplist;
 struct vnformrecipe;
 struct vnformrecipelist;
 
@@ -36,6 +37,13 @@ enum class WallForms : int {
 bool IsLayerAcrossAxis(const vnformrecipe* recipe);
 // What the recipes of a wall are: layers across an axis where each is one; kOther for an empty list.
 WallForms WallFormsOf(vnformrecipelist* recipes);
+
+// Whether a wall's leaves make one body: their bases united (with what each engine puts in the gaps
+// between them) are one connected piece. Leaves that lie apart (along the wall, or across it where
+// nothing fills the gap) make none, and the wall's body is not its own but its leaves', written as
+// its parts: one swept body would hold what lies between them (a cavity, a gap) or pieces that no
+// layer set describes. False for nothing.
+bool IsOneBody(const vnbreplist* unitedBases);
 
 // Whether the class (its name, any case) is the standard case of a wall.
 bool IsStandardWallClass(const std::wstring& className);

@@ -68,7 +68,9 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
   // path; what a layer lacks below or above the others, and the members' own
   // clip planes and features, cut it. Nothing with several members unless
   // the filter allows IfcMaterialLayer, nor when a profile is not a
-  // horizontal planar sheet in the first profile's frame.
+  // horizontal planar sheet in the first profile's frame, nor where the
+  // united profiles make no one body (hostdata::IsOneBody): such leaves are
+  // written as parts, as they came (the air cavities between them dropped).
   void CollectLayeredSweepBody(SweepBodyList& bodies);
   // The first member's sweep path when every other member's path merges into
   // it; null otherwise, and with several members unless the filter allows
