@@ -1,5 +1,6 @@
 // Representations read back into the host: breps with the symbology of their
 // styled items, features for openings, axis wires, and the transient display.
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "ifc2x3/IfcMappedItem.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcArbitraryOpenProfileDef.h"
+#include "ifc2x3/IfcCircle.h"
 #include "ifc2x3/IfcCraneRailAShapeProfileDef.h"
 #include "ifc2x3/IfcCraneRailFShapeProfileDef.h"
 #include "ifc2x3/IfcDerivedProfileDef.h"
@@ -216,6 +218,18 @@ VNTarquenResult IfcMappedItem::GetBrepList(vnbreplist** out, double lengthScale,
   return VNTarquen_SUCCESS;
 }
 
+namespace {
+
+// An axis is a curve: a circle there (a round wall's) is its full turn as an arc, where read as an
+// item it is the disk it bounds.
+VNTarquenResult AxisCurve(IfcRepresentationItem* item, vnbreplist** out, double lengthScale, double angleScale) {
+  if (auto* circle = rose_cast<IfcCircle>(item); circle && angleScale > 0)
+    return circle->GetTrimmedBrepList(out, 0.0, 2 * std::numbers::pi / angleScale, lengthScale, angleScale, true);
+  return item->GetBrepList(out, lengthScale, angleScale);
+}
+
+}  // namespace
+
 VNTarquenResult IfcProductRepresentation::GetAxisBrepList(vnbreplist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   IfcRepresentation* axis = nullptr;
@@ -224,7 +238,7 @@ VNTarquenResult IfcProductRepresentation::GetAxisBrepList(vnbreplist** out, doub
   for (size_t i = 0; i < items.size(); ++i) {
     if (!items[i]) continue;
     BrepList breps;
-    if (const VNTarquenResult result = items[i]->GetBrepList(breps.Out(), lengthScale, angleScale);
+    if (const VNTarquenResult result = AxisCurve(items[i], breps.Out(), lengthScale, angleScale);
         result != VNTarquen_SUCCESS)
       return result;
     vnhelper_BrepList_join(out, breps.Address());

@@ -165,6 +165,23 @@ class WallImport : public ModelFixture {
     select._IfcMaterialLayerSetUsage(usage);
     ASSERT_EQ(wall->SetMaterial(select), 0);
   }
+  IfcCartesianPoint* Point2(double x, double y) {
+    auto* p = IfcCartesianPoint::Create(Design());
+    const DPoint3d at{x / kScale, y / kScale, 0};
+    p->SetCoordinates(&at, 2);
+    return p;
+  }
+  // The circle about (0, 0) of that radius (UOR).
+  IfcCircle* Circle(double radius) {
+    auto* centre = IfcAxis2Placement2D::Create(Design());
+    centre->Location(Point2(0, 0));
+    IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
+    position._IfcAxis2Placement2D(centre);
+    auto* circle = IfcCircle::Create(Design());
+    circle->Position(position);
+    circle->Radius(radius / kScale);
+    return circle;
+  }
   // A standard wall on an arc axis about (0, 0) of that radius (UOR) from angle `from` to `to`
   // (degrees), counter-clockwise or, reversed, clockwise: an IfcTrimmedCurve of an IfcCircle trimmed by
   // parameters in the angle unit (degrees or radians) or by points. Its body is the outline (UOR, the
@@ -172,20 +189,9 @@ class WallImport : public ModelFixture {
   IfcWallStandardCase* Curved(double radius, double from, double to, bool clockwise, bool byPoints, bool degrees,
                               const std::vector<DPoint3d>& outline, double height, const Transform& placement) {
     constexpr double kDegree = std::numbers::pi / 180.0;
-    const auto point = [&](double x, double y) {
-      auto* p = IfcCartesianPoint::Create(Design());
-      const DPoint3d at{x / kScale, y / kScale, 0};
-      p->SetCoordinates(&at, 2);
-      return p;
-    };
-    auto* centre = IfcAxis2Placement2D::Create(Design());
-    centre->Location(point(0, 0));
-    IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
-    position._IfcAxis2Placement2D(centre);
-    auto* circle = IfcCircle::Create(Design());
-    circle->Position(position);
-    circle->Radius(radius / kScale);
+    const auto point = [&](double x, double y) { return Point2(x, y); };
     auto* arc = IfcTrimmedCurve::Create(Design());
+    auto* circle = Circle(radius);
     arc->BasisCurve(circle);
     const double first = clockwise ? to : from, last = clockwise ? from : to;
     for (auto [trims, angle] : {std::pair{arc->init_Trim1(), first}, std::pair{arc->init_Trim2(), last}}) {
@@ -198,12 +204,21 @@ class WallImport : public ModelFixture {
     }
     arc->SenseAgreement(clockwise ? ROSE_FALSE : ROSE_TRUE);
     arc->MasterRepresentation(byPoints ? IfcTrimmingPreference_CARTESIAN : IfcTrimmingPreference_PARAMETER);
+    return OnAxis(arc, outline, {}, height, placement);
+  }
+  // A standard wall whose 'Axis' is the curve and whose body is the outline (UOR, the wall's frame),
+  // less the hole, swept up by the height; placed by the transform.
+  IfcWallStandardCase* OnAxis(IfcRepresentationItem* curve, const std::vector<DPoint3d>& outline,
+                              const std::vector<DPoint3d>& hole, double height, const Transform& placement) {
     auto* axis = IfcShapeRepresentation::Create(Design());
     axis->RepresentationIdentifier("Axis");
     axis->RepresentationType("Curve2D");
-    axis->init_Items().push_back(arc);
+    axis->init_Items().push_back(curve);
     vnpolylist* polygons = nullptr;
     EXPECT_EQ(hsaVNPolyList_construct(&polygons, outline.data(), static_cast<int>(outline.size())), 0);
+    if (!hole.empty()) {
+      EXPECT_EQ(hsaVNPolyList_appendHoleSingle(polygons, hole.data(), static_cast<int>(hole.size())), 0);
+    }
     Owned<hsaVNBrepList_free> profile;
     EXPECT_EQ(hsaVNBrepList_constructFromPolyList(profile.Out(), &polygons), 0);
     hsaVNPolyList_free(&polygons);
@@ -452,17 +467,30 @@ std::vector<DPoint3d> Band(double inner, double outer, double from, double to,
   return out;
 }
 
+// A circle about (0, 0) in 256 chords (each within 0.4 mm of a 5 m circle), as a file's polyline of it
+// is.
+std::vector<DPoint3d> Ring(double radius) {
+  std::vector<DPoint3d> out;
+  for (int i = 0; i < 256; ++i) {
+    const double a = i * 2 * std::numbers::pi / 256;
+    out.push_back({radius * std::cos(a), radius * std::sin(a), 0});
+  }
+  return out;
+}
+
 // A standard wall on an arc axis, trimmed by parameters (in radians or degrees) or by points, in
 // either sense, comes in as host arc walls, one per layer of its usage, each a band of the layer
 // between two circles about the axis' centre as far along the arc as its body reaches, left of the
 // axis as it runs (towards the centre where it turns counter-clockwise); a body that is no band of its
-// layers (off them, or an end mitred) keeps its outline alone, as a straight wall's does.
+// layers (off them, or an end mitred) keeps its outline alone, as a straight wall's does. A round wall,
+// its axis a whole IfcCircle and its body a ring, is a full turn of them.
 TEST_F(WallImport, ACurvedWallComesInAsArcLayersAsFarAsItsBodyReaches) {
   constexpr double kDegree = std::numbers::pi / 180.0;
   constexpr double kRadius = 50000;  // 5 m
   struct Axis {
     bool clockwise, byPoints, degrees;
-    double turn;  // the placement's, degrees
+    double turn;         // the placement's, degrees
+    bool whole = false;  // the whole circle, not a trimmed curve of it
   };
   struct Usage {
     IfcDirectionSenseEnum sense;
@@ -476,6 +504,7 @@ TEST_F(WallImport, ACurvedWallComesInAsArcLayersAsFarAsItsBodyReaches) {
     std::vector<DPoint3d> outline;  // the body's
     double start, sweep;            // of the recipes, degrees; sweep 0: the outline is kept
     double faces[2][2];             // each layer's faces' radii (UOR), left and right of the arc
+    std::vector<DPoint3d> hole = {};
   } cases[] = {
       {"counter-clockwise, by parameters in radians",
        {false, false, false, 0},
@@ -520,6 +549,23 @@ TEST_F(WallImport, ACurvedWallComesInAsArcLayersAsFarAsItsBodyReaches) {
        0,
        0,
        {}},
+      {"round",
+       {false, false, false, 0, true},
+       {kPositive, 0.0},
+       Ring(50000),
+       0,
+       360,
+       {{49000, 50000}, {47000, 49000}},
+       Ring(47000)},
+      {"round, turned",
+       {false, false, false, 66.5, true},
+       {kPositive, 0.0},
+       Ring(50000),
+       66.5,
+       360,
+       {{49000, 50000}, {47000, 49000}},
+       Ring(47000)},
+      {"round, off its layers", {false, false, false, 0, true}, {kPositive, 0.0}, Ring(49500), 0, 0, {}, Ring(46500)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -527,8 +573,9 @@ TEST_F(WallImport, ACurvedWallComesInAsArcLayersAsFarAsItsBodyReaches) {
     placement.form3d[0][0] = placement.form3d[1][1] = std::cos(c.axis.turn * kDegree);
     placement.form3d[1][0] = std::sin(c.axis.turn * kDegree);
     placement.form3d[0][1] = -placement.form3d[1][0];
-    IfcWallStandardCase* wall =
-        Curved(kRadius, 10, 100, c.axis.clockwise, c.axis.byPoints, c.axis.degrees, c.outline, 3000, placement);
+    IfcWallStandardCase* wall = c.axis.whole ? OnAxis(Circle(kRadius), c.outline, c.hole, 3000, placement)
+                                             : Curved(kRadius, 10, 100, c.axis.clockwise, c.axis.byPoints,
+                                                      c.axis.degrees, c.outline, 3000, placement);
     Layers(wall, {{"Brick", 0.1}, {"Block", 0.2}}, c.usage.sense, c.usage.offset);
     vnformrecipelist* recipes = Read(wall, VNTarquen_SUCCESS, c.axis.degrees ? kDegree : 1.0);
     if (c.sweep == 0) {
