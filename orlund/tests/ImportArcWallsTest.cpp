@@ -48,9 +48,10 @@ struct Wall {
   bool clockwise, byPoints;
   std::vector<double> layers;  // thicknesses, from the axis to its left
   bool clipped;                // under a plane sloping from 2500 down along y, no openings
-  // The radii of the faces of its layers, from the axis out to its left.
+  double offset = 0;           // of its usage: where its first layer starts across the axis, left positive
+  // The radii of the faces of its layers, from where the first starts across the axis to its left.
   std::vector<double> Radii() const {
-    std::vector<double> out{kRadius};
+    std::vector<double> out{kRadius + (clockwise ? offset : -offset)};
     for (double t : layers) out.push_back(out.back() + (clockwise ? t : -t));
     return out;
   }
@@ -61,8 +62,8 @@ struct Wall {
 
 // Either sense, layered and not, trimmed by parameters (in degrees, the file's unit) and by points.
 const Wall kWalls[] = {
-    {"0fxArcWallLayered00001", 0, false, false, {100, 200}, false},
-    {"0fxArcWallClockwise001", 20000, true, true, {250}, false},
+    {"0fxArcWallLayered00001", 0, false, false, {100, 200}, false, -150},
+    {"0fxArcWallClockwise001", 20000, true, true, {250}, false, -100},
     {"0fxArcWallClipped00001", 40000, false, true, {100, 200}, true},
 };
 constexpr double kClipAt = 2500, kClipSlope = 0.05;  // the top: z = 2500 - 0.05 y in the wall's frame
@@ -147,7 +148,7 @@ class ImportArcWalls : public ImportExport {
       layers.push_back(f.Add("IFCMATERIALLAYER(" + F::Ref(f.Add("IFCMATERIAL('Leaf')")) + "," + F::Real(t) + ",$)"));
     const int usage =
         f.Add("IFCMATERIALLAYERSETUSAGE(" + F::Ref(f.Add("IFCMATERIALLAYERSET((" + F::Refs(layers) + "),'Set')")) +
-              ",.AXIS2.,.POSITIVE.,0.)");
+              ",.AXIS2.,.POSITIVE.," + F::Real(w.offset) + ")");
     f.Add("IFCRELASSOCIATESMATERIAL('" + f.NumberedId("0fxArcMaterial") + "',#20,$,$,(" + F::Ref(wall) + ")," +
           F::Ref(usage) + ")");
     if (!w.clipped)
@@ -252,7 +253,7 @@ TEST_F(ImportArcWalls, CurvedWallsComeBackAsStandardWallsWithTheirLayersOpenings
       ASSERT_GE(usage.size(), 4u);
       EXPECT_EQ(usage[1], ".AXIS2.");
       EXPECT_EQ(usage[2], ".POSITIVE.");
-      EXPECT_NEAR(std::stod(usage[3]), 0, 1e-6);
+      EXPECT_NEAR(std::stod(usage[3]), w.offset, 1e-6);
     }
 
     const std::string path = pw::ToUtf8(W("out/back-" + pw::ToUtf8(view) + ".ifc"));

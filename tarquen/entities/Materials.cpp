@@ -11,6 +11,7 @@
 #include <hsa/core/cfg.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/recipegen.h>
+#include <hostdata/WallClass.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
 
@@ -71,9 +72,12 @@ IfcMaterialSelect SelectOf(RoseDesign* design, RoseObject* member) {
 
 // Where the first leaf's right side lies off the base line, the wall's axis:
 // by its offset type (-t, -t / 2 or 0), and by the base offset of a straight
-// leaf whose body the host keeps apart from its base line.
-double ReferenceOffset(vnformrecipe* first) {
+// leaf whose body the host keeps apart from its base line; a curved leaf's side
+// the layer set runs from.
+double ReferenceOffset(vnformrecipe* first, bool positive) {
   if (!first) return 0.0;
+  // A curved layer set starts where its first layer lies across the arc, on the side it runs from.
+  if (double low = 0, high = 0; hostdata::ArcLayerAcrossAxis(first, &low, &high)) return positive ? low : high;
   double thickness = 0.0;
   hsaVNFormRecipe_getThickness(first, &thickness);
   const int type = hsaVNFormRecipe_getOffsetType(first);
@@ -182,13 +186,19 @@ VNTarquenResult IfcMaterialLayerSet::SetFromFormRecipes(vnformrecipelist* recipe
   GetMaterialPropertyNames(rows, &names);
   const int count = hsaVNFormRecipeList_getCount(recipes);
   if (names.size() != static_cast<size_t>(count)) names.clear();
-  std::vector<double> centreY;
+  // Where each layer lies across the wall: a straight layer's range centre, a curved layer's faces
+  // across its arc (its range bends round the centre).
+  std::vector<double> across;
   std::vector<IfcMaterialLayer*> layers;
   for (int i = 0; i < count; ++i) {
     vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i);
     DPoint3d centre{0.0, 0.0, 0.0};
-    hsaVNFormRecipe_getRangeCenter(recipe, &centre);
-    centreY.push_back(centre.y);
+    if (double low = 0, high = 0; hostdata::ArcLayerAcrossAxis(recipe, &low, &high)) {
+      across.push_back((low + high) / 2);
+    } else {
+      hsaVNFormRecipe_getRangeCenter(recipe, &centre);
+      across.push_back(centre.y);
+    }
     IfcMaterialLayer* layer = IfcMaterialLayer::Create(Design());
     if (!layer) return VNTarquen_FAILURE;
     if (created) created->push_back(layer);
@@ -197,7 +207,7 @@ VNTarquenResult IfcMaterialLayerSet::SetFromFormRecipes(vnformrecipelist* recipe
   }
   auto list = init_MaterialLayers();
   for (IfcMaterialLayer* layer : layers) list.push_back(layer);
-  if (positive) *positive = !(centreY.size() >= 2 && centreY.front() > centreY.back());
+  if (positive) *positive = !(across.size() >= 2 && across.front() > across.back());
   return VNTarquen_SUCCESS;
 }
 
@@ -222,7 +232,7 @@ VNTarquenResult IfcMaterialLayerSetUsage::SetFromFormRecipes(vnformrecipelist* r
   ForLayerSet(set);
   LayerSetDirection(IfcLayerSetDirectionEnum_AXIS2);
   DirectionSense(positive ? IfcDirectionSenseEnum_POSITIVE : IfcDirectionSenseEnum_NEGATIVE);
-  OffsetFromReferenceLine(ReferenceOffset(hsaVNFormRecipeList_getFormRecipe(recipes, 0)) / UorScale());
+  OffsetFromReferenceLine(ReferenceOffset(hsaVNFormRecipeList_getFormRecipe(recipes, 0), positive) / UorScale());
   return VNTarquen_SUCCESS;
 }
 

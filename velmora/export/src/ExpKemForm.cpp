@@ -16,6 +16,7 @@
 #include <hsa/geom/recipegen.h>
 #include <hostdata/Clips.h>
 #include <hostdata/Recipes.h>
+#include <hostdata/WallClass.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcOpeningElement.h>
 #include <velmora/export/ClassMapping.h>
@@ -349,14 +350,8 @@ bool CExpKemForm::GetLayerOffsets(double& low, double& high) {
     }
     low = offsets[0];
     high = offsets[1];
-  } else if (double radius = 0, sweep = 0; hsaVNFormRecipe_isArcRecipe(m_recipe, nullptr, &radius, &sweep)) {
-    // Across its arc, as a straight wall's across its base line: left of it positive, which is
-    // towards the centre of an arc turning counter-clockwise.
-    double left = 0, right = 0;
-    if (hsaVNFormRecipeArc_getLeftAndRightCylinder(m_recipe, &left, &right) != HSA_SUCCESS) return false;
-    const double towardsCentre = sweep > 0 ? 1.0 : -1.0;
-    low = towardsCentre * (radius - right);
-    high = towardsCentre * (radius - left);
+  } else if (hsaVNFormRecipe_isArcRecipe(m_recipe)) {
+    if (!hostdata::ArcLayerAcrossAxis(m_recipe, &low, &high)) return false;
   } else {
     low = high = 0;
     if (DRange3d range; hsaVNFormRecipe_getRange(m_recipe, &range) == HSA_SUCCESS) {

@@ -30,6 +30,17 @@ bool IsLayerAcrossAxis(const vnformrecipe* recipe) {
          hsaVNFormRecipe_getSweepDir(recipe, &sweep) == 0 && IsUpright(sweep);
 }
 
+bool ArcLayerAcrossAxis(const vnformrecipe* recipe, double* low, double* high) {
+  double radius = 0, sweep = 0, left = 0, right = 0;
+  if (!low || !high || !hsaVNFormRecipe_isArcRecipe(recipe, nullptr, &radius, &sweep) ||
+      hsaVNFormRecipeArc_getLeftAndRightCylinder(recipe, &left, &right) != 0)
+    return false;
+  const double towardsCentre = sweep > 0 ? 1.0 : -1.0;
+  *low = towardsCentre * (radius - right);
+  *high = towardsCentre * (radius - left);
+  return true;
+}
+
 WallForms WallFormsOf(vnformrecipelist* recipes) {
   if (!hsaVNFormRecipeList_getFormRecipe(recipes, 0)) return WallForms::kOther;
   for (int i = 0; const vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i)

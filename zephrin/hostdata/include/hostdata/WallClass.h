@@ -35,6 +35,12 @@ enum class WallForms : int {
 // Whether the recipe is a leaf of a thickness along a straight line, a line string or an arc, swept
 // upright.
 bool IsLayerAcrossAxis(const vnformrecipe* recipe);
+// Where the faces of a curved layer (an arc recipe) lie across its arc, as a straight layer's across its
+// base line: left of the arc as it runs positive, which is towards the centre of an arc turning
+// counter-clockwise. Both engines write a curved wall's layer set usage from it: the ranges of the
+// layers, each bending round the centre, tell neither their order nor where they start. False for
+// any other recipe.
+bool ArcLayerAcrossAxis(const vnformrecipe* recipe, double* low, double* high);
 // What the recipes of a wall are: layers across an axis where each is one; kOther for an empty list.
 WallForms WallFormsOf(vnformrecipelist* recipes);
 
