@@ -101,24 +101,22 @@ inline Frame WriteFrame(Writer& w) {
   return f;
 }
 
-// A storey of the building at the elevation, answered with its placement.
+// A storey of the building at the elevation, aggregated by it, answered with its placement.
 inline long Storey(Writer& w, const Frame& f, int number, double elevation, long* placement) {
   const long point = w.Add(std::string("IFCCARTESIANPOINT((0.,0.,") + Writer::Num(elevation) + "))");
   const long axes = w.Add(std::string("IFCAXIS2PLACEMENT3D(") + Writer::Ref(point) + ",$,$)");
   *placement = w.Add(std::string("IFCLOCALPLACEMENT(") + Writer::Ref(f.buildingPlacement) + std::string(",") +
                      Writer::Ref(axes) + ")");
-  return w.Add(std::string("IFCBUILDINGSTOREY(") + w.Guid() + std::string(",") + Writer::Ref(f.owner) +
-               std::string(",'Level ") + std::to_string(number) + std::string("',$,$,") + Writer::Ref(*placement) +
-               std::string(",$,$,.ELEMENT.,") + Writer::Num(elevation) + ")");
-}
-
-// The building's one storey, level 1 at elevation 0, aggregated by the building.
-inline long OneStorey(Writer& w, const Frame& f, long* placement) {
-  const long storey = Storey(w, f, 1, 0.0, placement);
+  const long storey = w.Add(std::string("IFCBUILDINGSTOREY(") + w.Guid() + std::string(",") + Writer::Ref(f.owner) +
+                            std::string(",'Level ") + std::to_string(number) + std::string("',$,$,") +
+                            Writer::Ref(*placement) + std::string(",$,$,.ELEMENT.,") + Writer::Num(elevation) + ")");
   w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + Writer::Ref(f.owner) + std::string(",$,$,") +
         Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
   return storey;
 }
+
+// The building's one storey, level 1 at elevation 0, aggregated by the building.
+inline long OneStorey(Writer& w, const Frame& f, long* placement) { return Storey(w, f, 1, 0.0, placement); }
 
 // A placement at (x, y, z) relative to `parent`.
 inline long PlacementAt(Writer& w, long parent, double x, double y, double z) {
@@ -194,8 +192,6 @@ inline void Walls(Writer& w, int count) {
   for (int s = 0; s < kStoreys; ++s) {
     long storeyPlacement = 0;
     const long storey = Storey(w, f, s + 1, 3000.0 * s, &storeyPlacement);
-    w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
-          Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
     std::string members;
     for (int k = 0; k < perStorey && s * perStorey + k < count; ++k) {
       // Rows of walls 4.5 m apart, 200 a row.
@@ -534,8 +530,6 @@ inline void Arcs(Writer& w, int count) {
   for (int s = 0; s < kStoreys; ++s) {
     long storeyPlacement = 0;
     const long storey = Storey(w, f, s + 1, 3000.0 * s, &storeyPlacement);
-    w.Add(std::string("IFCRELAGGREGATES(") + w.Guid() + std::string(",") + o + std::string(",$,$,") +
-          Writer::Ref(f.building) + std::string(",(") + Writer::Ref(storey) + "))");
     std::string members;
     for (int k = 0; k < perStorey && s * perStorey + k < count; ++k) {
       const int n = s * perStorey + k;

@@ -254,22 +254,29 @@ bool FlatCircularArc(const vnbrep& wire, DPoint3d& centre, double& radius, doubl
   return sweep != 0;
 }
 
-// An arc recipe of the base; its body turns round z, so the sweep must rise out of the arc's plane.
-StatusInt ArcRecipeList(vnformrecipelist** out, const DPoint3d& centre, double radius, double start, double sweep,
-                        DVec3d z, double thickness, double depth) {
-  if (z.Normalize() == 0 || std::fabs(z.z) < 1e-9) return HSA_ERROR;
-  auto r = MadeRecipe(
-      ojson{{"kind", "arc"},
-            {"base", {{"centre", PointJson(centre)}, {"radius", radius}, {"start", start}, {"sweep", sweep}}},
-            {"thickness", thickness},
-            {"height", depth},
-            {"offsetType", 3},
-            {"sweepDirection", VecJson(z)}});
+// A list of the one wall recipe of that kind on the base, centred on it, swept along z (a unit vector).
+StatusInt AxisRecipeList(vnformrecipelist** out, const char* kind, ojson base, const DVec3d& z, double thickness,
+                         double depth) {
+  auto r = MadeRecipe(ojson{{"kind", kind},
+                            {"base", std::move(base)},
+                            {"thickness", thickness},
+                            {"height", depth},
+                            {"offsetType", 3},
+                            {"sweepDirection", VecJson(z)}});
   if (!r) return HSA_ERROR;
   auto l = std::make_unique<vnformrecipelist>();
   l->items.push_back(std::move(r));
   *out = l.release();
   return 0;
+}
+
+// An arc recipe of the base; its body turns round z, so the sweep must rise out of the arc's plane.
+StatusInt ArcRecipeList(vnformrecipelist** out, const DPoint3d& centre, double radius, double start, double sweep,
+                        DVec3d z, double thickness, double depth) {
+  if (z.Normalize() == 0 || std::fabs(z.z) < 1e-9) return HSA_ERROR;
+  return AxisRecipeList(out, "arc",
+                        {{"centre", PointJson(centre)}, {"radius", radius}, {"start", start}, {"sweep", sweep}}, z,
+                        thickness, depth);
 }
 
 }  // namespace
@@ -294,17 +301,7 @@ StatusInt hsaVNFormRecipeList_constructFromAxis(vnformrecipelist** out, const vn
     const DVec3d d = Sub(p, a);
     if (Cross(d, x).Magnitude() > tol) return HSA_ERROR;
   }
-  auto r = MadeRecipe(ojson{{"kind", "linear"},
-                            {"base", {{"start", PointJson(a)}, {"end", PointJson(b)}}},
-                            {"thickness", thickness},
-                            {"height", depth},
-                            {"offsetType", 3},
-                            {"sweepDirection", VecJson(z)}});
-  if (!r) return HSA_ERROR;
-  auto l = std::make_unique<vnformrecipelist>();
-  l->items.push_back(std::move(r));
-  *out = l.release();
-  return 0;
+  return AxisRecipeList(out, "linear", {{"start", PointJson(a)}, {"end", PointJson(b)}}, z, thickness, depth);
 }
 
 StatusInt hsaVNFormRecipeSmoothList_constructFromBrep(vnformrecipelist** out, const vnbreplist* profiles,

@@ -72,6 +72,36 @@ class BooleanResults : public ModelFixture {
     OpenAsCurrent("boolean");
   }
 
+  // A point of the plane, as the file gives it.
+  IfcCartesianPoint* Point2(double x, double y) {
+    auto* p = IfcCartesianPoint::Create(Design());
+    auto coordinates = p->init_Coordinates();
+    coordinates.push_back(x);
+    coordinates.push_back(y);
+    return p;
+  }
+  // The arc of the circle about (x, y) from `from` to `to`, trimmed by parameters in the file's angle
+  // unit, counter-clockwise.
+  IfcTrimmedCurve* Arc(double x, double y, double radius, double from, double to) {
+    auto* circle = IfcCircle::Create(Design());
+    auto* centre = IfcAxis2Placement2D::Create(Design());
+    centre->Location(Point2(x, y));
+    IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
+    position._IfcAxis2Placement2D(centre);
+    circle->Position(position);
+    circle->Radius(radius);
+    auto* arc = IfcTrimmedCurve::Create(Design());
+    arc->BasisCurve(circle);
+    for (auto [trims, angle] : {std::pair{arc->init_Trim1(), from}, std::pair{arc->init_Trim2(), to}}) {
+      IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+      trim._IfcParameterValue(angle);
+      trims.push_back(trim);
+    }
+    arc->SenseAgreement(ROSE_TRUE);
+    arc->MasterRepresentation(IfcTrimmingPreference_PARAMETER);
+    return arc;
+  }
+
   IfcBooleanOperand Operand(RoseObject* item) {
     IfcBooleanOperand operand = IfcBooleanOperand::Create(Design());
     if (auto* result = rose_cast<IfcBooleanResult>(item))
@@ -607,29 +637,7 @@ TEST_F(BooleanResults, ABoundedHalfSpaceReadsBackAsAClipFeature) {
 // 90 "radians" could not be read and the quarter closed by its chord).
 TEST_F(BooleanResults, ABoundaryOfArcsTrimmedInDegreesClipsAlongItsCircle) {
   constexpr double kDegree = std::numbers::pi / 180.0, kRadius = 10.0;  // metres
-  const auto point = [&](double x, double y) {
-    auto* p = IfcCartesianPoint::Create(Design());
-    auto coordinates = p->init_Coordinates();
-    coordinates.push_back(x);
-    coordinates.push_back(y);
-    return p;
-  };
-  auto* circle = IfcCircle::Create(Design());
-  auto* centre = IfcAxis2Placement2D::Create(Design());
-  centre->Location(point(0, 0));
-  IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
-  position._IfcAxis2Placement2D(centre);
-  circle->Position(position);
-  circle->Radius(kRadius);
-  auto* arc = IfcTrimmedCurve::Create(Design());
-  arc->BasisCurve(circle);
-  for (auto [trims, angle] : {std::pair{arc->init_Trim1(), 0.0}, std::pair{arc->init_Trim2(), 90.0}}) {
-    IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
-    trim._IfcParameterValue(angle);
-    trims.push_back(trim);
-  }
-  arc->SenseAgreement(ROSE_TRUE);
-  arc->MasterRepresentation(IfcTrimmingPreference_PARAMETER);
+  IfcTrimmedCurve* arc = Arc(0, 0, kRadius, 0, 90);
   auto* composite = IfcCompositeCurve::Create(Design());
   auto segments = composite->init_Segments();
   for (const std::vector<std::pair<double, double>>& line :
@@ -638,7 +646,7 @@ TEST_F(BooleanResults, ABoundaryOfArcsTrimmedInDegreesClipsAlongItsCircle) {
     if (!line.empty()) {
       auto* polyline = IfcPolyline::Create(Design());
       auto points = polyline->init_Points();
-      for (const auto& [x, y] : line) points.push_back(point(x, y));
+      for (const auto& [x, y] : line) points.push_back(Point2(x, y));
       parent = polyline;
     }
     auto* segment = IfcCompositeCurveSegment::Create(Design());
@@ -684,17 +692,10 @@ TEST_F(BooleanResults, ABoundaryOfArcsTrimmedInDegreesClipsAlongItsCircle) {
 // the first or the second of the chain, whether the chain starts from an extrusion (read as a
 // recipe) or from faces (its body evaluated); the sound clip and the rest of the body stay.
 TEST_F(BooleanResults, AClipWhoseBoundaryIsNoClosedCurveIsLeftOutAndNamed) {
-  const auto point = [&](double x, double y) {  // metres, as the file gives them
-    auto* p = IfcCartesianPoint::Create(Design());
-    auto coordinates = p->init_Coordinates();
-    coordinates.push_back(x);
-    coordinates.push_back(y);
-    return p;
-  };
   const auto polyline = [&](const std::vector<std::pair<double, double>>& corners) {
     auto* line = IfcPolyline::Create(Design());
     auto points = line->init_Points();
-    for (const auto& [x, y] : corners) points.push_back(point(x, y));
+    for (const auto& [x, y] : corners) points.push_back(Point2(x, y));
     return line;
   };
   const auto segment = [&](IfcCurve* parent) {
@@ -716,22 +717,7 @@ TEST_F(BooleanResults, AClipWhoseBoundaryIsNoClosedCurveIsLeftOutAndNamed) {
     return bounded(polyline({{-0.5, -0.5}, {2.5, -0.5}, {2.5, 0.7}, {-0.5, 0.7}, {-0.5, -0.5}}), 25000);
   };
   const auto farArc = [&] {
-    auto* circle = IfcCircle::Create(Design());
-    auto* centre = IfcAxis2Placement2D::Create(Design());
-    centre->Location(point(400, 300));
-    IfcAxis2Placement position = IfcAxis2Placement::Create(Design());
-    position._IfcAxis2Placement2D(centre);
-    circle->Position(position);
-    circle->Radius(1.0);
-    auto* arc = IfcTrimmedCurve::Create(Design());
-    arc->BasisCurve(circle);
-    for (auto [trims, angle] : {std::pair{arc->init_Trim1(), 0.0}, std::pair{arc->init_Trim2(), 1.5}}) {
-      IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
-      trim._IfcParameterValue(angle);
-      trims.push_back(trim);
-    }
-    arc->SenseAgreement(ROSE_TRUE);
-    arc->MasterRepresentation(IfcTrimmingPreference_PARAMETER);
+    IfcTrimmedCurve* arc = Arc(400, 300, 1.0, 0, 1.5);
     auto* composite = IfcCompositeCurve::Create(Design());
     auto segments = composite->init_Segments();
     segments.push_back(segment(polyline({{2.5, -0.5}, {5.5, -0.5}, {5.5, 0.7}})));
