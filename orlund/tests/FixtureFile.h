@@ -119,15 +119,19 @@ class FixtureFile {
     }
     return Add("IFCFACETEDBREP(" + Ref(Add("IFCCLOSEDSHELL((" + Refs(faces) + "))")) + ")");
   }
+  // The classes a product's representation is written in: the product shape, or the supertype itself
+  // (as some writers give every product's).
+  static constexpr const char* kDefinitionShape = "IFCPRODUCTDEFINITIONSHAPE";
+  static constexpr const char* kSupertype = "IFCPRODUCTREPRESENTATION";
   // The product shape of one body representation of the items, on the layer or on none, and of the
-  // other representations given.
+  // other representations given, in that class.
   int Shape(const std::vector<int>& items, const std::string& type, bool onLayer = true,
-            const std::vector<int>& others = {}) {
+            const std::vector<int>& others = {}, const std::string& cls = kDefinitionShape) {
     const int body = Add("IFCSHAPEREPRESENTATION(#5,'Body','" + type + "',(" + Refs(items) + "))");
     if (onLayer) bodies_.push_back(body);
     std::vector<int> representations{body};
     representations.insert(representations.end(), others.begin(), others.end());
-    return Add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + Refs(representations) + "))");
+    return Add(cls + "($,$,(" + Refs(representations) + "))");
   }
   // A product of the storey; `tail` holds the attributes after Tag.
   int Product(const std::string& cls, const std::string& globalId, const std::string& name, int placement, int shape,

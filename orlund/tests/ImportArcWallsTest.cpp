@@ -46,9 +46,10 @@ struct Wall {
   const char* globalId;
   double x;  // where it stands: its circle's centre at (x, 0, 0)
   bool clockwise, byPoints;
-  std::vector<double> layers;  // thicknesses, from the axis to its left
-  bool clipped;                // under a plane sloping from 2500 down along y, no openings
-  double offset = 0;           // of its usage: where its first layer starts across the axis, left positive
+  std::vector<double> layers;               // thicknesses, from the axis to its left
+  bool clipped;                             // under a plane sloping from 2500 down along y, no openings
+  double offset = 0;                        // of its usage: where its first layer starts across the axis, left positive
+  const char* shape = F::kDefinitionShape;  // the class of its representation, its openings' and fillers'
   // The radii of the faces of its layers, from where the first starts across the axis to its left.
   std::vector<double> Radii() const {
     std::vector<double> out{kRadius + (clockwise ? offset : -offset)};
@@ -60,11 +61,13 @@ struct Wall {
   bool Layered() const { return layers.size() > 1; }
 };
 
-// Either sense, layered and not, trimmed by parameters (in degrees, the file's unit) and by points.
+// Either sense, layered and not, trimmed by parameters (in degrees, the file's unit) and by points;
+// one whose products' representations are the supertype itself, as one writer gives them.
 const Wall kWalls[] = {
     {"0fxArcWallLayered00001", 0, false, false, {100, 200}, false, -150},
     {"0fxArcWallClockwise001", 20000, true, true, {250}, false, -100},
     {"0fxArcWallClipped00001", 40000, false, true, {100, 200}, true},
+    {"0fxArcWallSupertype001", 60000, true, false, {100, 200}, false, -150, F::kSupertype},
 };
 constexpr double kClipAt = 2500, kClipSlope = 0.05;  // the top: z = 2500 - 0.05 y in the wall's frame
 
@@ -142,7 +145,7 @@ class ImportArcWalls : public ImportExport {
     const int axis = f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
                            F::Ref(Arc(kRadius, kFrom, kTo, w.clockwise, w.byPoints)) + "))");
     const int wall = f.Product("IFCWALLSTANDARDCASE", w.globalId, "curved wall", PlacedAt({w.x, 0, 0}, 0),
-                               f.Shape({body}, w.clipped ? "Clipping" : "SweptSolid", true, {axis}));
+                               f.Shape({body}, w.clipped ? "Clipping" : "SweptSolid", true, {axis}, w.shape));
     std::vector<int> layers;
     for (double t : w.layers)
       layers.push_back(f.Add("IFCMATERIALLAYER(" + F::Ref(f.Add("IFCMATERIAL('Leaf')")) + "," + F::Real(t) + ",$)"));
@@ -166,14 +169,15 @@ class ImportArcWalls : public ImportExport {
     const int opening = f.Add("IFCOPENINGELEMENT('" + f.NumberedId("0fxArcOpening") + "',#20,'Opening',$,'Opening'," +
                               F::Ref(PlacedAt(corner(w.Outer() + 100), o.angle + 90)) + "," +
                               F::Ref(f.Shape({f.Extrusion(f.Rectangle(o.width, w.Outer() - w.Inner() + 200), o.height)},
-                                             "SweptSolid", false)) +
+                                             "SweptSolid", false, {}, w.shape)) +
                               ",$)");
     f.Add("IFCRELVOIDSELEMENT('" + f.NumberedId("0fxArcVoids") + "',#20,$,$," + F::Ref(wall) + "," + F::Ref(opening) +
           ")");
-    const int filler = f.Product(o.filler, f.NumberedId("0fxArcFiller"), "filler",
-                                 PlacedAt(corner((w.Inner() + w.Outer()) / 2 + 25), o.angle + 90),
-                                 f.Shape({f.Extrusion(f.Rectangle(o.width, 50), o.height)}, "SweptSolid"),
-                                 "," + F::Real(o.height) + "," + F::Real(o.width));
+    const int filler =
+        f.Product(o.filler, f.NumberedId("0fxArcFiller"), "filler",
+                  PlacedAt(corner((w.Inner() + w.Outer()) / 2 + 25), o.angle + 90),
+                  f.Shape({f.Extrusion(f.Rectangle(o.width, 50), o.height)}, "SweptSolid", true, {}, w.shape),
+                  "," + F::Real(o.height) + "," + F::Real(o.width));
     f.Add("IFCRELFILLSELEMENT('" + f.NumberedId("0fxArcFills") + "',#20,$,$," + F::Ref(opening) + "," + F::Ref(filler) +
           ")");
   }
@@ -195,7 +199,7 @@ std::vector<std::string> UsageOf(const std::string& text, const std::string& glo
   return {};
 }
 
-// Three curved walls, two with a door and a window, one clipped under a sloping top, imported once and
+// Four curved walls, three with a door and a window, one clipped under a sloping top, imported once and
 // exported to the three views. Each is a standard wall of its layers in IFC2x3 and the Design Transfer
 // View, with the usage of its layers from its axis to its left, its openings each filled; in the
 // Reference View, which has neither opening elements nor clipping results, a layered wall with openings

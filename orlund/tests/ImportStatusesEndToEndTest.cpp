@@ -3,7 +3,8 @@
 // left out and named, the rest of its body kept; an opening is named as cut into a body of faces only
 // once its cut is made, a cut that fails is named as an error; a filled opening that only touches its
 // elements is turned into them, swept or of faces; a mapped item that cannot be placed is left out
-// and named, the items beside it kept. One file holds every case, imported once and exported to
+// and named, the items beside it kept; a product whose representation holds no shape is not made and
+// is named. One file holds every case, imported once and exported to
 // IFC2x3 and the IFC4 Design Transfer View.
 #include <algorithm>
 #include <array>
@@ -311,6 +312,28 @@ TEST_F(ImportStatuses, WhatIsLeftOutOrCouldNotBeMadeIsNamedAndTheRestComesIn) {
   notMade(product);
   refused[shown.back().second] =
       Entity(items[0], "IfcMappedItem") + ": its mapped representation maps itself, or maps more than 32 levels deep";
+
+  // --- Representations that hold no shape: a material's definition (a styled representation of its
+  // colour), and the supertype holding only such a style. Neither product is made; each is named, the
+  // first with its reason.
+  constexpr double kStyleY = 24000;
+  const auto style = [&] {
+    const int shading = f.Add("IFCSURFACESTYLESHADING(" + R(f.Add("IFCCOLOURRGB($,0.6,0.3,0.2)")) + ")");
+    const int assigned = f.Add("IFCPRESENTATIONSTYLEASSIGNMENT((" +
+                               R(f.Add("IFCSURFACESTYLE('Brick',.BOTH.,(" + R(shading) + "))")) + "))");
+    return f.Add("IFCSTYLEDREPRESENTATION(#5,'Style','Material',(" +
+                 R(f.Add("IFCSTYLEDITEM($,(" + R(assigned) + "),$)")) + "))");
+  };
+  const int definition =
+      f.Add("IFCMATERIALDEFINITIONREPRESENTATION($,$,(" + R(style()) + ")," + R(f.Add("IFCMATERIAL('Brick')")) + ")");
+  product = f.Product("IFCBUILDINGELEMENTPROXY", "0fxStatusMaterialShape", "material", f.Placement({0, kStyleY, 0}),
+                      definition, ",$");
+  notMade(product);
+  refused[shown.back().second] = Entity(product, "IfcBuildingElementProxy") + ": its Representation " +
+                                 Entity(definition, "IfcMaterialDefinitionRepresentation") +
+                                 " is a material's, which holds no shape";
+  notMade(f.Product("IFCBUILDINGELEMENTPROXY", "0fxStatusStyleOnly0001", "style only", f.Placement({2000, kStyleY, 0}),
+                    f.Add("IFCPRODUCTREPRESENTATION($,$,(" + R(style()) + "))"), ",$"));
 
   const std::map<std::string, std::string> written = ImportFailingAndExport(f);
   ASSERT_FALSE(HasFailure());

@@ -1,9 +1,14 @@
 // Standard walls whose bodies draw their own ends (mitred, pointed, notched where another wall
 // meets them), placed at any angle, imported into designs of several units and exported to IFC2x3
 // and both IFC4 views: each keeps its outline and its layer set usage, measured on web-ifc's mesh
-// (its vertices on the outline, its volume the outline's prism), not only on its box.
+// (its vertices on the outline, its volume the outline's prism), not only on its box; so do they,
+// their openings, fills and a slab beside them, where each product's representation is written as
+// the supertype of the product shape.
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <numbers>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +76,7 @@ struct WallCase {
   bool connected;     // meets a wall mitred to it at its start, through a path connection with its lines
   const char* cls;
   const char* material;
+  const char* shape = FixtureFile::kDefinitionShape;  // the class of its representation (and its partner's)
 };
 
 std::vector<WallCase> Cases() {
@@ -97,8 +103,77 @@ std::vector<WallCase> Cases() {
   for (const double degrees : {30.0, 200.0})
     cases.push_back({"of one material, mitred, turned " + FixtureFile::Real(degrees), kMitredStart, degrees, "material",
                      false, "IFCWALL", "material"});
+  // Each product's representation the supertype itself, as one writer gives it: read as the shape.
+  for (const auto& shape : shapes) {
+    const char* layer = ++k % 2 ? "positive" : "negative";
+    cases.push_back({std::string(shape.what) + ", " + layer + ", of the supertype, turned 66.5", shape.outline, 66.5,
+                     layer, false, "IFCWALLSTANDARDCASE", "layers 240", FixtureFile::kSupertype});
+  }
+  cases.push_back({"mitred start met by a wall, of the supertype, turned 200", kMitredStart, 200, "positive", true,
+                   "IFCWALLSTANDARDCASE", "layers 240", FixtureFile::kSupertype});
+  cases.push_back({"of one material, mitred, of the supertype, turned 30", kMitredStart, 30, "material", false,
+                   "IFCWALL", "material", FixtureFile::kSupertype});
   return cases;
 }
+
+// Walls as one writer of such files writes them: the outline a composite curve of two-point
+// polylines, the axis a polyline, one layer of 240 centred on the axis (or one material).
+class WallWriter {
+ public:
+  explicit WallWriter(FixtureFile& f) : f_(f) {}
+
+  int Polyline(const Plan& points, bool closed) {
+    std::vector<int> refs;
+    for (const auto& [x, y] : points) refs.push_back(f_.Point2(x, y));
+    if (closed) refs.push_back(refs.front());
+    return f_.Add("IFCPOLYLINE((" + FixtureFile::Refs(refs) + "))");
+  }
+  int Segments(const Plan& outline) {
+    std::vector<int> refs;
+    for (size_t i = 0; i < outline.size(); ++i)
+      refs.push_back(f_.Add("IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," +
+                            FixtureFile::Ref(Polyline({outline[i], outline[(i + 1) % outline.size()]}, false)) + ")"));
+    return f_.Add("IFCCOMPOSITECURVE((" + FixtureFile::Refs(refs) + "),.F.)");
+  }
+  // A placement at `at` in the storey's, its x axis turned by `degrees`.
+  int Placement(const std::pair<double, double>& at, double degrees) {
+    const double a = degrees * std::numbers::pi / 180;
+    const int axes = f_.Add("IFCAXIS2PLACEMENT3D(" + FixtureFile::Ref(f_.Point3({at.first, at.second, 0})) + ",#" +
+                            std::to_string(f_.Up()) + "," +
+                            FixtureFile::Ref(f_.Add("IFCDIRECTION((" + FixtureFile::Real(std::cos(a)) + "," +
+                                                    FixtureFile::Real(std::sin(a)) + ",0.))")) +
+                            ")");
+    return f_.Add("IFCLOCALPLACEMENT(#8," + FixtureFile::Ref(axes) + ")");
+  }
+  // A standard wall of the placement, its axis from (0, 0) to (length, 0), its body the outline swept
+  // up by kHeight, its representation of the class given; `layer` as in the cases.
+  int Wall(const std::string& globalId, int placement, const Plan& outline, const std::string& layer,
+           const std::string& shape, double length = kLength) {
+    const int axis = f_.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+                            FixtureFile::Ref(Polyline({{0, 0}, {length, 0}}, false)) + "))");
+    const int profile = f_.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + FixtureFile::Ref(Segments(outline)) + ")");
+    const int made = f_.Product("IFCWALLSTANDARDCASE", globalId, "wall", placement,
+                                f_.Shape({f_.Extrusion(profile, kHeight)}, "SweptSolid", true, {axis}, shape));
+    int material = f_.Add("IFCMATERIAL('Brick')");
+    if (layer != "material") {
+      const bool negative = layer == "negative";
+      const int set = f_.Add("IFCMATERIALLAYERSET((" +
+                             FixtureFile::Ref(f_.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(material) + ",240.,$)")) +
+                             "),'Brick 240')");
+      material = f_.Add("IFCMATERIALLAYERSETUSAGE(" + FixtureFile::Ref(set) + ",.AXIS2.," +
+                        (negative ? ".NEGATIVE.,120.)" : ".POSITIVE.,-120.)"));
+    }
+    f_.Add("IFCRELASSOCIATESMATERIAL('" + f_.NumberedId("0fxTurnedMaterial") + "',#20,$,$,(" + FixtureFile::Ref(made) +
+           ")," + FixtureFile::Ref(material) + ")");
+    return made;
+  }
+
+ private:
+  FixtureFile& f_;
+};
+
+// Into the example's units: a millimetre a host unit.
+class ImportExportOfTurnedWalls : public otest::ImportExport {};
 
 // Host units a metre of the design read into; 0 for a design without units.
 class ImportTurnedWalls : public otest::ImportExport, public ::testing::WithParamInterface<double> {
@@ -113,52 +188,7 @@ class ImportTurnedWalls : public otest::ImportExport, public ::testing::WithPara
 TEST_P(ImportTurnedWalls, KeepTheirOutlineAndLayersAtAnyAngle) {
   const std::vector<WallCase> cases = Cases();
   FixtureFile f;
-  int count = 0;
-  const auto numbered = [&](const std::string& head) {
-    const std::string digits = std::to_string(++count);
-    return head + std::string(22 - head.size() - digits.size(), '0') + digits;
-  };
-  const auto polyline = [&](const Plan& points, bool closed) {
-    std::vector<int> refs;
-    for (const auto& [x, y] : points) refs.push_back(f.Point2(x, y));
-    if (closed) refs.push_back(refs.front());
-    return f.Add("IFCPOLYLINE((" + FixtureFile::Refs(refs) + "))");
-  };
-  // The outline as a composite curve of two-point polylines, as the writer of such walls gives it.
-  const auto segments = [&](const Plan& outline) {
-    std::vector<int> refs;
-    for (size_t i = 0; i < outline.size(); ++i)
-      refs.push_back(f.Add("IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," +
-                           FixtureFile::Ref(polyline({outline[i], outline[(i + 1) % outline.size()]}, false)) + ")"));
-    return f.Add("IFCCOMPOSITECURVE((" + FixtureFile::Refs(refs) + "),.F.)");
-  };
-  const auto wall = [&](const std::string& globalId, const std::pair<double, double>& at, double degrees,
-                        const Plan& outline, const std::string& layer) {
-    const double a = degrees * std::numbers::pi / 180;
-    const int axes = f.Add("IFCAXIS2PLACEMENT3D(" + FixtureFile::Ref(f.Point3({at.first, at.second, 0})) + ",#" +
-                           std::to_string(f.Up()) + "," +
-                           FixtureFile::Ref(f.Add("IFCDIRECTION((" + FixtureFile::Real(std::cos(a)) + "," +
-                                                  FixtureFile::Real(std::sin(a)) + ",0.))")) +
-                           ")");
-    const int placement = f.Add("IFCLOCALPLACEMENT(#8," + FixtureFile::Ref(axes) + ")");
-    const int axis = f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
-                           FixtureFile::Ref(polyline({{0, 0}, {kLength, 0}}, false)) + "))");
-    const int profile = f.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + FixtureFile::Ref(segments(outline)) + ")");
-    const int made = f.Product("IFCWALLSTANDARDCASE", globalId, "wall", placement,
-                               f.Shape({f.Extrusion(profile, kHeight)}, "SweptSolid", true, {axis}));
-    int material = f.Add("IFCMATERIAL('Brick')");
-    if (layer != "material") {
-      const bool negative = layer == "negative";
-      const int set = f.Add("IFCMATERIALLAYERSET((" +
-                            FixtureFile::Ref(f.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(material) + ",240.,$)")) +
-                            "),'Brick 240')");
-      material = f.Add("IFCMATERIALLAYERSETUSAGE(" + FixtureFile::Ref(set) + ",.AXIS2.," +
-                       (negative ? ".NEGATIVE.,120.)" : ".POSITIVE.,-120.)"));
-    }
-    f.Add("IFCRELASSOCIATESMATERIAL('" + numbered("0fxTurnedMaterial") + "',#20,$,$,(" + FixtureFile::Ref(made) + ")," +
-          FixtureFile::Ref(material) + ")");
-    return made;
-  };
+  WallWriter w(f);
   // The expected outline and volume of each wall written, by GlobalId.
   std::vector<std::pair<std::string, const WallCase*>> subjects;
   std::vector<std::pair<std::string, Plan>> outlines;
@@ -168,8 +198,8 @@ TEST_P(ImportTurnedWalls, KeepTheirOutlineAndLayersAtAnyAngle) {
     const WallCase& c = cases[k];
     const std::pair<double, double> at{3253.97 + 6000.0 * static_cast<double>(k % 6),
                                        1742.82 + 6000.0 * static_cast<double>(k / 6)};
-    const std::string id = numbered("0fxTurnedWall");
-    const int subject = wall(id, at, c.degrees, c.outline, c.layer);
+    const std::string id = f.NumberedId("0fxTurnedWall");
+    const int subject = w.Wall(id, w.Placement(at, c.degrees), c.outline, c.layer, c.shape);
     subjects.emplace_back(id, &c);
     outlines.emplace_back(id, Placed(c.outline, c.degrees, at));
     if (!c.connected) continue;
@@ -180,15 +210,15 @@ TEST_P(ImportTurnedWalls, KeepTheirOutlineAndLayersAtAnyAngle) {
     const double mitre = std::atan2(y1 - y0, x1 - x0) * 180 / std::numbers::pi;
     const double partnerLength = 1200;
     const Plan mirrored = {{partnerLength, -120}, {partnerLength, 120}, {x1, -y1}, {x0, -y0}};
-    const std::string partnerId = numbered("0fxTurnedPartner");
+    const std::string partnerId = f.NumberedId("0fxTurnedPartner");
     partners.push_back({"the wall meeting " + c.what, mirrored, c.degrees + 2 * mitre, "positive", false,
-                        "IFCWALLSTANDARDCASE", "layers 240"});
-    const int partner = wall(partnerId, at, partners.back().degrees, mirrored, "positive");
+                        "IFCWALLSTANDARDCASE", "layers 240", c.shape});
+    const int partner = w.Wall(partnerId, w.Placement(at, partners.back().degrees), mirrored, "positive", c.shape);
     subjects.emplace_back(partnerId, &partners.back());
     outlines.emplace_back(partnerId, Placed(mirrored, partners.back().degrees, at));
-    const int onSubject = polyline({c.outline[0], c.outline[1]}, false);
-    const int onPartner = polyline({mirrored[3], mirrored[2]}, false);
-    f.Add("IFCRELCONNECTSPATHELEMENTS('" + numbered("0fxTurnedJoint") + "',#20,$,$," +
+    const int onSubject = w.Polyline({c.outline[0], c.outline[1]}, false);
+    const int onPartner = w.Polyline({mirrored[3], mirrored[2]}, false);
+    f.Add("IFCRELCONNECTSPATHELEMENTS('" + f.NumberedId("0fxTurnedJoint") + "',#20,$,$," +
           FixtureFile::Ref(f.Add("IFCCONNECTIONCURVEGEOMETRY(" + FixtureFile::Ref(onSubject) + "," +
                                  FixtureFile::Ref(onPartner) + ")")) +
           "," + FixtureFile::Ref(subject) + "," + FixtureFile::Ref(partner) + ",(),(),.ATSTART.,.ATSTART.)");
@@ -228,5 +258,137 @@ INSTANTIATE_TEST_SUITE_P(Designs, ImportTurnedWalls, ::testing::Values(1.0, 1000
                            return info.param > 0 ? "HostUnitsAMetre" + std::to_string(std::lround(info.param))
                                                  : std::string("WithoutUnits");
                          });
+
+// A turned wall mitred at its start with a door and a window, and a slab of one layer with a hole,
+// each product's representation (the openings', the door's and the window's too) the supertype
+// itself: the wall comes back as the standard wall of its layers, both openings filled, the slab
+// with its opening, in every view; web-ifc's mesh of each has the volume of its body less its
+// openings, and a hole where each opening is.
+TEST_F(ImportExportOfTurnedWalls, ProductsOfTheSupertypeKeepTheirLayersOpeningsAndFills) {
+  FixtureFile f;
+  WallWriter w(f);
+  const std::string kSupertype = FixtureFile::kSupertype;
+  constexpr double kWallLength = 5000, kDegrees = 30;
+  const std::pair<double, double> at{3253.97, 1742.82};
+  const Plan outline = {{-120, 120}, {120, -120}, {kWallLength, -120}, {kWallLength, 120}};
+  const int placement = w.Placement(at, kDegrees);
+  const int wall = w.Wall("0fxSupertypeWall000001", placement, outline, "positive", kSupertype, kWallLength);
+  // An opening through the wall from x along its axis, its filler 50 thick in the middle.
+  struct Filled {
+    const char* cls;
+    const char* globalId;
+    double x, width, sill, height;
+  };
+  const Filled filled[] = {{"IFCDOOR", "0fxSupertypeDoor000001", 1000, 900, 0, 2100},
+                           {"IFCWINDOW", "0fxSupertypeWindow0001", 3000, 1200, 900, 1200}};
+  const auto placedIn = [&](int relativeTo, const FixtureFile::Point& p) {
+    return f.Add("IFCLOCALPLACEMENT(" + FixtureFile::Ref(relativeTo) + "," +
+                 FixtureFile::Ref(f.Add("IFCAXIS2PLACEMENT3D(" + FixtureFile::Ref(f.Point3(p)) + ",$,$)")) + ")");
+  };
+  const auto opening = [&](int host, int relativeTo, const FixtureFile::Point& p, double x, double y, double depth) {
+    const int where = placedIn(relativeTo, p);
+    const int made =
+        f.Add("IFCOPENINGELEMENT('" + f.NumberedId("0fxSupertypeOpening") + "',#20,'Opening',$,'Opening'," +
+              FixtureFile::Ref(where) + "," +
+              FixtureFile::Ref(f.Shape({f.Extrusion(f.Rectangle(x, y), depth)}, "SweptSolid", false, {}, kSupertype)) +
+              ",$)");
+    f.Add("IFCRELVOIDSELEMENT('" + f.NumberedId("0fxSupertypeVoids") + "',#20,$,$," + FixtureFile::Ref(host) + "," +
+          FixtureFile::Ref(made) + ")");
+    return std::pair{made, where};
+  };
+  for (const Filled& o : filled) {
+    const auto [made, where] = opening(wall, placement, {o.x, -200, o.sill}, o.width, 400, o.height);
+    const int filler =
+        f.Product(o.cls, o.globalId, "filler", placedIn(where, {0, 175, 0}),
+                  f.Shape({f.Extrusion(f.Rectangle(o.width, 50), o.height)}, "SweptSolid", true, {}, kSupertype),
+                  "," + FixtureFile::Real(o.height) + "," + FixtureFile::Real(o.width));
+    f.Add("IFCRELFILLSELEMENT('" + f.NumberedId("0fxSupertypeFills") + "',#20,$,$," + FixtureFile::Ref(made) + "," +
+          FixtureFile::Ref(filler) + ")");
+  }
+  // 4 x 3 m, 200 thick, a hole of 600 x 600 through it from (1000, 1000).
+  const FixtureFile::Point slabAt{12000, 0, kHeight};
+  const int slabPlacement = f.Placement(slabAt);
+  const int slab =
+      f.Product("IFCSLAB", "0fxSupertypeSlab000001", "slab", slabPlacement,
+                f.Shape({f.Extrusion(f.Rectangle(4000, 3000), 200)}, "SweptSolid", true, {}, kSupertype), ",.FLOOR.");
+  const int set = f.Add(
+      "IFCMATERIALLAYERSET((" +
+      FixtureFile::Ref(f.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(f.Add("IFCMATERIAL('Concrete')")) + ",200.,$)")) +
+      "),'Concrete 200')");
+  f.Add("IFCRELASSOCIATESMATERIAL('" + f.NumberedId("0fxSupertypeMaterial") + "',#20,$,$,(" + FixtureFile::Ref(slab) +
+        ")," +
+        FixtureFile::Ref(f.Add("IFCMATERIALLAYERSETUSAGE(" + FixtureFile::Ref(set) + ",.AXIS3.,.POSITIVE.,0.)")) + ")");
+  opening(slab, slabPlacement, {1000, 1000, -100}, 600, 600, 400);
+
+  // Lines across the wall (in its frame, from 1 m before its right face) and down through the slab.
+  const double a = kDegrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+  const auto across = [&](double x, double z) {
+    return hsa::testing::MeshProbe{{at.first + c * x + s * 1000, at.second + s * x - c * 1000, z}, {-s, c, 0}};
+  };
+  const struct {
+    const char* globalId;
+    hsa::testing::MeshProbe line;
+    std::vector<double> crossings;
+    const char* what;
+  } probes[] = {
+      {"0fxSupertypeWall000001", across(1450, 1000), {}, "through the door"},
+      {"0fxSupertypeWall000001", across(3600, 1500), {}, "through the window"},
+      {"0fxSupertypeWall000001", across(2500, 1000), {880, 1120}, "between them"},
+      {"0fxSupertypeWall000001", across(3600, 2500), {880, 1120}, "above the window"},
+      {"0fxSupertypeSlab000001", {{slabAt.x + 1300, slabAt.y + 1300, 4000}, {0, 0, -1}}, {}, "through its hole"},
+      {"0fxSupertypeSlab000001", {{slabAt.x + 2500, slabAt.y + 1300, 4000}, {0, 0, -1}}, {800, 1000}, "beside it"},
+  };
+  std::vector<hsa::testing::MeshProbe> lines;
+  for (const auto& p : probes) lines.push_back(p.line);
+  const double wallVolume = ([&] {
+                              double twice = 0;
+                              for (size_t i = 0; i < outline.size(); ++i)
+                                twice += outline[i].first * outline[(i + 1) % outline.size()].second -
+                                         outline[(i + 1) % outline.size()].first * outline[i].second;
+                              return twice / 2 * kHeight - 240.0 * (900 * 2100 + 1200 * 1200);
+                            })() *
+                            1e-9;
+  const std::map<std::string, double> volumes = {{"0fxSupertypeWall000001", wallVolume},
+                                                 {"0fxSupertypeSlab000001", (4000.0 * 3000 - 600 * 600) * 200 * 1e-9}};
+
+  const std::vector<std::pair<const wchar_t*, const char*>> views = {
+      {L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_RV", "IFC4"}, {L"IFC4_DTV", "IFC4"}};
+  const std::map<std::wstring, std::string> written = ImportAndExport(f, views);
+  ASSERT_FALSE(HasFailure());
+  for (const auto& [view, schema] : views) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    const std::string& text = written.at(view);
+    // The Reference View writes no opening elements: the holes are in the bodies.
+    std::map<std::string, std::multiset<std::string>> openings;
+    if (std::wstring(view) != L"IFC4_RV")
+      openings = {{"0fxSupertypeWall000001", {"Opening filled", "Opening filled"}},
+                  {"0fxSupertypeSlab000001", {"Opening"}}};
+    EXPECT_EQ(otest::OpeningKindsByHost(text), openings);
+    const otest::WrittenWall as = otest::WrittenAs(text, "0fxSupertypeWall000001");
+    EXPECT_EQ(as.cls, "IFCWALLSTANDARDCASE");
+    EXPECT_EQ(as.material, "layers 240");
+    EXPECT_EQ(otest::WrittenAs(text, "0fxSupertypeSlab000001").cls, "IFCSLAB");
+    for (const Filled& o : filled) EXPECT_EQ(otest::WrittenAs(text, o.globalId).cls, o.cls);
+
+    const hsa::testing::ProductMeshes meshes =
+        hsa::testing::ReadProductMeshes(pw::ToUtf8(W("out/back-" + pw::ToUtf8(view) + ".ifc")), lines);
+    if (!meshes.available) {
+      std::printf("note: web-ifc is not set up; the exported bodies are not measured\n");
+      continue;
+    }
+    ASSERT_TRUE(meshes.read);
+    for (const auto& [id, volume] : volumes) {
+      SCOPED_TRACE(id);
+      ASSERT_EQ(meshes.byGlobalId.count(id), 1u) << "not written or not meshed";
+      EXPECT_NEAR(meshes.byGlobalId.at(id).volume, volume, 1e-3 * volume) << "cubic metres";
+    }
+    for (size_t i = 0; i < std::size(probes); ++i) {
+      SCOPED_TRACE(std::string(probes[i].globalId) + ", " + probes[i].what);
+      const std::vector<double>& crossings = meshes.byGlobalId.at(probes[i].globalId).crossings.at(i);
+      ASSERT_EQ(crossings.size(), probes[i].crossings.size()) << ::testing::PrintToString(crossings);
+      for (size_t k = 0; k < crossings.size(); ++k) EXPECT_NEAR(crossings[k], probes[i].crossings[k], 0.5);
+    }
+  }
+}
 
 }  // namespace

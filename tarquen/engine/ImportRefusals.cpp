@@ -8,6 +8,7 @@
 #include <tarquen/TarquenApi.h>
 
 #include "engine/ImportCurrent.h"
+#include "ifc2x3/IfcMaterialDefinitionRepresentation.h"
 #include "ifc2x3/IfcProduct.h"
 
 namespace {
@@ -52,5 +53,9 @@ bool VNTarquenModel_hasRepresentation(VNTarquenModel* model, void** iterator) {
   RoseObject* given = product->RoseObject::GetObject("Representation");
   if (given && !rose_resolve(given))
     ImportRefusal_note(product, L"its Representation #" + std::to_wstring(given->EntityId()) + L" is not in the file");
+  // The schema lets a product's representation be a material's definition, which no reader takes.
+  else if (rose_cast<ifc2x3::IfcMaterialDefinitionRepresentation>(given))
+    ImportRefusal_note(product, L"its Representation #" + std::to_wstring(given->EntityId()) +
+                                    L" IfcMaterialDefinitionRepresentation is a material's, which holds no shape");
   return true;
 }

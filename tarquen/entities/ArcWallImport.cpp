@@ -146,7 +146,7 @@ bool ArcFootprintsOf(IfcWallStandardCase* wall, vnformrecipe* recipe, double thi
       !LayerFaces(wall, thickness, lengthScale, &out->low, &out->high))
     return false;
   out->centre = DPoint2d{centre.x, centre.y};
-  IfcProductRepresentation* shape = wall->Representation();
+  IfcProductRepresentation* shape = wall->GetShape();
   double depth = 0.0;
   DVec3d direction;
   BrepList profile;

@@ -22,7 +22,6 @@
 #include "entities/HostHandle.h"
 #include "entities/ItemReading.h"
 #include "ifc2x3/IfcMappedItem.h"
-#include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcArbitraryOpenProfileDef.h"
 #include "ifc2x3/IfcCircle.h"
 #include "ifc2x3/IfcCraneRailAShapeProfileDef.h"
@@ -125,7 +124,7 @@ VNTarquenResult IfcRepresentation::Display(int mode, double scale, const Transfo
   return result;
 }
 
-VNTarquenResult IfcProductDefinitionShape::Display(int mode, double scale, const Transform* transform) {
+VNTarquenResult IfcProductRepresentation::Display(int mode, double scale, const Transform* transform) {
   IfcRepresentation* body = nullptr;
   if (FindBodyRepresentation(&body) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
   if (const VNTarquenResult result = body->Display(mode, scale, transform); result != VNTarquen_SUCCESS) return result;
@@ -250,17 +249,6 @@ VNTarquenResult IfcProductRepresentation::GetAxisBrepList(vnbreplist** out, doub
 // Features.
 
 VNTarquenResult IfcProductRepresentation::GetFeatureList(vnfeaturelist** out, double lengthScale, double angleScale) {
-  if (!out) return VNTarquen_FAILURE;
-  hsaVNFeatureList_free(out);
-  VNTarquenResult result = VNTarquen_FAILURE;
-  const auto representations = Representations();
-  for (size_t i = 0; i < representations.size(); ++i)
-    if (representations[i] && !representations[i]->Items().empty())
-      result = AppendItemFeatures(representations[i], out, lengthScale, angleScale);
-  return result;
-}
-
-VNTarquenResult IfcProductDefinitionShape::GetFeatureList(vnfeaturelist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   hsaVNFeatureList_free(out);
   IfcRepresentation* body = nullptr;

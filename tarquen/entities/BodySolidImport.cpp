@@ -32,7 +32,6 @@
 #include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcProduct.h"
-#include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRepresentationItem.h"
@@ -282,7 +281,7 @@ VNTarquenResult IfcProduct::GetFormRecipes(vnformrecipelist** out, double length
 VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengthScale, double angleScale, int index) {
   if (!out) return VNTarquen_FAILURE;
   hsaVNFormRecipeList_free(out);
-  IfcProductRepresentation* shape = Representation();
+  IfcProductRepresentation* shape = GetShape();
   if (!shape) return VNTarquen_FAILURE;
 
   double depth = 0.0;
@@ -358,7 +357,7 @@ VNTarquenResult IfcProduct::AddClipElementFeatures(vnformrecipe* recipe, vnplane
 VNTarquenResult IfcProduct::GetRangeSolid(vnpolylist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   hsaVNPolyList_free(out);
-  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  IfcProductRepresentation* shape = GetShape();
   if (!shape) return VNTarquen_FAILURE;
   double depth = 0.0;
   BrepList profile;
@@ -399,7 +398,7 @@ VNTarquenResult IfcProduct::GetPlacedBrepList(vnbreplist** out, double lengthSca
                                               double* depth) {
   if (out) hsaVNBrepList_free(out);
   if (depth) *depth = 0.0;
-  IfcProductRepresentation* shape = Representation();
+  IfcProductRepresentation* shape = GetShape();
   if (!shape) return VNTarquen_FAILURE;
   double solidDepth = 0.0;
   BrepList profile;
@@ -418,7 +417,7 @@ VNTarquenResult IfcProduct::GetPlacedBrepList(vnbreplist** out, double lengthSca
 }
 
 double IfcProduct::GetBodyDepth() {
-  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  IfcProductRepresentation* shape = GetShape();
   if (!shape) return 1.0;
   double depth = 0.0;
   if (shape->GetBodySolid(&depth, nullptr, nullptr, nullptr, 1.0, 1.0, nullptr, nullptr, nullptr, 0) !=
@@ -437,7 +436,7 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
   if (isShared) *isShared = false;
   if (mapping) *mapping = Transform::Identity();
   const ProductReading reading(this);
-  IfcProductRepresentation* shape = Representation();
+  IfcProductRepresentation* shape = GetShape();
   const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();
   // Beside a body, a plan or footprint (curves of a drawing, maps of them) is no part of it; a
   // product drawn by nothing else comes in as its drawing.

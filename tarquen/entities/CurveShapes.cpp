@@ -31,12 +31,13 @@ bool AddCurveSetRepresentation(IfcProduct* product, IfcGeometricCurveSet* set, c
   representation->RepresentationType("GeometricCurveSet");
   representation->init_Items().push_back(set);
   representation->SetContextFromIdentifier();
-  IfcProductRepresentation* shape = product->Representation();
+  IfcProductDefinitionShape* shape = product->GetOrMakeShape();
   if (!shape) {
-    shape = IfcProductDefinitionShape::Create(design);
-    product->Representation(shape);
+    representation->MoveToTrash();
+    set->MoveToTrash();
+    return false;
   }
-  (shape->isset_Representations() ? shape->Representations() : shape->init_Representations()).push_back(representation);
+  shape->init_Representations().push_back(representation);
   return true;
 }
 

@@ -144,7 +144,7 @@ VNTarquenResult IfcBuildingElement::ScaleTransformToFilledOpening(Transform* tra
 }
 
 int IfcBuildingElement::GetSharedRepresentationNumber() {
-  IfcProductRepresentation* shape = Representation();
+  IfcProductRepresentation* shape = GetShape();
   if (!shape) return 0;
   int number = 0;
   const auto representations = shape->Representations();

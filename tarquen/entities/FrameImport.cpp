@@ -23,7 +23,7 @@
 #include "ifc2x3/IfcDoorPanelProperties.h"
 #include "ifc2x3/IfcDoorStyle.h"
 #include "ifc2x3/IfcMappedItem.h"
-#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRelDefinesByType.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcWindow.h"
@@ -233,7 +233,7 @@ bool OnlyMoves(const Transform& mapping) {
 // the frame of that same mapped item; any other body that of the same body representation. Another
 // shared representation (a plan symbol) shares nothing.
 int SharedBodyNumber(ifc2x3::IfcProduct* product, double scale, Transform* mapping) {
-  auto* shape = product->Representation();
+  ifc2x3::IfcProductRepresentation* shape = product->GetShape();
   const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();
   ifc2x3::IfcRepresentation* body = nullptr;
   for (size_t i = 0; i < representations.size() && !body; ++i) {
@@ -283,7 +283,7 @@ IfcDoorStyle* IfcDoor::GetStyle() { return m_style ? m_style : StyleOfType<IfcDo
 IfcWindowStyle* IfcWindow::GetStyle() { return StyleOfType<IfcWindowStyle>(this); }
 
 bool IfcDoor::HasPlanRepresentation() {
-  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  IfcProductRepresentation* shape = GetShape();
   if (!shape) return false;
   const auto representations = shape->Representations();
   for (size_t i = 0; i < representations.size(); ++i) {

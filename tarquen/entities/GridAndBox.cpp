@@ -46,7 +46,7 @@ VNTarquenResult IfcGridAxis::GetBrepList(vnbreplist** out, double scale, double 
 VNTarquenResult IfcGrid::GetBrepList(vnbreplist** out, double scale, double angleScale) {
   if (!out) return VNTarquen_SUCCESS;
   *out = nullptr;
-  if (IfcProductRepresentation* shape = Representation()) {
+  if (IfcProductRepresentation* shape = GetShape()) {
     const auto representations = shape->Representations();
     for (size_t i = 0; i < representations.size(); ++i) {
       const auto items = representations[i] ? representations[i]->Items() : decltype(representations[i]->Items())();

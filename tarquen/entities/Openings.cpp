@@ -418,11 +418,10 @@ VNTarquenResult IfcOpeningElement::SetBodyFromBrep(vnbrep* tool, const DVec3d* d
     solid->MoveToTrash();
     return result;
   }
-  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  IfcProductDefinitionShape* shape = GetOrMakeShape();
   if (!shape) {
-    shape = IfcProductDefinitionShape::Create(Design());
-    shape->init_Representations();
-    Representation(shape);
+    solid->MoveToTrash();
+    return VNTarquen_FAILURE;
   }
   SetRepresentationContexts();
   IfcShapeRepresentation* body = shape->GetOrAddShapeRepresentation("Body", "SweptSolid");

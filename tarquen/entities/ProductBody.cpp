@@ -267,11 +267,10 @@ VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const BodyRequest& reque
     return status;
   }
 
-  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  IfcProductDefinitionShape* shape = GetOrMakeShape();
   if (!shape) {
-    shape = IfcProductDefinitionShape::Create(design);
-    shape->init_Representations();
-    Representation(shape);
+    body->MoveToTrash();
+    return VNTarquen_FAILURE;
   }
   const char* identifier = body->RepresentationIdentifier();
   if (IfcRepresentation* existing = identifier ? shape->FindRepresentation(identifier, nullptr) : nullptr) {
@@ -388,12 +387,8 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     return status;
   if (const uint32_t level = hsaVNFormRecipe_getLevel(recipe))
     for (int i = 0; vnbrep* brep = hsaVNBrepList_getBrep(swept.base, i); ++i) hsaVNBrep_setLevel(brep, level);
-  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
-  if (!shape) {
-    shape = IfcProductDefinitionShape::Create(Design());
-    shape->init_Representations();
-    Representation(shape);
-  }
+  IfcProductDefinitionShape* shape = GetOrMakeShape();
+  if (!shape) return VNTarquen_FAILURE;
   VNTarquenResult status = shape->SetBodyFromSweep(
       swept.base, &swept.sweep, swept.clips.empty() ? nullptr : &swept.clips, hsaVNFormRecipe_getModelRef(recipe));
   if (status != VNTarquen_SUCCESS) {

@@ -46,18 +46,24 @@ bool HasPositiveDimensions(const DRange3d& range, double scale) {
   return true;
 }
 
-// The product's shape, made (replacing any other kind of product
-// representation) when it has none.
-IfcProductDefinitionShape* ProductShape(IfcProduct* product) {
-  if (auto* shape = rose_cast<IfcProductDefinitionShape>(product->Representation())) return shape;
-  auto* shape = IfcProductDefinitionShape::Create(product->Design());
+}  // namespace
+
+IfcProductDefinitionShape* IfcProduct::GetOrMakeShape() {
+  IfcProductRepresentation* given = Representation();
+  if (auto* shape = rose_cast<IfcProductDefinitionShape>(given)) return shape;
+  auto* shape = IfcProductDefinitionShape::Create(Design());
   if (!shape) return nullptr;
-  shape->init_Representations();
-  product->Representation(shape);
+  auto representations = shape->init_Representations();
+  // The supertype's representations are the product's: they go on in the shape that takes its place.
+  if (IfcProductRepresentation* read = GetShape()) {
+    const auto held = read->Representations();
+    for (size_t i = 0; i < held.size(); ++i)
+      if (held[i]) representations.push_back(held[i]);
+    read->MoveToTrash();
+  }
+  Representation(shape);
   return shape;
 }
-
-}  // namespace
 
 // --- quantity monitor --------------------------------------------------------
 
@@ -115,7 +121,7 @@ VNTarquenResult IfcProduct::AddBoundingBox(const DRange3d* range, double scale, 
 }
 
 VNTarquenResult IfcProduct::SetBoundingBoxRepresentation(const DRange3d* localRange, double scale) {
-  IfcProductDefinitionShape* shape = ProductShape(this);
+  IfcProductDefinitionShape* shape = GetOrMakeShape();
   if (!shape) return VNTarquen_SUCCESS;
   shape->init_Representations();
   IfcRepresentation* found = nullptr;
@@ -192,7 +198,7 @@ void IfcProduct::SetRepresentationContexts() {
 }
 
 IfcShapeRepresentation* IfcProduct::GetOrAddShapeRepresentation(const char* identifier, const char* type) {
-  IfcProductDefinitionShape* shape = ProductShape(this);
+  IfcProductDefinitionShape* shape = GetOrMakeShape();
   if (!shape) return nullptr;
   if (IfcRepresentation* found = shape->FindRepresentation(identifier, nullptr))
     return rose_cast<IfcShapeRepresentation>(found);

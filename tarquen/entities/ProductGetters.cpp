@@ -24,9 +24,10 @@
 #include "ifc2x3/IfcGeometricSet.h"
 #include "ifc2x3/IfcGeometricSetSelect.h"
 #include "ifc2x3/IfcLine.h"
+#include "ifc2x3/IfcMaterialDefinitionRepresentation.h"
 #include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcProduct.h"
-#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRepresentationItem.h"
@@ -120,8 +121,14 @@ VNTarquenResult IfcProduct::GetProfileBreps2D(vnbreplist** breps, vnsymbologylis
   return VNTarquen_SUCCESS;
 }
 
+IfcProductRepresentation* IfcProduct::GetShape() {
+  IfcProductRepresentation* given = Representation();
+  // Some writers give a product the supertype itself: it holds the same representations.
+  return rose_cast<IfcMaterialDefinitionRepresentation>(given) ? nullptr : given;
+}
+
 IfcBoundingBox* IfcProduct::FindBoundingBoxItem() {
-  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  IfcProductRepresentation* shape = GetShape();
   IfcRepresentation* representation = nullptr;
   if (!shape || shape->FindBoundingBoxRepresentation(&representation) != VNTarquen_SUCCESS) return nullptr;
   const auto items = representation->Items();

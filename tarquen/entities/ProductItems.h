@@ -12,7 +12,7 @@
 // (a void visit walks them all); answers whether a visit answered true.
 template <class Visit>
 bool ForEachShapeItem(ifc2x3::IfcProduct* product, Visit visit) {
-  ifc2x3::IfcProductRepresentation* shape = product ? product->Representation() : nullptr;
+  ifc2x3::IfcProductRepresentation* shape = product ? product->GetShape() : nullptr;
   if (!shape) return false;
   const auto representations = shape->Representations();
   for (size_t i = 0; i < representations.size(); ++i) {

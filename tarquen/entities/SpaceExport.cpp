@@ -88,11 +88,10 @@ void IfcSpace::AddHostFootprint(double tolerance, double maxFacetLength) {
     footprint->MoveToTrash();
     return;
   }
-  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  IfcProductDefinitionShape* shape = GetOrMakeShape();
   if (!shape) {
-    shape = IfcProductDefinitionShape::Create(Design());
-    shape->init_Representations();
-    Representation(shape);
+    footprint->MoveToTrash();
+    return;
   }
   if (IfcShapeRepresentation* representation = shape->GetOrAddShapeRepresentation("FootPrint", "GeometricCurveSet"))
     representation->Items().push_back(footprint);

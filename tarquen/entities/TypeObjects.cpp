@@ -514,7 +514,7 @@ void IfcTypeObject::AssignTo(IfcObject* occurrence) {
 void IfcTypeProduct::AssignTo(IfcObject* occurrence) {
   IfcTypeObject::AssignTo(occurrence);
   auto* product = rose_cast<IfcProduct>(occurrence);
-  auto* shape = product ? product->Representation() : nullptr;
+  IfcProductRepresentation* shape = product ? product->GetShape() : nullptr;
   if (!shape) return;
   auto representations = shape->Representations();
   for (size_t r = 0; r < representations.size(); ++r) {

@@ -141,7 +141,7 @@ VNTarquenResult IfcBuildingElement::AddOpening(IfcOpeningElement* opening, std::
 
 bool IfcBuildingElement::CloseHolesOfOpening(const DRange3d* opening, double scale) {
   Transform world;
-  IfcProductRepresentation* shape = Representation();
+  IfcProductRepresentation* shape = GetShape();
   if (!opening || !shape || GetPlacementTransform(&world, scale) != VNTarquen_SUCCESS) return false;
   bool closed = false;
   const auto representations = shape->Representations();
@@ -160,7 +160,7 @@ bool IfcBuildingElement::CloseHolesOfOpening(const DRange3d* opening, double sca
 VNTarquenResult IfcOpeningElement::GetToolBreps(vnbreplist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
-  auto* shape = rose_cast<IfcProductRepresentation>(Representation());
+  IfcProductRepresentation* shape = GetShape();
   IfcRepresentation* brep = nullptr;
   if (!shape || shape->FindBrepRepresentation(&brep) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
   const auto items = brep->Items();
@@ -179,7 +179,7 @@ namespace {
 // without its layers or styles.
 std::vector<DPoint3d> SweptBodyPoints(ifc2x3::IfcElement* element, double lengthScale, double angleScale) {
   std::vector<DPoint3d> points;
-  auto* shape = element ? rose_cast<ifc2x3::IfcProductRepresentation>(element->Representation()) : nullptr;
+  ifc2x3::IfcProductRepresentation* shape = element ? element->GetShape() : nullptr;
   Transform placement;
   if (!shape || element->GetPlacementTransform(&placement, lengthScale) != VNTarquen_SUCCESS) return points;
   for (int index = 0; index < kMaxSolidsRead; ++index) {
@@ -277,7 +277,7 @@ void FilledCuts_turnIntoElement(ifc2x3::IfcOpeningElement* opening, vnfeaturelis
 VNTarquenResult IfcOpeningElement::GetHostFeatures(vnfeaturelist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   hsaVNFeatureList_free(out);
-  auto* shape = rose_cast<IfcProductRepresentation>(Representation());
+  IfcProductRepresentation* shape = GetShape();
   if (!shape) return VNTarquen_FAILURE;
   const ProductReading reading(this);
   if (const VNTarquenResult result = shape->GetFeatureList(out, lengthScale, angleScale); result != VNTarquen_SUCCESS)
@@ -323,7 +323,7 @@ VNTarquenResult IfcOpeningElement::GetHostThickness(double* out, double scale) {
 VNTarquenResult IfcOpeningElement::GetSize(double* width, double* height, double scale) {
   if (!width || !height) return VNTarquen_FAILURE;
   *width = *height = 0.0;
-  auto* shape = rose_cast<IfcProductRepresentation>(Representation());
+  IfcProductRepresentation* shape = GetShape();
   IfcRepresentation* body = nullptr;
   if (!shape || shape->FindBodyRepresentation(&body) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
   BrepList all;

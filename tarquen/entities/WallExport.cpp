@@ -55,18 +55,6 @@ struct ListDestroy {
 constexpr int kShrinkWrapperType = -100016;
 constexpr int kCentredAlignment = 3;
 
-// The wall's shape, made when it has none; *made tells which.
-ifc2x3::IfcProductDefinitionShape* ShapeOf(ifc2x3::IfcProduct* wall, bool* made) {
-  auto* shape = rose_cast<ifc2x3::IfcProductDefinitionShape>(wall->Representation());
-  if (made) *made = !shape;
-  if (!shape) {
-    shape = ifc2x3::IfcProductDefinitionShape::Create(wall->Design());
-    shape->init_Representations();
-    wall->Representation(shape);
-  }
-  return shape;
-}
-
 // The first recipe's axis, in its symbology; false without one.
 bool AxisOf(vnformrecipe* first, vnbreplist** out) {
   hsa::Owned<hsaVNBrepList_free> axis;
@@ -83,7 +71,8 @@ bool AxisOf(vnformrecipe* first, vnbreplist** out) {
 VNTarquenResult AddAxis(ifc2x3::IfcProduct* wall, vnbreplist* axis, vnformrecipe* first) {
   vnbrep* wire = hsaVNBrepList_getBrep(axis, 0);
   if (!wire) return VNTarquen_FAILURE;
-  return ShapeOf(wall, nullptr)->SetAxisCurve(wire, nullptr, hsaVNFormRecipe_getModelRef(first));
+  ifc2x3::IfcProductDefinitionShape* shape = wall->GetOrMakeShape();
+  return shape ? shape->SetAxisCurve(wire, nullptr, hsaVNFormRecipe_getModelRef(first)) : VNTarquen_FAILURE;
 }
 
 // Whether each leaf is swept whole by a standard wall: none of its features is one the sweep cannot
@@ -286,7 +275,8 @@ VNTarquenResult IfcWallStandardCase::AddPreparedBody(StandardWallBody* wall, vnf
   if (const VNTarquenResult identity = useIds ? SetHostIdList(ids, false) : SetGlobalIdFromRecipe(first);
       identity != VNTarquen_SUCCESS)
     return identity;
-  IfcProductDefinitionShape* shape = ShapeOf(this, nullptr);
+  IfcProductDefinitionShape* shape = GetOrMakeShape();
+  if (!shape) return VNTarquen_FAILURE;
   if (const VNTarquenResult axis = AddAxis(this, wall->axis, first); axis != VNTarquen_SUCCESS) return axis;
   if (const VNTarquenResult body =
           shape->SetBodyFromSweep(wall->base, &wall->sweep, &wall->clips, hsaVNFormRecipe_getModelRef(first));

@@ -28,7 +28,7 @@
 #include "ifc2x3/IfcMaterialLayerSetUsage.h"
 #include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcOpeningElement.h"
-#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelConnectsElements.h"
 #include "ifc2x3/IfcWallStandardCase.h"
@@ -95,7 +95,7 @@ double SmallestBoundArea() { return kSmallestBoundSquareMetres * HostUnitsPerMet
 // holes, an axis that is no line, layers that do not run across the axis.
 bool FootprintsOf(IfcWallStandardCase* wall, vnformrecipe* recipe, double thickness, double lengthScale,
                   double angleScale, wallimport::WallFootprints* out) {
-  IfcProductRepresentation* shape = wall->Representation();
+  IfcProductRepresentation* shape = wall->GetShape();
   double depth = 0.0;
   DVec3d direction;
   BrepList profile;
@@ -307,7 +307,7 @@ VNTarquenResult IfcWallStandardCase::GetFormRecipes(vnformrecipelist** out, doub
 VNTarquenResult IfcWallStandardCase::GetBodyFormRecipe(vnformrecipelist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   hsaVNFormRecipeList_free(out);  // a list held before is freed, as every product does
-  IfcProductRepresentation* shape = Representation();
+  IfcProductRepresentation* shape = GetShape();
   if (!shape) return VNTarquen_FAILURE;
   // A wall without the usage of layers of some thickness (a single material, none) has no layers
   // to make a standard wall of: its body is read as any product's, its outline swept.
@@ -458,8 +458,9 @@ VNTarquenResult IfcWallStandardCase::ApplyConnectionPlanesFrom(vnformrecipe* rec
 }
 
 VNTarquenResult IfcWallStandardCase::AddShrinkWrapper(vnformrecipe* recipe, double lengthScale, double angleScale) {
-  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
-  if (!shape) return VNTarquen_SUCCESS;
+  // Asked only of a wall whose shape gave its recipe: without one nothing bounds it.
+  IfcProductRepresentation* shape = GetShape();
+  if (!shape) return VNTarquen_FAILURE;
   double depth = 1.0;
   DVec3d direction;
   BrepList body;
@@ -487,7 +488,7 @@ VNTarquenResult IfcWallStandardCase::AddShrinkWrapper(vnformrecipe* recipe, doub
 }
 
 VNTarquenResult IfcWallStandardCase::Display(int mode, double scale, const Transform* transform) {
-  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  IfcProductRepresentation* shape = GetShape();
   if (!shape) return VNTarquen_FAILURE;
   Transform placement;
   if (const VNTarquenResult result = GetPlacementTransform(&placement, scale); result != VNTarquen_SUCCESS)

@@ -127,7 +127,7 @@ class ModelFixture : public ::testing::Test {
   RoseDesign* Design() const { return m_model->design; }
   // A named proxy at the origin that shows the shape: in a valid file every
   // product shape belongs to exactly one product.
-  ifc2x3::IfcBuildingElementProxy* ShowOnProduct(ifc2x3::IfcProductDefinitionShape* shape) {
+  ifc2x3::IfcBuildingElementProxy* ShowOnProduct(ifc2x3::IfcProductRepresentation* shape) {
     auto* proxy = ifc2x3::IfcBuildingElementProxy::Create(Design());
     proxy->InitGlobalIdAndOwner();
     proxy->Name("Holder");

@@ -737,10 +737,11 @@ TEST_F(BodyReaders, ASurfaceModelGivesOneThickenedTool) {
   BrepList tool;
   ASSERT_EQ(hsaVNFeature_getToolGeom(hsaVNFeatureList_getFeature(features, 0), tool.Out()), 0);
   EXPECT_NEAR(Volume(tool), 10000.0 * 20000.0 * 2.0, 1.0);  // the sheet two host units thick
-  // The product representation itself reads its items' features: an item with none of its own
-  // (no extrusion) cuts by its bodies, a surface thickened alike.
+  // The supertype itself, as some writers give a product's representation, reads the same tool.
+  auto* supertype = IfcProductRepresentation::Create(Design());
+  supertype->init_Representations().push_back(representation);
   vnfeaturelist* plain = nullptr;
-  EXPECT_EQ(shape->IfcProductRepresentation::GetFeatureList(&plain, 10000.0, 1.0), 0);
+  EXPECT_EQ(supertype->GetFeatureList(&plain, 10000.0, 1.0), 0);
   Owned<hsaVNFeatureList_free> ownedPlain(plain);
   BrepList itemTool;
   ASSERT_EQ(hsaVNFeature_getToolGeom(hsaVNFeatureList_getFeature(plain, 0), itemTool.Out()), 0);

@@ -264,6 +264,26 @@ TEST_F(ProductExport, NamedShapeRepresentationIsMadeOnceWithoutContext) {
   EXPECT_EQ(site->Representation()->Representations().size(), 2u);
 }
 
+// A product whose representation is the supertype itself writes into a product shape made in its
+// place, which keeps the representations the supertype held.
+TEST_F(ProductExport, AShapeMadeInPlaceOfTheSupertypeKeepsItsRepresentations) {
+  auto* wall = Placed<IfcWall>(nullptr);
+  auto* given = IfcProductRepresentation::Create(Design());
+  auto* body = IfcShapeRepresentation::Create(Design());
+  body->RepresentationIdentifier("Body");
+  given->init_Representations().push_back(body);
+  wall->Representation(given);
+  IfcShapeRepresentation* made = wall->GetOrAddShapeRepresentation("FootPrint", "GeometricCurveSet");
+  ASSERT_NE(made, nullptr);
+  auto* shape = rose_cast<IfcProductDefinitionShape>(wall->Representation());
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(shape->Representations().size(), 2u);
+  EXPECT_EQ(shape->Representations()[0], body);
+  EXPECT_EQ(shape->Representations()[1], made);
+  EXPECT_TRUE(given->IsTrashed());
+  EXPECT_EQ(wall->GetOrMakeShape(), shape);
+}
+
 TEST_F(ProductExport, ContextsReachTheRepresentationsOfMappedItems) {
   auto* wall = Placed<IfcWall>(nullptr);
   IfcShapeRepresentation* outer = wall->GetOrAddShapeRepresentation("Body", "MappedRepresentation");

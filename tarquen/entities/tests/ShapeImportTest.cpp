@@ -26,7 +26,9 @@
 #include "ifc2x3/IfcMappedItem.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcPolyline.h"
+#include "ifc2x3/IfcMaterialDefinitionRepresentation.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentationMap.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
@@ -84,11 +86,18 @@ class ShapeImport : public ModelFixture {
     return representation;
   }
 
-  IfcProduct* Product(const std::vector<IfcRepresentation*>& representations) {
-    auto* shape = IfcProductDefinitionShape::Create(Design());
+  // A product's representation holding the representations: a product shape, or another of the
+  // classes the schema allows.
+  template <class Shape = IfcProductDefinitionShape>
+  IfcProductRepresentation* ShapeOf(const std::vector<IfcRepresentation*>& representations) {
+    auto* shape = Shape::Create(Design());
     shape->init_Representations();
     for (IfcRepresentation* representation : representations) shape->Representations().push_back(representation);
-    return ShowOnProduct(shape);
+    return shape;
+  }
+
+  IfcProduct* Product(const std::vector<IfcRepresentation*>& representations) {
+    return ShowOnProduct(ShapeOf(representations));
   }
 
   IfcProduct* SweptBody(const std::vector<IfcRepresentationItem*>& items) {
@@ -254,6 +263,61 @@ TEST_F(ShapeImport, WithoutShapeOrBodyThereIsNoRecipe) {
   IfcProduct* faceted = Product({Representation("Body", "Brep", {FacetedBox({{0, 0, 0}, {kMetre, kMetre, kMetre}})})});
   EXPECT_EQ(faceted->GetFormRecipes(recipes.Out(), kScale, 1.0), 32768);
   EXPECT_EQ(recipes.get(), nullptr);
+}
+
+// Whichever of the schema's classes holds a product's representations (the supertype itself, as
+// some writers give every product's), its shape reads alike: its recipes with its openings cut, its
+// range, depth and body, an opening's features; a material's definition holds no shape, even one
+// holding a shape representation, and gives nothing.
+TEST_F(ShapeImport, TheSupertypeIsReadAsTheShapeAndAMaterialsDefinitionAsNone) {
+  const double cube = kMetre * kMetre * kMetre;
+  const struct {
+    const char* label;
+    IfcProductRepresentation* (ShapeImport::*shapeOf)(const std::vector<IfcRepresentation*>&);
+    bool shape;
+  } cases[] = {{"product shape", &ShapeImport::ShapeOf<IfcProductDefinitionShape>, true},
+               {"supertype", &ShapeImport::ShapeOf<IfcProductRepresentation>, true},
+               {"material's definition", &ShapeImport::ShapeOf<IfcMaterialDefinitionRepresentation>, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto body = [&](IfcExtrudedAreaSolid* solid) {
+      return (this->*c.shapeOf)({Representation("Body", "SweptSolid", {solid})});
+    };
+    IfcProduct* host = ShowOnProduct(body(Block(4 * kMetre, kMetre, 3 * kMetre)));
+    // An opening of one cubic metre through the host.
+    auto* opening = IfcOpeningElement::Create(Design());
+    opening->InitGlobalIdAndOwner();
+    ASSERT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, opening, nullptr), 0);
+    opening->Representation(body(Block(kMetre, 3 * kMetre, kMetre, {kMetre, -kMetre, kMetre})));
+    auto* voids = IfcRelVoidsElement::Create(Design());
+    voids->InitGlobalIdAndOwner();
+    voids->RelatingBuildingElement(rose_cast<IfcElement>(host));
+    voids->RelatedOpeningElement(opening);
+
+    EXPECT_EQ(host->GetShape() != nullptr, c.shape);
+    RecipeList recipes;
+    PolyList range;
+    BrepList breps;
+    FeatureList features;
+    if (!c.shape) {
+      EXPECT_EQ(host->GetFormRecipes(recipes.Out(), kScale, 1.0), 32768);
+      EXPECT_EQ(host->GetRangeSolid(range.Out(), kScale, 1.0), 32768);
+      EXPECT_EQ(host->GetBodyDepth(), 1.0);
+      host->GetBodyBrepList(breps.Out(), kScale, 1.0, false, nullptr, nullptr);
+      EXPECT_EQ(breps.get(), nullptr);
+      EXPECT_EQ(opening->GetHostFeatures(features.Out(), kScale, 1.0), 32768);
+      continue;
+    }
+    ASSERT_EQ(host->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+    EXPECT_NEAR(RecipesVolume(recipes), 12 * cube - cube, 1e-6 * cube);
+    ASSERT_EQ(host->GetRangeSolid(range.Out(), kScale, 1.0), 0);
+    EXPECT_DOUBLE_EQ(host->GetBodyDepth(), 3.0);
+    ASSERT_EQ(host->GetBodyBrepList(breps.Out(), kScale, 1.0, false, nullptr, nullptr), 0);
+    EXPECT_NEAR(BrepVolume(breps), 12 * cube, 1e-6 * cube);
+    ASSERT_EQ(opening->GetHostFeatures(features.Out(), kScale, 1.0), 0);
+    EXPECT_NE(hsaVNFeatureList_getFeature(features, 0), nullptr);
+    EXPECT_EQ(hsaVNFeatureList_getFeature(features, 1), nullptr);
+  }
 }
 
 // ---------------------------------------------------------------------------
