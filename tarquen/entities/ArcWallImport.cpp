@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include <hostdata/WallClass.h>
 #include <hsa/framework/forms.h>
 
 #include "entities/ArcWallFootprints.h"
@@ -53,8 +54,8 @@ bool LoopAlong(const Band& band, const std::vector<DPoint2d>& loop, int circle) 
 ArcWallRoad RoadOfArcWallBody(const ArcWallFootprints& footprints, double tolerance, double chord) {
   const double sense = footprints.sweep > 0 ? 1.0 : -1.0;
   const double span = std::fabs(footprints.sweep);
-  // Left of a counter-clockwise arc is towards its centre.
-  const double low = footprints.radius - sense * footprints.low, high = footprints.radius - sense * footprints.high;
+  const double low = hostdata::ArcRadiusLeftOf(footprints.radius, footprints.sweep, footprints.low);
+  const double high = hostdata::ArcRadiusLeftOf(footprints.radius, footprints.sweep, footprints.high);
   const Band band{footprints.centre, {std::min(low, high), std::max(low, high)}, tolerance, chord};
   const std::vector<DPoint2d> outline = DistinctPoints(footprints.outline, tolerance);
   const std::vector<DPoint2d> hole = DistinctPoints(footprints.hole, tolerance);

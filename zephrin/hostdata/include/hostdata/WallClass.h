@@ -35,6 +35,13 @@ enum class WallForms : int {
 // Whether the recipe is a leaf of a thickness along a straight line, a line string or an arc, swept
 // upright.
 bool IsLayerAcrossAxis(const vnformrecipe* recipe);
+// Left of an arc as it runs is towards its centre where it turns counter-clockwise (`sweep`, counter-
+// clockwise positive), away from it where it turns clockwise, as the host lays an arc recipe's body
+// left of its arc as it does a straight one's left of its base line. The radius of the circle `offset`
+// left of an arc of `radius`; and back, how far left of the arc the circle of radius `circle` about its
+// centre lies.
+double ArcRadiusLeftOf(double radius, double sweep, double offset);
+double ArcOffsetLeftOf(double radius, double sweep, double circle);
 // Where the faces of a curved layer (an arc recipe) lie across its arc, as a straight layer's across its
 // base line: left of the arc as it runs positive, which is towards the centre of an arc turning
 // counter-clockwise. Both engines write a curved wall's layer set usage from it: the ranges of the
