@@ -33,6 +33,10 @@ bool IsLayerAcrossAxis(const vnformrecipe* recipe) {
          hsaVNFormRecipe_getSweepDir(recipe, &sweep) == 0 && IsUpright(sweep);
 }
 
+double RightFaceByOffsetType(int offsetType, double thickness) {
+  return offsetType == 1 ? -thickness : offsetType == 2 ? -thickness / 2.0 : 0.0;
+}
+
 double ArcRadiusLeftOf(double radius, double sweep, double offset) { return radius - TowardsCentre(sweep) * offset; }
 
 double ArcOffsetLeftOf(double radius, double sweep, double circle) { return TowardsCentre(sweep) * (radius - circle); }

@@ -118,8 +118,8 @@ TEST(WallClass, LeftOfAnArcIsTowardsItsCentreWhereItTurnsCounterClockwise) {
 
 // Curved layers of 200 on an arc of 3000 about the origin, 50 off it (base offset), of offset types 3
 // (from the axis to its left), 2 (centred) and 1 (to its right), each turning counter-clockwise and
-// clockwise.
-constexpr const char* kArcDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
+// clockwise; straight layers of 200 on their base lines, of no offset type and of types 1, 2 and 3.
+constexpr const char* kLayerDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
   "storage": 2075, "uorPerStorage": 1}, "elements": [
   {"id": 1, "pos": 1, "type": 2, "form": {"recipes": [{"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 3000,
     "start": 0, "sweep": 1.5}, "thickness": 200, "height": 3000, "offsetType": 3, "baseOffset": 50}]}},
@@ -134,16 +134,31 @@ constexpr const char* kArcDesign = R"({"format": "hsa-design/1", "models": [{"na
   {"id": 6, "pos": 6, "type": 2, "form": {"recipes": [{"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 3000,
     "start": 1.5, "sweep": -1.5}, "thickness": 200, "height": 3000, "offsetType": 1, "baseOffset": 50}]}},
   {"id": 7, "pos": 7, "type": 2, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0],
-    "end": [4000, 0, 0]}, "thickness": 200, "height": 3000}]}}]}]})";
+    "end": [4000, 0, 0]}, "thickness": 200, "height": 3000}]}},
+  {"id": 8, "pos": 8, "type": 2, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0],
+    "end": [0, 4000, 0]}, "thickness": 200, "height": 3000, "offsetType": 1}]}},
+  {"id": 9, "pos": 9, "type": 2, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0],
+    "end": [-3000, -4000, 0]}, "thickness": 200, "height": 3000, "offsetType": 2}]}},
+  {"id": 10, "pos": 10, "type": 2, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0],
+    "end": [4000, 0, 0]}, "thickness": 200, "height": 3000, "offsetType": 3}]}}]}]})";
 
-class ArcLayers : public hostdata::testing::DesignFixture {
+class LayerFaces : public hostdata::testing::DesignFixture {
  protected:
-  ArcLayers() : DesignFixture(kArcDesign) {}
+  LayerFaces() : DesignFixture(kLayerDesign) {}
+
+  // The recipes of the wall at the position, the caller's.
+  static vnformrecipelist* Recipes(uint32_t position) {
+    hsa::Owned<hsaElmdscr_freeAll> element;
+    EXPECT_EQ(hsaElmdscr_read(element.Out(), position, hsaModelRef_getActive()), 0);
+    vnformrecipelist* recipes = nullptr;
+    EXPECT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&recipes, element), 0);
+    return recipes;
+  }
 };
 
 // A curved layer's faces read across its arc from the host's circles of its sides lie where its offset
 // type and base offset lay them, whichever way the arc turns; a straight layer has none.
-TEST_F(ArcLayers, ACurvedLayersFacesLieWhereItsOffsetLaysThem) {
+TEST_F(LayerFaces, ACurvedLayersFacesLieWhereItsOffsetLaysThem) {
   const struct {
     uint32_t position;
     bool found;
@@ -154,16 +169,38 @@ TEST_F(ArcLayers, ACurvedLayersFacesLieWhereItsOffsetLaysThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "element " << c.position);
-    hsa::Owned<hsaElmdscr_freeAll> element;
-    ASSERT_EQ(hsaElmdscr_read(element.Out(), c.position, hsaModelRef_getActive()), 0);
-    hsa::Owned<hsaVNFormRecipeList_free> recipes;
-    ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element), 0);
+    const hsa::Owned<hsaVNFormRecipeList_free> recipes(Recipes(c.position));
     double low = 0, high = 0;
     ASSERT_EQ(hostdata::ArcLayerAcrossAxis(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &low, &high), c.found);
     if (!c.found) continue;
     EXPECT_DOUBLE_EQ(low, c.low);
     EXPECT_DOUBLE_EQ(high, c.high);
   }
+}
+
+// A straight layer's right face lies where the host lays it by its offset type, whichever way its base
+// line runs: -200, -100, 0 off the base line of a layer of 200 of types 1, 2 and 3, and 0 without one.
+TEST_F(LayerFaces, AStraightLayersRightFaceLiesWhereItsOffsetTypeLaysIt) {
+  const struct {
+    uint32_t position;
+    double right;
+  } cases[] = {{7, 0}, {8, -200}, {9, -100}, {10, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "element " << c.position);
+    const hsa::Owned<hsaVNFormRecipeList_free> recipes(Recipes(c.position));
+    const vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+    double thickness = 0;
+    ASSERT_EQ(hsaVNFormRecipe_getThickness(recipe, &thickness), 0);
+    const double right = hostdata::RightFaceByOffsetType(hsaVNFormRecipe_getOffsetType(recipe), thickness);
+    EXPECT_DOUBLE_EQ(right, c.right);
+    // The host's right face, across the base line from its start.
+    vnplane left{}, face{};
+    DPoint3d start, end;
+    ASSERT_EQ(hsaVNFormRecipeLinear_getLeftAndRightPlane(recipe, &left, &face), 0);
+    ASSERT_EQ(hsaVNFormRecipeLinear_getBaseLine(recipe, &start, &end), 0);
+    EXPECT_NEAR((face.origin.x - start.x) * left.normal.x + (face.origin.y - start.y) * left.normal.y, right, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(hostdata::RightFaceByOffsetType(4, 200), 0);
 }
 
 // The leaves' bases united are one body where they make one connected piece: side by side, or
