@@ -162,7 +162,7 @@ int ExportBreps(VNIfcExportSettings* settings, KCElementDescr** descr, vnbreplis
       AddBreps(settings, *descr, breps, transform, tolerance, t, identity, sharedCellName, rows, areaRows, withClass);
   if (result == 0)
     identity.Stored(descr);
-  else if (result != kVNIfcNoProduct)
+  else if (result != VNTarquen_NO_PRODUCT)
     LogFailure(settings, *descr, nullptr, kVNIfcMsgBodiesNotExported);
   else
     VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutNoProduct, ClassName(withClass ? t.classText.Get() : nullptr));
@@ -288,7 +288,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
   if (!vnhelper_isVisibleForExportLabelled(*descr, label)) {
     hsaVNLabel_free(&label);
     VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutInvisible);
-    return kVNIfcNoProduct;
+    return VNTarquen_NO_PRODUCT;
   }
   VNTarquenModel* model = settings->model;
   const double scale = VNTarquenModel_getScaleUORsToMeters(model);
@@ -314,7 +314,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
   int result = HSA_ERROR;
   if (Level2(level) &&
       VNTarquenModel_addDescreptiveShape(model, nullptr, *descr, nullptr, rows.list, areaRows.list) == 0) {
-    result = kVNIfcNoProduct;  // taken as a site, building, storey or space outline
+    result = VNTarquen_NO_PRODUCT;  // taken as a site, building, storey or space outline
   } else if (isSpace) {
     bool replaced = false;
     result = 0;
@@ -447,7 +447,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   bool notAProduct = false;
   if (!VNTarquenModel_isToExportAsProduct(settings->model, t.classText.Get(), Level2(level), &notAProduct)) {
     VNIfcExporter_logLeftOut(element, kVNIfcMsgLeftOutByFilter, ClassName(t.classText.value.c_str()));
-    return kVNIfcNoProduct;
+    return VNTarquen_NO_PRODUCT;
   }
   if (notAProduct) {
     const Identity identity(settings, element, rows, type == HSA_SHARED_CELL_ELM);
@@ -460,7 +460,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   // A product of a text would hold nothing: the text is counted, and the walk says how many once.
   if (hostdata::IsTextLeftOut(type, true, false)) {
     ++settings->textsLeftOut;
-    return kVNIfcNoProduct;
+    return VNTarquen_NO_PRODUCT;
   }
   const bool compoundForm = hsaVNLabel_isCompoundForm(label);
   // A compound form whose leaves live in its own record has no member elements: a wall's is
@@ -469,7 +469,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   // member elements is written through them.
   if (compoundForm &&
       (IsWallClass(t.classText.value) ? !IsOwnCompoundMember(element, t.classText.value) : !HoldsLeaves(element)))
-    return kVNIfcNoProduct;
+    return VNTarquen_NO_PRODUCT;
 
   if (hsaVNLabel_isFormType(label) || compoundForm) {
     vnformrecipelist* recipes = nullptr;

@@ -229,7 +229,7 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
           const int one = VNIfcExporter_exportElement(settings, refModel, &descr, collector, level);
           if (one == 0)
             ++exported;
-          else if (one != kVNIfcNoProduct)
+          else if (one != VNTarquen_NO_PRODUCT)
             result += one;
         } else if (VNIfcExporter_isVerboseLog()) {  // the type's text only for the log that shows it
           VNIfcExporter_logLeftOut(descr, why, std::to_wstring(descr->el.type));

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int CLIP_FEATURE = hostdata::kBoundedClipType;
 constexpr int FORM_TOP_A = -100013;
 constexpr int FORM_TOP_B = -100012;
 constexpr int CLIP_ELEMENT_IDS[] = {-100002, -100001, -400002, -400001};
@@ -115,7 +114,7 @@ bool ExportClipFeatures::IsClipFeature(vnfeature* feature) {
   if (!feature) return false;
   // Asked of every feature of every recipe: its type is read once for the three kinds.
   const int type = hsaVNFeature_getTypeId(feature);
-  return IsFormTop(feature, type) || IsClipElementType(type) || type == CLIP_FEATURE;
+  return IsFormTop(feature, type) || IsClipElementType(type) || hostdata::IsBoundedClipType(type);
 }
 
 void ExportClipFeatures::AddRoofClips(ClipList& clips, vnpolylist** polygons, bool alongSweep) {

@@ -14,6 +14,7 @@
 #include <hsa/geom/lines.h>
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
+#include <tarquen/TarquenApi.h>
 #include <velmora/step/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <zephrin/VnHelper.h>

@@ -30,9 +30,6 @@ struct ElementCall {
   KCElementDescr* sourceElement = nullptr;
 };
 
-// Result of VNTarquenModel_addBreps when no product can be made.
-inline constexpr VNTarquenResult VNTarquen_NO_PRODUCT = 13;
-
 bool ElementExport_isOpenForWriting(const VNTarquenModel* model);
 // VNTarquenModel_addBreps: the product of the call's class with the bodies, placed by the transform.
 VNTarquenResult ElementExport_addBreps(VNTarquenModel* model, vnbreplist* breps, const Transform* transform,

@@ -2,6 +2,7 @@
 // this library, ask of their engine: answered from the current model.
 #include <cmath>
 
+#include <hostdata/Units.h>
 #include <hsa/core/model.h>
 #include <stepkit/rose.h>
 #include <velmora/script/ScriptEngine.h>
@@ -28,9 +29,8 @@ bool ScriptEngine_GetScales(ScriptEngineScales& out) {
   out.area = out.length * out.length;
   out.volume = out.area * out.length;
   // Square and cubic metres whatever the project length unit.
-  double uorPerMetre = 0.0;
-  if (g_modelViewUnits && hsaVNModelRef_getUORsPerMeter(hsaModelRef_getActive(), &uorPerMetre) == 0 &&
-      uorPerMetre > 0.0) {
+  if (g_modelViewUnits) {
+    const double uorPerMetre = hostdata::UorsPerMetre(hsaModelRef_getActive());
     out.area = 1.0 / (uorPerMetre * uorPerMetre);
     out.volume = out.area / uorPerMetre;
   }

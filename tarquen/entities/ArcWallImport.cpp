@@ -6,15 +6,13 @@
 #include <numbers>
 #include <vector>
 
+#include <hostdata/WallClass.h>
 #include <hsa/framework/forms.h>
-#include <hsa/geom/brep.h>
 
 #include "entities/ArcWallFootprints.h"
 #include "entities/ChordTolerance.h"
-#include "entities/HostHandle.h"
-#include "ifc2x3/IfcMaterialLayerSetUsage.h"
-#include "ifc2x3/IfcMaterialSelect.h"
-#include "ifc2x3/IfcProductRepresentation.h"
+#include "entities/WallFootprints.h"
+#include "entities/WallReading.h"
 #include "ifc2x3/IfcWallStandardCase.h"
 
 namespace wallimport {
@@ -23,17 +21,6 @@ namespace {
 
 constexpr double kTurn = 2 * std::numbers::pi;
 
-double Distance(const DPoint2d& a, const DPoint2d& b) { return std::hypot(b.x - a.x, b.y - a.y); }
-
-// The loop's points, each once: repeated points and its closing point left out.
-std::vector<DPoint2d> Distinct(const std::vector<DPoint2d>& loop, double tolerance) {
-  std::vector<DPoint2d> kept;
-  for (const DPoint2d& p : loop)
-    if (kept.empty() || Distance(kept.back(), p) > tolerance) kept.push_back(p);
-  while (kept.size() > 1 && Distance(kept.front(), kept.back()) <= tolerance) kept.pop_back();
-  return kept;
-}
-
 struct Band {
   DPoint2d centre;
   double radii[2];  // inner, outer
@@ -41,7 +28,7 @@ struct Band {
 
   // Which circle the point lies on: 0 inner, 1 outer, -1 neither.
   int CircleOf(const DPoint2d& p) const {
-    const double d = Distance(centre, p);
+    const double d = PlanDistance(centre, p);
     for (int k : {0, 1})
       if (std::fabs(d - radii[k]) <= tolerance) return k;
     return -1;
@@ -49,7 +36,7 @@ struct Band {
   // An edge between two points of one circle that runs along it: its middle lies within the chord
   // tolerance inside the circle (a chord of the arc it strokes), never outside.
   bool Chord(const DPoint2d& a, const DPoint2d& b, int circle) const {
-    const double d = Distance(centre, DPoint2d{(a.x + b.x) / 2, (a.y + b.y) / 2});
+    const double d = PlanDistance(centre, DPoint2d{(a.x + b.x) / 2, (a.y + b.y) / 2});
     return d <= radii[circle] + tolerance && d >= radii[circle] - chord - tolerance;
   }
 };
@@ -67,11 +54,11 @@ bool LoopAlong(const Band& band, const std::vector<DPoint2d>& loop, int circle) 
 ArcWallRoad RoadOfArcWallBody(const ArcWallFootprints& footprints, double tolerance, double chord) {
   const double sense = footprints.sweep > 0 ? 1.0 : -1.0;
   const double span = std::fabs(footprints.sweep);
-  // Left of a counter-clockwise arc is towards its centre.
-  const double low = footprints.radius - sense * footprints.low, high = footprints.radius - sense * footprints.high;
+  const double low = hostdata::ArcRadiusLeftOf(footprints.radius, footprints.sweep, footprints.low);
+  const double high = hostdata::ArcRadiusLeftOf(footprints.radius, footprints.sweep, footprints.high);
   const Band band{footprints.centre, {std::min(low, high), std::max(low, high)}, tolerance, chord};
-  const std::vector<DPoint2d> outline = Distinct(footprints.outline, tolerance);
-  const std::vector<DPoint2d> hole = Distinct(footprints.hole, tolerance);
+  const std::vector<DPoint2d> outline = DistinctPoints(footprints.outline, tolerance);
+  const std::vector<DPoint2d> hole = DistinctPoints(footprints.hole, tolerance);
   if (!(band.radii[0] > tolerance) || !(band.radii[1] - band.radii[0] > tolerance) || outline.size() < 3) return {};
   // A full turn: the ring between the circles, its outside the outer one and its hole the inner one.
   if (span >= kTurn) {
@@ -119,60 +106,18 @@ ArcWallRoad RoadOfArcWallBody(const ArcWallFootprints& footprints, double tolera
 
 namespace {
 
-using namespace ifc2x3;
-
-constexpr double kUpright = 1e-9;
-
-// The faces of the wall's layers across its axis (left positive), as its usage places them; false
-// without a usage of layers across the axis.
-bool LayerFaces(IfcWallStandardCase* wall, double thickness, double lengthScale, double* low, double* high) {
-  const IfcMaterialSelect select = wall->GetMaterial();
-  auto* usage = select ? select._IfcMaterialLayerSetUsage() : nullptr;
-  if (!usage || usage->LayerSetDirection() != IfcLayerSetDirectionEnum_AXIS2) return false;
-  const double offset = (usage->isset_OffsetFromReferenceLine() ? usage->OffsetFromReferenceLine() : 0.0) * lengthScale;
-  const bool negative = usage->DirectionSense() == IfcDirectionSenseEnum_NEGATIVE;
-  *low = negative ? offset - thickness : offset;
-  *high = negative ? offset : offset + thickness;
-  return true;
-}
-
 // The plan of the wall's body and of its arc recipe, in the wall's frame. False where there is
 // nothing to compare: a body that is no upright sweep of one flat polygon (with one hole at most),
 // layers that do not run across the axis.
-bool ArcFootprintsOf(IfcWallStandardCase* wall, vnformrecipe* recipe, double thickness, double tolerance,
+bool ArcFootprintsOf(ifc2x3::IfcWallStandardCase* wall, vnformrecipe* recipe, double thickness, double tolerance,
                      double lengthScale, double angleScale, wallimport::ArcWallFootprints* out) {
   DPoint3d centre;
   if (!hsaVNFormRecipe_isArcRecipe(recipe, &centre, &out->radius, &out->sweep, &out->start) ||
-      !LayerFaces(wall, thickness, lengthScale, &out->low, &out->high))
+      wallimport::LayerFacesOf(wall, thickness, lengthScale, &out->low, &out->high) !=
+          wallimport::LayerUsage::kAcrossAxis)
     return false;
   out->centre = DPoint2d{centre.x, centre.y};
-  IfcProductRepresentation* shape = wall->GetShape();
-  double depth = 0.0;
-  DVec3d direction;
-  BrepList profile;
-  if (!shape ||
-      shape->GetBodySolid(&depth, nullptr, profile.Out(), &direction, lengthScale, angleScale, nullptr, nullptr,
-                          nullptr, 0) != VNTarquen_SUCCESS ||
-      !profile || std::fabs(std::fabs(direction.z) - 1.0) > kUpright)
-    return false;
-  PolyList polygons;
-  if (hsaVNBrepList_getPolyList(profile, polygons.Out(), 0) != 0 || hsaVNPolyList_getCount(polygons) != 1) return false;
-  const vnpoly* polygon = hsaVNPolyList_getPoly(polygons, 0);
-  const int holes = hsaVNPoly_getHoleCount(polygon);
-  if (holes > 1) return false;
-  std::vector<DPoint3d> points(static_cast<size_t>(std::max(hsaVNPoly_getPoints(polygon, nullptr, 0), 0)));
-  hsaVNPoly_getPoints(polygon, points.data(), static_cast<int>(points.size()));
-  std::vector<DPoint3d> inner;
-  if (holes == 1) {
-    inner.resize(static_cast<size_t>(std::max(hsaVNPoly_getHolePoints(polygon, 0, nullptr, 0), 0)));
-    hsaVNPoly_getHolePoints(polygon, 0, inner.data(), static_cast<int>(inner.size()));
-  }
-  for (auto [loop, plan] : {std::pair{&points, &out->outline}, std::pair{&inner, &out->hole}})
-    for (const DPoint3d& p : *loop) {
-      if (std::fabs(p.z - points.front().z) > tolerance) return false;
-      plan->push_back(DPoint2d{p.x, p.y});
-    }
-  return true;
+  return wallimport::BodyPlanOf(wall, lengthScale, angleScale, tolerance, &out->outline, &out->hole);
 }
 
 }  // namespace

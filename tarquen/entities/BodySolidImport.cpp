@@ -70,16 +70,22 @@ std::vector<IfcOpeningElement*> OpeningsOf(IfcProduct* product) {
   return out;
 }
 
+// Appends a copy of every feature of the list to `to` (a new list when null).
+StatusInt AppendCopies(vnfeaturelist** to, vnfeaturelist* features) {
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    vnfeature* copy = nullptr;
+    if (const StatusInt status = hsaVNFeature_duplicate(&copy, feature); status != 0) return status;
+    if (!*to) *to = hsaVNFeatureList_construct();
+    hsaVNFeatureList_append(*to, copy);
+  }
+  return 0;
+}
+
 // Appends a copy of every feature of the list to the recipe's features.
 StatusInt AppendFeatureCopies(vnformrecipe* recipe, vnfeaturelist* features) {
   FeatureList joined;
   if (const StatusInt status = hsaVNFormRecipe_getFeatureList(recipe, joined.Out()); status != 0) return status;
-  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
-    vnfeature* copy = nullptr;
-    if (const StatusInt status = hsaVNFeature_duplicate(&copy, feature); status != 0) return status;
-    if (!joined) *joined.Address() = hsaVNFeatureList_construct();
-    hsaVNFeatureList_append(joined, copy);
-  }
+  if (const StatusInt status = AppendCopies(joined.Address(), features); status != 0) return status;
   return hsaVNFormRecipe_setFeatureList(recipe, joined);
 }
 
@@ -99,17 +105,6 @@ void KeyBodiesByWhatPlacesThem(vnbreplist* breps, IfcRepresentation* representat
   hsaVNBrepList_setUserData2(breps, 0);
   if (apart && alone)
     if (vnbrep* first = hsaVNBrepList_getBrep(breps, 0)) hsaVNBrep_setUserData2(first, reached->EntityId());
-}
-
-// The features of one opening, copied into `to` (a new list when null).
-StatusInt AppendCopies(vnfeaturelist** to, vnfeaturelist* features) {
-  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
-    vnfeature* copy = nullptr;
-    if (const StatusInt status = hsaVNFeature_duplicate(&copy, feature); status != 0) return status;
-    if (!*to) *to = hsaVNFeatureList_construct();
-    hsaVNFeatureList_append(*to, copy);
-  }
-  return 0;
 }
 
 // The solids and the sheets of a body with the features applied to each; false, and both as they

@@ -218,7 +218,7 @@ void FitClipReach(vnfeaturelist* features, const DRange3d& range) {
     BrepList tool;
     PolyList polygons;
     DVec3d normal;
-    if (hsaVNFeature_getTypeId(feature) != kClipElementType || hsaVNFeature_getDirection(feature, &along) != 0 ||
+    if (!hostdata::IsBoundedClip(feature) || hsaVNFeature_getDirection(feature, &along) != 0 ||
         along.Normalize() == 0.0 || hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || !tool ||
         hsaVNBrep_getPolyList(hsaVNBrepList_getBrep(tool, 0), polygons.Out(), 0) != 0 || !polygons ||
         hsaVNPoly_getNormal(hsaVNPolyList_getPoly(polygons, 0), &normal) != 0)

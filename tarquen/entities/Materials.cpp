@@ -80,8 +80,7 @@ double ReferenceOffset(vnformrecipe* first, bool positive) {
   if (double low = 0, high = 0; hostdata::ArcLayerAcrossAxis(first, &low, &high)) return positive ? low : high;
   double thickness = 0.0;
   hsaVNFormRecipe_getThickness(first, &thickness);
-  const int type = hsaVNFormRecipe_getOffsetType(first);
-  const double byType = type == 1 ? -thickness : type == 2 ? -thickness / 2.0 : 0.0;
+  const double byType = hostdata::RightFaceByOffsetType(hsaVNFormRecipe_getOffsetType(first), thickness);
   vnplane left{}, right{};
   DPoint3d start, end;
   if (!hsaVNFormRecipe_isLinearRecipe(first) || hsaVNFormRecipeLinear_getLeftAndRightPlane(first, &left, &right) != 0 ||

@@ -45,4 +45,10 @@ struct PlanTrace {
 std::vector<DPoint2d> StandardFootprint(const DPoint2d& start, const DPoint2d& end, double low, double high,
                                         const std::vector<PlanTrace>& ends);
 
+// The distance of two points in plan.
+double PlanDistance(const DPoint2d& a, const DPoint2d& b);
+// The points of a closed loop, each once: repeated points (within `tolerance`) and its closing point
+// left out.
+std::vector<DPoint2d> DistinctPoints(const std::vector<DPoint2d>& loop, double tolerance);
+
 }  // namespace wallimport

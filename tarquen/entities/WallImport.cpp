@@ -24,6 +24,7 @@
 #include "entities/HostHandle.h"
 #include "entities/MaterialSelects.h"
 #include "entities/WallFootprints.h"
+#include "entities/WallReading.h"
 #include "ifc2x3/IfcBuildingElementPart.h"
 #include "ifc2x3/IfcMaterialLayerSetUsage.h"
 #include "ifc2x3/IfcMaterialSelect.h"
@@ -81,6 +82,8 @@ constexpr double kFootprintMetres = 0.0005;
 // Half a millimetre in host units of the design read into, whatever the file's length unit (the
 // lengths compared are host units); 0, points compared exactly, in a design without units.
 double FootprintTolerance() { return kFootprintMetres * HostUnitsPerMetre(); }
+// Directions this close to upright are upright: a sweep read as upright, an end plane whose normal is
+// (lying flat, it leaves no trace in plan).
 constexpr double kUpright = 1e-9;
 
 // A body whose profile covers a square millimetre or less bounds nothing. Measured in host units of
@@ -95,43 +98,18 @@ double SmallestBoundArea() { return kSmallestBoundSquareMetres * HostUnitsPerMet
 // holes, an axis that is no line, layers that do not run across the axis.
 bool FootprintsOf(IfcWallStandardCase* wall, vnformrecipe* recipe, double thickness, double lengthScale,
                   double angleScale, wallimport::WallFootprints* out) {
-  IfcProductRepresentation* shape = wall->GetShape();
-  double depth = 0.0;
-  DVec3d direction;
-  BrepList profile;
-  if (!shape || !hsaVNFormRecipe_isLinearRecipe(recipe) ||
-      shape->GetBodySolid(&depth, nullptr, profile.Out(), &direction, lengthScale, angleScale, nullptr, nullptr,
-                          nullptr, 0) != VNTarquen_SUCCESS ||
-      !profile || std::fabs(std::fabs(direction.z) - 1.0) > kUpright)
+  std::vector<DPoint2d> hole;
+  if (!hsaVNFormRecipe_isLinearRecipe(recipe) ||
+      !wallimport::BodyPlanOf(wall, lengthScale, angleScale, FootprintTolerance(), &out->outline, &hole) ||
+      !hole.empty())
     return false;
-  PolyList polygons;
-  if (hsaVNBrepList_getPolyList(profile, polygons.Out(), 0) != 0 || hsaVNPolyList_getCount(polygons) != 1 ||
-      hsaVNPolyList_hasHolesSingle(polygons))
-    return false;
-  vnpoly* polygon = hsaVNPolyList_getPoly(polygons, 0);
-  std::vector<DPoint3d> points(static_cast<size_t>(std::max(hsaVNPoly_getPoints(polygon, nullptr, 0), 0)));
-  hsaVNPoly_getPoints(polygon, points.data(), static_cast<int>(points.size()));
-  const double tolerance = FootprintTolerance();
-  for (const DPoint3d& p : points) {
-    if (std::fabs(p.z - points.front().z) > tolerance) return false;
-    out->outline.push_back(DPoint2d{p.x, p.y});
-  }
 
   DPoint3d start, end;
   if (hsaVNFormRecipeLinear_getEndPoints(recipe, &start, &end) != 0) return false;
   double low = 0.0, high = thickness;
-  bool layered = false;
-  if (IfcMaterialSelect select = wall->GetMaterial()) {
-    if (auto* usage = select._IfcMaterialLayerSetUsage()) {
-      layered = true;
-      if (usage->LayerSetDirection() != IfcLayerSetDirectionEnum_AXIS2) return false;
-      const double offset =
-          (usage->isset_OffsetFromReferenceLine() ? usage->OffsetFromReferenceLine() : 0.0) * lengthScale;
-      const bool negative = usage->DirectionSense() == IfcDirectionSenseEnum_NEGATIVE;
-      low = negative ? offset - thickness : offset;
-      high = negative ? offset : offset + thickness;
-    }
-  }
+  const wallimport::LayerUsage usage = wallimport::LayerFacesOf(wall, thickness, lengthScale, &low, &high);
+  if (usage == wallimport::LayerUsage::kOther) return false;
+  const bool layered = usage == wallimport::LayerUsage::kAcrossAxis;
   std::vector<wallimport::PlanTrace> ends;
   for (const vnplane* plane : {hsaVNFormRecipe_getPPlane(recipe), hsaVNFormRecipe_getQPlane(recipe)}) {
     if (!plane) continue;
@@ -168,27 +146,76 @@ bool FootprintsOf(IfcWallStandardCase* wall, vnformrecipe* recipe, double thickn
 
 namespace wallimport {
 
+LayerUsage LayerFacesOf(ifc2x3::IfcWallStandardCase* wall, double thickness, double lengthScale, double* low,
+                        double* high) {
+  const ifc2x3::IfcMaterialSelect select = wall->GetMaterial();
+  auto* usage = select ? select._IfcMaterialLayerSetUsage() : nullptr;
+  if (!usage) return LayerUsage::kNone;
+  if (usage->LayerSetDirection() != ifc2x3::IfcLayerSetDirectionEnum_AXIS2) return LayerUsage::kOther;
+  const double offset = (usage->isset_OffsetFromReferenceLine() ? usage->OffsetFromReferenceLine() : 0.0) * lengthScale;
+  const bool negative = usage->DirectionSense() == ifc2x3::IfcDirectionSenseEnum_NEGATIVE;
+  *low = negative ? offset - thickness : offset;
+  *high = negative ? offset : offset + thickness;
+  return LayerUsage::kAcrossAxis;
+}
+
+bool BodyPlanOf(ifc2x3::IfcWallStandardCase* wall, double lengthScale, double angleScale, double tolerance,
+                std::vector<DPoint2d>* outline, std::vector<DPoint2d>* hole) {
+  ifc2x3::IfcProductRepresentation* shape = wall->GetShape();
+  double depth = 0.0;
+  DVec3d direction;
+  BrepList profile;
+  if (!shape ||
+      shape->GetBodySolid(&depth, nullptr, profile.Out(), &direction, lengthScale, angleScale, nullptr, nullptr,
+                          nullptr, 0) != VNTarquen_SUCCESS ||
+      !profile || std::fabs(std::fabs(direction.z) - 1.0) > kUpright)
+    return false;
+  PolyList polygons;
+  if (hsaVNBrepList_getPolyList(profile, polygons.Out(), 0) != 0 || hsaVNPolyList_getCount(polygons) != 1) return false;
+  const vnpoly* polygon = hsaVNPolyList_getPoly(polygons, 0);
+  const int holes = hsaVNPoly_getHoleCount(polygon);
+  if (holes > 1) return false;
+  std::vector<DPoint3d> points(static_cast<size_t>(std::max(hsaVNPoly_getPoints(polygon, nullptr, 0), 0)));
+  hsaVNPoly_getPoints(polygon, points.data(), static_cast<int>(points.size()));
+  std::vector<DPoint3d> inner;
+  if (holes == 1) {
+    inner.resize(static_cast<size_t>(std::max(hsaVNPoly_getHolePoints(polygon, 0, nullptr, 0), 0)));
+    hsaVNPoly_getHolePoints(polygon, 0, inner.data(), static_cast<int>(inner.size()));
+  }
+  for (auto [loop, plan] : {std::pair{&points, outline}, std::pair{&inner, hole}})
+    for (const DPoint3d& p : *loop) {
+      if (std::fabs(p.z - points.front().z) > tolerance) return false;
+      plan->push_back(DPoint2d{p.x, p.y});
+    }
+  return true;
+}
+
+double PlanDistance(const DPoint2d& a, const DPoint2d& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+std::vector<DPoint2d> DistinctPoints(const std::vector<DPoint2d>& loop, double tolerance) {
+  std::vector<DPoint2d> kept;
+  for (const DPoint2d& p : loop)
+    if (kept.empty() || PlanDistance(kept.back(), p) > tolerance) kept.push_back(p);
+  while (kept.size() > 1 && PlanDistance(kept.front(), kept.back()) <= tolerance) kept.pop_back();
+  return kept;
+}
+
 namespace {
 
 double Cross(const DPoint2d& a, const DPoint2d& b, const DPoint2d& p) {
   return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
 }
 
-double Distance(const DPoint2d& a, const DPoint2d& b) { return std::hypot(b.x - a.x, b.y - a.y); }
-
 // The corners of a closed outline: its closing point, repeated points and points on the line of
 // their neighbours left out.
-std::vector<DPoint2d> Corners(std::vector<DPoint2d> points, double tolerance) {
-  std::vector<DPoint2d> kept;
-  for (const DPoint2d& p : points)
-    if (kept.empty() || Distance(kept.back(), p) > tolerance) kept.push_back(p);
-  while (kept.size() > 1 && Distance(kept.front(), kept.back()) <= tolerance) kept.pop_back();
+std::vector<DPoint2d> Corners(const std::vector<DPoint2d>& points, double tolerance) {
+  std::vector<DPoint2d> kept = DistinctPoints(points, tolerance);
   for (bool dropped = true; dropped && kept.size() > 3;) {
     dropped = false;
     for (size_t i = 0; i < kept.size() && kept.size() > 3; ++i) {
       const DPoint2d& before = kept[(i + kept.size() - 1) % kept.size()];
       const DPoint2d& after = kept[(i + 1) % kept.size()];
-      const double span = Distance(before, after);
+      const double span = PlanDistance(before, after);
       if (span > tolerance && std::fabs(Cross(before, after, kept[i])) / span <= tolerance) {
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
         dropped = true;
@@ -201,7 +228,7 @@ std::vector<DPoint2d> Corners(std::vector<DPoint2d> points, double tolerance) {
 // Every corner of `a` is one of `b`.
 bool CornersAmong(const std::vector<DPoint2d>& a, const std::vector<DPoint2d>& b, double tolerance) {
   return std::all_of(a.begin(), a.end(), [&](const DPoint2d& p) {
-    return std::any_of(b.begin(), b.end(), [&](const DPoint2d& q) { return Distance(p, q) <= tolerance; });
+    return std::any_of(b.begin(), b.end(), [&](const DPoint2d& q) { return PlanDistance(p, q) <= tolerance; });
   });
 }
 
@@ -210,7 +237,7 @@ bool Inside(const std::vector<DPoint2d>& points, const std::vector<DPoint2d>& co
   for (size_t i = 0; i < convex.size(); ++i) {
     const DPoint2d& a = convex[i];
     const DPoint2d& b = convex[(i + 1) % convex.size()];
-    const double side = Distance(a, b);
+    const double side = PlanDistance(a, b);
     if (side <= tolerance) continue;
     for (const DPoint2d& p : points)
       if (Cross(a, b, p) / side < -tolerance) return false;
@@ -235,7 +262,7 @@ WallBodyRoad RoadOfWallBody(const WallFootprints& footprints, double tolerance) 
 
 std::vector<DPoint2d> StandardFootprint(const DPoint2d& start, const DPoint2d& end, double low, double high,
                                         const std::vector<PlanTrace>& ends) {
-  const double length = Distance(start, end);
+  const double length = PlanDistance(start, end);
   if (!(length > 0.0)) return {};
   const DPoint2d u{(end.x - start.x) / length, (end.y - start.y) / length}, v{-u.y, u.x};
   std::vector<DPoint2d> polygon = {{start.x + low * v.x, start.y + low * v.y},

@@ -37,14 +37,12 @@ int VNIfcExporter_whyLeftOut(const KCElementDescr* element);
 // An element of the chain or its components that is graphic and of the primary class.
 bool VNIfcExporter_hasPrimaryGraphic(const KCElementDescr* element);
 
-// What the element exporter answers where it makes no product and nothing failed: the engine makes
-// none of the mapped class, or the export leaves the element out on purpose (a text, which no IFC
-// export writes; one not visible, or that the view leaves out; a compound form written through its
-// leaves; an outline taken as a spatial element's shape). The walk neither counts it as exported nor
-// adds it to its result, which adds up real failures alone.
-inline constexpr int kVNIfcNoProduct = 13;
-
-// The element exporter (element export by kind): 0 exported, kVNIfcNoProduct, or a failure.
+// The element exporter (element export by kind): 0 exported, a failure, or the engine's
+// VNTarquen_NO_PRODUCT where it makes no product and nothing failed: the engine makes none of the
+// mapped class, or the export leaves the element out on purpose (a text, which no IFC export writes;
+// one not visible, or that the view leaves out; a compound form written through its leaves; an outline
+// taken as a spatial element's shape). The walk neither counts that as exported nor adds it to its
+// result, which adds up real failures alone.
 int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* refModel, KCElementDescr** descr,
                                 VNIfcFormRecipeCollector* collector, int level);
 // The form-recipe pass over the collected members; the collector is emptied.

@@ -10,6 +10,7 @@
 #include <hsa/framework/ids.h>
 #include <hsa/geom/brep.h>
 #include <hsa/testing/owned.h>
+#include <tarquen/TarquenApi.h>
 
 #include "engine/CurrentModel.h"
 #include "ifccheck_gtest.h"

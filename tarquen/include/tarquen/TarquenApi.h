@@ -97,8 +97,10 @@ VNTarquenResult VNTarquenModel_elementStartEnd(VNTarquenModel* model, KCElementD
 // `extra` of VNTarquenModel_addBreps is the shared-geometry name list, the
 // first text of `objectTypes` the ObjectType, `materialA`/`materialB` the
 // material texts; `refModel` null files the product into the spatial
-// structure (form recipes and frames). 13 from VNTarquenModel_addBreps: no
-// product could be made.
+// structure (form recipes and frames).
+// VNTarquenModel_addBreps answers VNTarquen_NO_PRODUCT where no product could be made (the class
+// mapped makes none) and nothing failed.
+inline constexpr VNTarquenResult VNTarquen_NO_PRODUCT = 13;
 VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef* refModel, vnbreplist* breps,
                                         KCElementDescr* element, const Transform* transform, double tolerance,
                                         double maxFacetLength, vnwstring* classText, wchar_t* name,

@@ -181,9 +181,7 @@ void CExpKemFormList::GetMaterialNames(CMaterialNameList& list) {
     list.sense = 1;
   if (double thickness = firstThickness;
       firstRead || hsaVNFormRecipe_getThickness(reference, &thickness) == HSA_SUCCESS) {
-    const int offsetType = hsaVNFormRecipe_getOffsetType(reference);
-    const double offset = offsetType == 1 ? -thickness : offsetType == 2 ? -thickness / 2 : 0.0;
-    list.offset = offset * scale;
+    list.offset = hostdata::RightFaceByOffsetType(hsaVNFormRecipe_getOffsetType(reference), thickness) * scale;
   }
   // A straight or curved wall's layers start where the first one lies across its axis, base offset
   // included (the offset type alone puts a shifted layer set beside its body).

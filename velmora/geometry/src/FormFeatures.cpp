@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <hostdata/Clips.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/types.h>
 #include <hsa/geom/brep.h>
@@ -163,7 +164,8 @@ ifc4::IfcRepresentationItem* Feature_Apply(const FeatureContext& context, ifc4::
   if (!item || !feature) return item;
   const int type = hsaVNFeature_getTypeId(feature);
   if (IsSkippedType(type)) return item;
-  if (type == -100015 || type == -100012) return Feature_BoundedHalfSpaces(context, item, feature, true);
+  if (hostdata::IsBoundedClipType(type) || type == -100012)
+    return Feature_BoundedHalfSpaces(context, item, feature, true);
   if (type == -100018 || type == -100017) return Feature_BoundedHalfSpaces(context, item, feature, false);
   return Feature_ApplyByMode(context, item, feature);
 }

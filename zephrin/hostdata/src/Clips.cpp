@@ -7,7 +7,9 @@
 
 namespace hostdata {
 
-bool IsBoundedClip(const vnfeature* feature) { return feature && hsaVNFeature_getTypeId(feature) == kBoundedClipType; }
+bool IsBoundedClip(const vnfeature* feature) { return feature && IsBoundedClipType(hsaVNFeature_getTypeId(feature)); }
+
+bool IsBoundedClipType(int typeId) { return typeId == kBoundedClipType; }
 
 bool ClipPlaneOf(const vnfeature* feature, vnplane* plane) {
   return feature && plane && !hsaVNFeature_getSuppressed(feature) && hsaVNFeature_isClipPlane(feature) &&

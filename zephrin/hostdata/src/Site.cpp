@@ -1,5 +1,7 @@
 #include <hostdata/Site.h>
 
+#include <hostdata/Units.h>
+
 #include <hsa/core/model.h>
 #include <hsa/gcs/gcs.h>
 
@@ -8,11 +10,8 @@ namespace hostdata {
 std::optional<double> SiteElevation(PlxModelRef* model) {
   const PlxGCSPtr gcs = model ? PlxGCS::FromModel(model, true) : nullptr;
   GeoPoint origin;
-  double uorPerMetre = 0.0;
-  if (!gcs || gcs->LatLongFromCartesian2D(DPoint2d{0, 0}, origin) != HSA_SUCCESS ||
-      hsaVNModelRef_getUORsPerMeter(model, &uorPerMetre) != HSA_SUCCESS || !(uorPerMetre > 0.0))
-    return std::nullopt;
-  return origin.elevation * uorPerMetre;
+  if (!gcs || gcs->LatLongFromCartesian2D(DPoint2d{0, 0}, origin) != HSA_SUCCESS) return std::nullopt;
+  return origin.elevation * UorsPerMetre(model);
 }
 
 }  // namespace hostdata

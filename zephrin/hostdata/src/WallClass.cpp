@@ -19,6 +19,9 @@ bool IsUpright(const DVec3d& d) {
          std::fabs(d.y / d.z) <= kUprightTolerance;
 }
 
+// Which way left of an arc runs from its centre out: 1 towards the centre (turning counter-clockwise).
+double TowardsCentre(double sweep) { return sweep > 0 ? 1.0 : -1.0; }
+
 }  // namespace
 
 bool IsLayerAcrossAxis(const vnformrecipe* recipe) {
@@ -30,14 +33,21 @@ bool IsLayerAcrossAxis(const vnformrecipe* recipe) {
          hsaVNFormRecipe_getSweepDir(recipe, &sweep) == 0 && IsUpright(sweep);
 }
 
+double RightFaceByOffsetType(int offsetType, double thickness) {
+  return offsetType == 1 ? -thickness : offsetType == 2 ? -thickness / 2.0 : 0.0;
+}
+
+double ArcRadiusLeftOf(double radius, double sweep, double offset) { return radius - TowardsCentre(sweep) * offset; }
+
+double ArcOffsetLeftOf(double radius, double sweep, double circle) { return TowardsCentre(sweep) * (radius - circle); }
+
 bool ArcLayerAcrossAxis(const vnformrecipe* recipe, double* low, double* high) {
   double radius = 0, sweep = 0, left = 0, right = 0;
   if (!low || !high || !hsaVNFormRecipe_isArcRecipe(recipe, nullptr, &radius, &sweep) ||
       hsaVNFormRecipeArc_getLeftAndRightCylinder(recipe, &left, &right) != 0)
     return false;
-  const double towardsCentre = sweep > 0 ? 1.0 : -1.0;
-  *low = towardsCentre * (radius - right);
-  *high = towardsCentre * (radius - left);
+  *low = ArcOffsetLeftOf(radius, sweep, right);
+  *high = ArcOffsetLeftOf(radius, sweep, left);
   return true;
 }
 

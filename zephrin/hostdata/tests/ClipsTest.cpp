@@ -4,10 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <hostdata/Clips.h>
+#include <hsa/core/owned.h>
+#include <hsa/framework/forms.h>
 
 namespace {
 
 using hostdata::BoundaryPiece;
+
+// A bounded clip is a feature of its type, asked of the feature or of the type read once: not a clip
+// element's, a form top's, an opening's, nor no feature.
+TEST(Clips, ABoundedClipIsAFeatureOfItsType) {
+  const struct {
+    int type;
+    bool clip;
+  } cases[] = {{hostdata::kBoundedClipType, true},
+               {-100005, false},
+               {-100012, false},
+               {-100013, false},
+               {-100009, false},
+               {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(hostdata::IsBoundedClipType(c.type), c.clip);
+    hsa::Owned<hsaVNFeature_free> feature(hsaVNFeature_construct(c.type));
+    ASSERT_TRUE(feature);
+    EXPECT_EQ(hostdata::IsBoundedClip(feature), c.clip);
+  }
+  EXPECT_FALSE(hostdata::IsBoundedClip(nullptr));
+}
 
 // A clip's boundary as its pieces give it: closed where each piece starts where the one before ends
 // (within the tolerance, either way round) and the last comes back to the first; a gap a piece left

@@ -1,4 +1,5 @@
 #include <array>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,110 @@ TEST_F(WallRecipes, LeavesAlongAnAxisSweptUprightAreLayers) {
     EXPECT_EQ(hostdata::WallFormsOf(recipes), c.forms);
   }
   EXPECT_EQ(hostdata::WallFormsOf(nullptr), WallForms::kOther);
+}
+
+// Left of an arc is towards its centre where the arc turns counter-clockwise and away from it where it
+// turns clockwise, a full turn as any arc; the offset of a circle read back is the offset it lies at.
+TEST(WallClass, LeftOfAnArcIsTowardsItsCentreWhereItTurnsCounterClockwise) {
+  constexpr double kTurn = 2 * std::numbers::pi;
+  const struct {
+    double sweep, offset, radius;  // the arc's of 5000 and how far left of it; the circle's radius
+  } cases[] = {
+      {1.5, 200, 4800},   {-1.5, 200, 5200},   {1.5, -120, 5120}, {-1.5, -120, 4880},
+      {kTurn, 300, 4700}, {-kTurn, 300, 5300}, {0.2, 0, 5000},    {-0.2, 0, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sweep " << c.sweep << ", offset " << c.offset);
+    EXPECT_DOUBLE_EQ(hostdata::ArcRadiusLeftOf(5000, c.sweep, c.offset), c.radius);
+    EXPECT_DOUBLE_EQ(hostdata::ArcOffsetLeftOf(5000, c.sweep, c.radius), c.offset);
+  }
+}
+
+// Curved layers of 200 on an arc of 3000 about the origin, 50 off it (base offset), of offset types 3
+// (from the axis to its left), 2 (centred) and 1 (to its right), each turning counter-clockwise and
+// clockwise; straight layers of 200 on their base lines, of no offset type and of types 1, 2 and 3.
+constexpr const char* kLayerDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
+  "storage": 2075, "uorPerStorage": 1}, "elements": [
+  {"id": 1, "pos": 1, "type": 2, "form": {"recipes": [{"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 3000,
+    "start": 0, "sweep": 1.5}, "thickness": 200, "height": 3000, "offsetType": 3, "baseOffset": 50}]}},
+  {"id": 2, "pos": 2, "type": 2, "form": {"recipes": [{"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 3000,
+    "start": 0, "sweep": 1.5}, "thickness": 200, "height": 3000, "offsetType": 2, "baseOffset": 50}]}},
+  {"id": 3, "pos": 3, "type": 2, "form": {"recipes": [{"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 3000,
+    "start": 0, "sweep": 1.5}, "thickness": 200, "height": 3000, "offsetType": 1, "baseOffset": 50}]}},
+  {"id": 4, "pos": 4, "type": 2, "form": {"recipes": [{"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 3000,
+    "start": 1.5, "sweep": -1.5}, "thickness": 200, "height": 3000, "offsetType": 3, "baseOffset": 50}]}},
+  {"id": 5, "pos": 5, "type": 2, "form": {"recipes": [{"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 3000,
+    "start": 1.5, "sweep": -1.5}, "thickness": 200, "height": 3000, "offsetType": 2, "baseOffset": 50}]}},
+  {"id": 6, "pos": 6, "type": 2, "form": {"recipes": [{"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 3000,
+    "start": 1.5, "sweep": -1.5}, "thickness": 200, "height": 3000, "offsetType": 1, "baseOffset": 50}]}},
+  {"id": 7, "pos": 7, "type": 2, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0],
+    "end": [4000, 0, 0]}, "thickness": 200, "height": 3000}]}},
+  {"id": 8, "pos": 8, "type": 2, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0],
+    "end": [0, 4000, 0]}, "thickness": 200, "height": 3000, "offsetType": 1}]}},
+  {"id": 9, "pos": 9, "type": 2, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0],
+    "end": [-3000, -4000, 0]}, "thickness": 200, "height": 3000, "offsetType": 2}]}},
+  {"id": 10, "pos": 10, "type": 2, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0],
+    "end": [4000, 0, 0]}, "thickness": 200, "height": 3000, "offsetType": 3}]}}]}]})";
+
+class LayerFaces : public hostdata::testing::DesignFixture {
+ protected:
+  LayerFaces() : DesignFixture(kLayerDesign) {}
+
+  // The recipes of the wall at the position, the caller's.
+  static vnformrecipelist* Recipes(uint32_t position) {
+    hsa::Owned<hsaElmdscr_freeAll> element;
+    EXPECT_EQ(hsaElmdscr_read(element.Out(), position, hsaModelRef_getActive()), 0);
+    vnformrecipelist* recipes = nullptr;
+    EXPECT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&recipes, element), 0);
+    return recipes;
+  }
+};
+
+// A curved layer's faces read across its arc from the host's circles of its sides lie where its offset
+// type and base offset lay them, whichever way the arc turns; a straight layer has none.
+TEST_F(LayerFaces, ACurvedLayersFacesLieWhereItsOffsetLaysThem) {
+  const struct {
+    uint32_t position;
+    bool found;
+    double low, high;
+  } cases[] = {
+      {1, true, 50, 250},  {2, true, -50, 150}, {3, true, -150, 50}, {4, true, 50, 250},
+      {5, true, -50, 150}, {6, true, -150, 50}, {7, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "element " << c.position);
+    const hsa::Owned<hsaVNFormRecipeList_free> recipes(Recipes(c.position));
+    double low = 0, high = 0;
+    ASSERT_EQ(hostdata::ArcLayerAcrossAxis(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &low, &high), c.found);
+    if (!c.found) continue;
+    EXPECT_DOUBLE_EQ(low, c.low);
+    EXPECT_DOUBLE_EQ(high, c.high);
+  }
+}
+
+// A straight layer's right face lies where the host lays it by its offset type, whichever way its base
+// line runs: -200, -100, 0 off the base line of a layer of 200 of types 1, 2 and 3, and 0 without one.
+TEST_F(LayerFaces, AStraightLayersRightFaceLiesWhereItsOffsetTypeLaysIt) {
+  const struct {
+    uint32_t position;
+    double right;
+  } cases[] = {{7, 0}, {8, -200}, {9, -100}, {10, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "element " << c.position);
+    const hsa::Owned<hsaVNFormRecipeList_free> recipes(Recipes(c.position));
+    const vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+    double thickness = 0;
+    ASSERT_EQ(hsaVNFormRecipe_getThickness(recipe, &thickness), 0);
+    const double right = hostdata::RightFaceByOffsetType(hsaVNFormRecipe_getOffsetType(recipe), thickness);
+    EXPECT_DOUBLE_EQ(right, c.right);
+    // The host's right face, across the base line from its start.
+    vnplane left{}, face{};
+    DPoint3d start, end;
+    ASSERT_EQ(hsaVNFormRecipeLinear_getLeftAndRightPlane(recipe, &left, &face), 0);
+    ASSERT_EQ(hsaVNFormRecipeLinear_getBaseLine(recipe, &start, &end), 0);
+    EXPECT_NEAR((face.origin.x - start.x) * left.normal.x + (face.origin.y - start.y) * left.normal.y, right, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(hostdata::RightFaceByOffsetType(4, 200), 0);
 }
 
 // The leaves' bases united are one body where they make one connected piece: side by side, or

@@ -24,6 +24,8 @@ inline constexpr int kBoundedClipType = -100015;
 // A bounded clip: a feature of that type, whether or not it lies on a face of its form (the import's
 // lie on none). Both engines write it as bounded half-spaces of the body it clips.
 bool IsBoundedClip(const vnfeature* feature);
+// The same of a feature's type, for a caller that reads it once to ask of several kinds.
+bool IsBoundedClipType(int typeId);
 
 // The plane a feature clips its form by: where it is an active clip by a plane of its own (the host
 // keeps the side the plane's normal points to). False for every other feature.

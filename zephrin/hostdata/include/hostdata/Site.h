@@ -9,8 +9,9 @@ class PlxModelRef;
 namespace hostdata {
 
 // The elevation of the model's origin above the vertical datum of the model's geographic coordinate
-// system, in the model's units of resolution (an engine scales it as any host length); none without
-// a system, without the origin's position in it or without model units.
+// system, in the model's units of resolution (an engine scales it as any host length; a model without
+// units at the size both engines read it at, UorsPerMetre); none without a system or without the
+// origin's position in it.
 std::optional<double> SiteElevation(PlxModelRef* model);
 
 }  // namespace hostdata

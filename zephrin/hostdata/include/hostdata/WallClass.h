@@ -35,6 +35,18 @@ enum class WallForms : int {
 // Whether the recipe is a leaf of a thickness along a straight line, a line string or an arc, swept
 // upright.
 bool IsLayerAcrossAxis(const vnformrecipe* recipe);
+// Where a straight layer's right face lies across its base line (left of it positive) by its offset
+// type alone, its base offset aside: the host lays a layer of `thickness` from -thickness (type 1),
+// -thickness / 2 (type 2) or 0 (type 3, or none). Both engines start a layer set there where they
+// cannot read the layer's faces themselves.
+double RightFaceByOffsetType(int offsetType, double thickness);
+// Left of an arc as it runs is towards its centre where it turns counter-clockwise (`sweep`, counter-
+// clockwise positive), away from it where it turns clockwise, as the host lays an arc recipe's body
+// left of its arc as it does a straight one's left of its base line. The radius of the circle `offset`
+// left of an arc of `radius`; and back, how far left of the arc the circle of radius `circle` about its
+// centre lies.
+double ArcRadiusLeftOf(double radius, double sweep, double offset);
+double ArcOffsetLeftOf(double radius, double sweep, double circle);
 // Where the faces of a curved layer (an arc recipe) lie across its arc, as a straight layer's across its
 // base line: left of the arc as it runs positive, which is towards the centre of an arc turning
 // counter-clockwise. Both engines write a curved wall's layer set usage from it: the ranges of the
