@@ -12,17 +12,20 @@
 #include <hsa/core/model.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/props.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
 #include <hsa/geom/recipegen.h>
 #include <velmora/step/StepCodec.h>
+#include <hostdata/Openings.h>
 #include <zephrin/MessageNumbers.h>
 #include <zephrin/VnHelper.h>
 
 #include "engine/ReadNotices.h"
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
+#include "entities/ChordTolerance.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "entities/MaterialSelects.h"
@@ -47,6 +50,8 @@ constexpr int kClipElementType = -100005;
 constexpr int kOpeningFeatureType = -100006;
 constexpr int kCutMode = 2;
 constexpr int kBooleanDifference = 2;
+// A hole a body has already lies within an opening's cut to within a millimetre.
+constexpr double kHoleMetres = 0.001;
 
 enum class SolidKind { kNone, kExtrusion, kBoolean, kMapped };
 
@@ -314,29 +319,11 @@ VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengt
       return result;
   }
 
-  FeatureList openingFeatures;
-  for (IfcOpeningElement* opening : OpeningsOf(this)) {
-    FeatureList features;
-    if (opening->GetHostFeatures(features.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS)
-      FeatureList_appendTo(openingFeatures.Address(), features.Address());
-  }
-  // The kinds of opening the wall reader makes are openings of walls alone: another product's
-  // (a slab's skylight) keeps its opening, and so its filling, as an opening of any product.
-  if (!rose_cast<IfcWall>(this))
-    for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(openingFeatures, i); ++i)
-      hsaVNFeature_setTypeId(feature, kOpeningFeatureType);
-
+  FeatureList openingFeatures(OpeningFeatures_of(this, lengthScale, angleScale));
   Transform placement;
   if (GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS)
     hsaVNFormRecipeList_transform(recipes, &placement);
-  if (openingFeatures) {
-    for (vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0); recipe;
-         recipe = hsaVNFormRecipeList_getNext(recipes, recipe))
-      if (const StatusInt status = AppendFeatureCopies(recipe, openingFeatures); status != 0) return status;
-    // An opening reaching through the body stands clear of its faces; one that stops inside it (a
-    // recess, a slice across a wall cut along its length) takes what the file's takes.
-    hsaVNFormRecipe_adjustCutSweeps(hsaVNFormRecipeList_getFormRecipe(recipes, 0), true);
-  }
+  if (const StatusInt status = FormRecipeList_cutByOpenings(recipes, openingFeatures); status != 0) return status;
   RecipeList_setFirstSymbology(recipes, symbology);
   *out = recipes.Release();
   return VNTarquen_SUCCESS;
@@ -497,6 +484,99 @@ VNTarquenResult SolidRecipes_make(vnbreplist* profile, double depth, const DVec3
   }
   *out = recipes.Release();
   return VNTarquen_SUCCESS;
+}
+
+vnfeaturelist* OpeningFeatures_of(ifc2x3::IfcProduct* product, double lengthScale, double angleScale) {
+  FeatureList all;
+  for (ifc2x3::IfcOpeningElement* opening : ifc2x3::OpeningsOf(product)) {
+    FeatureList features;
+    if (opening->GetHostFeatures(features.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS)
+      FeatureList_appendTo(all.Address(), features.Address());
+  }
+  // The kinds of opening the wall reader makes are openings of walls alone: another product's
+  // (a slab's skylight) keeps its opening, and so its filling, as an opening of any product.
+  if (!rose_cast<ifc2x3::IfcWall>(product))
+    for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(all, i); ++i)
+      hsaVNFeature_setTypeId(feature, ifc2x3::kOpeningFeatureType);
+  return all.Release();
+}
+
+namespace {
+
+// An opening's cut: its outline swept.
+struct OpeningCut {
+  std::vector<DPoint3d> outline;
+  DVec3d sweep{0, 0, 0};
+  bool bothWays = false;
+};
+
+std::vector<OpeningCut> CutsOf(vnfeaturelist* features) {
+  std::vector<OpeningCut> cuts;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    OpeningCut cut;
+    BrepList tool;
+    PolyList polygons;
+    vnpoly* outline = nullptr;
+    if (hsaVNFeature_getDirection(feature, &cut.sweep) != 0 || hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 ||
+        hsaVNBrepList_getPolyList(tool, polygons.Out(), 0) != 0 || !(outline = hsaVNPolyList_getPoly(polygons, 0)))
+      continue;
+    cut.outline.resize(static_cast<size_t>(std::max(hsaVNPoly_getPoints(outline, nullptr, 0), 0)));
+    hsaVNPoly_getPoints(outline, cut.outline.data(), static_cast<int>(cut.outline.size()));
+    cut.bothWays = hsaVNFeature_getSweep(feature) == 3;
+    cuts.push_back(std::move(cut));
+  }
+  return cuts;
+}
+
+// Drops the recipe's holes (solids its boolean result takes away) that lie within a cut.
+StatusInt DropHolesWithinCuts(vnformrecipe* recipe, const std::vector<OpeningCut>& cuts) {
+  FeatureList features;
+  if (cuts.empty() || hsaVNFormRecipe_getFeatureList(recipe, features.Out()) != 0 || !features) return 0;
+  std::vector<DPoint3d> body;
+  bool dropped = false;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i);) {
+    BrepList tool;
+    if (hsaVNFeature_getTypeId(feature) != kSolidOperandType || hsaVNFeature_getMode(feature) != ifc2x3::kCutMode ||
+        hsaVNFeature_getToolGeom(feature, tool.Out()) != 0) {
+      ++i;
+      continue;
+    }
+    if (body.empty()) {
+      // A recipe that makes no body keeps its holes: its forms are named where they are built.
+      BrepList gross;
+      if (hsaVNFormRecipe_getBrepList(recipe, gross.Out(), 0) != 0) return 0;
+      body = hostdata::VerticesOf(gross);
+    }
+    const std::vector<DPoint3d> hole = hostdata::VerticesOf(tool);
+    const double tolerance = ifc2x3::kHoleMetres * ifc2x3::HostUnitsPerMetre();
+    if (std::none_of(cuts.begin(), cuts.end(), [&](const OpeningCut& cut) {
+          return hostdata::IsHoleWithinCut(hole, cut.outline, cut.sweep, cut.bothWays, body, tolerance);
+        })) {
+      ++i;
+      continue;
+    }
+    vnfeature* unlinked = hsaVNFeatureList_unlink(features, feature);
+    hsaVNFeature_free(&unlinked);
+    dropped = true;
+  }
+  return dropped ? hsaVNFormRecipe_setFeatureList(recipe, features) : 0;
+}
+
+}  // namespace
+
+StatusInt FormRecipeList_cutByOpenings(vnformrecipelist* recipes, vnfeaturelist* features) {
+  if (!features || !hsaVNFeatureList_getFeature(features, 0)) return 0;
+  const std::vector<OpeningCut> cuts = CutsOf(features);
+  for (vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0); recipe;
+       recipe = hsaVNFormRecipeList_getNext(recipes, recipe)) {
+    if (const StatusInt status = DropHolesWithinCuts(recipe, cuts); status != 0) return status;
+    if (const StatusInt status = ifc2x3::AppendFeatureCopies(recipe, features); status != 0) return status;
+  }
+  // An opening reaching through the body stands clear of its faces; one that stops inside it (a
+  // recess, a slice across a wall cut along its length) takes what the file's takes. Recipes that
+  // make no body keep the file's sweeps: their forms are named where they are built.
+  hsaVNFormRecipeList_adjustCutSweeps(recipes, true);
+  return 0;
 }
 
 VNTarquenResult FormRecipe_addClipPlanes(vnformrecipe* recipe, vnplanelist* planes) {

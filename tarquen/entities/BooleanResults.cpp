@@ -47,8 +47,6 @@ namespace {
 
 constexpr int kClipElementType = hostdata::kBoundedClipType;
 constexpr int kPlaneClipType = -100005;
-// A solid operand's feature: a cut (or an addition) that is neither an opening nor a clip.
-constexpr int kSolidOperandType = -100008;
 constexpr int kAddMode = 1;
 constexpr int kCutMode = 2;
 constexpr int kKeepInsideMode = 3;

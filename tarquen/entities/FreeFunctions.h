@@ -113,11 +113,22 @@ ifc2x3::IfcCurve* IfcCurve_createFromWireBrep(const vnbrep* wire, bool lineStrin
 ifc2x3::IfcCurve* IfcCurve_createBiArcCurve(const vnbrep* wire);
 
 // Body solids (BodySolidImport.cpp).
+// The feature of a solid a boolean result acts on its extrusion with: a cut (or an addition) that is
+// neither an opening nor a clip.
+inline constexpr int kSolidOperandType = -100008;
 // The recipes of a body solid: its profile swept by depth along direction, placed by transform,
 // clipped by the planes and cut by copies of the features (either may be null).
 VNTarquenResult SolidRecipes_make(vnbreplist* profile, double depth, const DVec3d& direction,
                                   const Transform& transform, vnplanelist* planes, vnfeaturelist* cuts,
                                   vnformrecipelist** out);
+// The features of the openings voiding the product, in world coordinates (null for none): a wall's
+// as the wall reader types them, any other product's as openings of any product.
+vnfeaturelist* OpeningFeatures_of(ifc2x3::IfcProduct* product, double lengthScale, double angleScale);
+// Cuts the placed recipes by copies of the features of openings (none: nothing to cut), their sweeps
+// fitted to the body the recipes make together. A hole a recipe has already that lies within an
+// opening's cut (a solid its boolean result takes away where the opening is) is the opening's: the
+// opening cuts it, once.
+StatusInt FormRecipeList_cutByOpenings(vnformrecipelist* recipes, vnfeaturelist* features);
 // The planes clip the recipe: a clip feature of each, before its other features.
 VNTarquenResult FormRecipe_addClipPlanes(vnformrecipe* recipe, vnplanelist* planes);
 

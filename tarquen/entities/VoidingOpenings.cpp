@@ -22,6 +22,7 @@
 #include "ifc2x3/IfcArbitraryProfileDefWithVoids.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcBuildingElement.h"
+#include "ifc2x3/IfcBuildingElementPart.h"
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcCurve.h"
 #include "ifc2x3/IfcDirection.h"
@@ -34,6 +35,7 @@
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRepresentationItem.h"
+#include "ifc2x3/IfcWall.h"
 #include "ifc2x3/IfcWallStandardCase.h"
 #include "ifc2x3/SetOfIfcOpeningElement.h"
 
@@ -203,9 +205,17 @@ std::vector<DPoint3d> SweptBodyPoints(ifc2x3::IfcElement* element, double length
 
 // The points of an element's body the cut of an opening is measured against: the corners of its
 // swept solids, else the vertices of its boundary representations (placed, without its openings);
-// none where its body cannot be read.
+// a wall of parts', its parts' points; none where its body cannot be read.
 std::vector<DPoint3d> BodyPoints(ifc2x3::IfcElement* element, double lengthScale, double angleScale) {
   if (!element) return {};
+  if (auto* wall = rose_cast<ifc2x3::IfcWall>(element); wall && wall->GetAggregatedParts()) {
+    std::vector<DPoint3d> points;
+    for (ifc2x3::IfcBuildingElementPart* part : wall->GetBodyParts()) {
+      const std::vector<DPoint3d> own = BodyPoints(part, lengthScale, angleScale);
+      points.insert(points.end(), own.begin(), own.end());
+    }
+    return points;
+  }
   std::vector<DPoint3d> points = SweptBodyPoints(element, lengthScale, angleScale);
   if (!points.empty()) return points;
   BrepList body;

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <hsa/core/cvx.h>
+#include <hostdata/Identity.h>
 #include <hostdata/Levels.h>
 #include <hsa/core/list.h>
 #include <hsa/core/owned.h>
@@ -20,6 +22,7 @@
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
+#include <hsa/port/guid.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
 
@@ -139,6 +142,29 @@ bool LevelHidden(vnformrecipe* recipe) {
   return hostdata::IsLevelHidden(hsaVNFormRecipe_getModelRef(recipe), hsaVNFormRecipe_getLevel(recipe));
 }
 
+// The recipes of a part to write: a part of a file keeps its GUID, and one made of several forms (a
+// profile of several pieces) is one part of them all.
+struct PartRecipes {
+  std::optional<GUID> guid;
+  std::vector<int> recipes;
+};
+
+// The parts of a wall's recipes, in their order; recipes on hidden levels are left out.
+std::vector<PartRecipes> PartsOf(vnformrecipelist* recipes) {
+  std::vector<PartRecipes> parts;
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
+    if (LevelHidden(recipe)) continue;
+    const std::optional<GUID> guid = hostdata::PartGuid(recipe);
+    const auto same =
+        std::find_if(parts.begin(), parts.end(), [&](const PartRecipes& p) { return guid && p.guid == guid; });
+    if (same != parts.end())
+      same->recipes.push_back(i);
+    else
+      parts.push_back({guid, {i}});
+  }
+  return parts;
+}
+
 }  // namespace
 
 namespace ifc2x3 {
@@ -167,22 +193,32 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
   openings.Run();
   const Transform identity = Transform::Identity();
   int made = 0;
-  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(*recipes, i); ++i) {
-    if (LevelHidden(recipe)) continue;
+  for (const PartRecipes& written : PartsOf(*recipes)) {
     auto* part = IfcBuildingElementPart::Create(Design());
     part->InitGlobalIdAndOwner();
-    // The leaves share the wall's host ids: a part is named after the wall and its recipe's
-    // place in the list, apart from both and the same in every export.
-    part->SetGlobalIdFromName(PartIdentity(GlobalId(), i).c_str());
+    // The leaves share the wall's host ids. A part of a file keeps its GUID, unless a part written
+    // before took it (a leaf copied with it); any other part is named after the wall and its first
+    // recipe's place in the list, apart from both and the same in every export.
+    const std::string keptId = written.guid ? pw::GuidToIfc22Utf8(*written.guid) : std::string();
+    if (written.guid && !FindByGlobalId(Design(), IfcBuildingElementPart::Domain(), keptId.c_str()))
+      part->GlobalId(keptId.c_str());
+    else
+      part->SetGlobalIdFromName(PartIdentity(GlobalId(), written.recipes.front()).c_str());
     part->ObjectPlacement(model->placementContext->GetLocalPlacement(&identity, this, true));
     {
-      // The part is measured on its own recipe.
-      hsa::Owned<hsaVNFormRecipeList_free> own;
-      if (hsaVNFormRecipe_duplicate(own.Out(), recipe) == 0)
-        part->SetQuantityMonitorFromFormRecipes(own, scale, false, nullptr);
+      // The part is measured on its own recipes.
+      hsa::Owned<hsaVNFormRecipeList_free> own(hsaVNFormRecipeList_construct());
+      for (const int i : written.recipes) {
+        hsa::Owned<hsaVNFormRecipeList_free> copy;
+        if (hsaVNFormRecipe_duplicate(copy.Out(), hsaVNFormRecipeList_getFormRecipe(*recipes, i)) == 0)
+          hsaVNFormRecipeList_insertList(own, copy.Address());
+      }
+      part->SetQuantityMonitorFromFormRecipes(own, scale, false, nullptr);
     }
-    if (part->AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, nullptr, true, -1) !=
-        VNTarquen_SUCCESS) {
+    if (std::any_of(written.recipes.begin(), written.recipes.end(), [&](int i) {
+          return part->AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, nullptr, true, -1) !=
+                 VNTarquen_SUCCESS;
+        })) {
       Product_trashWithShape(part);
       continue;
     }

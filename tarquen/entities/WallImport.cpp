@@ -6,9 +6,11 @@
 // them, is its body's outline; a wall of parts gives its parts' recipes.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <hostdata/Identity.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
@@ -532,31 +534,43 @@ RoseAggregate* IfcWall::GetAggregatedParts() {
   return nullptr;
 }
 
+std::vector<IfcBuildingElementPart*> IfcWall::GetBodyParts() {
+  std::vector<IfcBuildingElementPart*> out;
+  RoseAggregate* parts = GetAggregatedParts();
+  for (size_t i = 0; parts && i < parts->Size(); ++i)
+    if (auto* part = rose_cast<IfcBuildingElementPart>(rose_resolve(parts->GetObject(i)))) out.push_back(part);
+  return out;
+}
+
 VNTarquenResult IfcWall::GetFormRecipes(vnformrecipelist** out, double lengthScale, double angleScale) {
   hsaVNFormRecipeList_free(out);  // a list held before is freed, as every product does
-  RoseAggregate* parts = GetAggregatedParts();
-  if (!parts) return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);
+  if (!GetAggregatedParts()) return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);
   if (!out) return VNTarquen_FAILURE;
-  int found = 0;
-  // The parts make one host wall: it is this wall, and keeps this wall's identity, not a part's.
+  // The parts make one host wall: it is this wall, and keeps this wall's identity, not a part's; each
+  // part's form keeps the part's GUID, which the part written for it takes again.
   vnidlist* ids = GetHostIdList();
-  for (size_t i = 0; i < parts->Size(); ++i) {
-    auto* part = rose_cast<IfcBuildingElementPart>(rose_resolve(parts->GetObject(i)));
-    if (!part) continue;
+  RecipeList all;
+  for (IfcBuildingElementPart* part : GetBodyParts()) {
     RecipeList recipes;
     if (part->GetFormRecipes(recipes.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS || !recipes ||
         hsaVNFormRecipeList_getCount(recipes) == 0)
       continue;
-    if (ids)
-      for (int k = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, k); ++k)
-        hsaVNFormRecipe_setIdList(recipe, ids);
-    if (!*out)
-      *out = recipes.Release();
+    const std::optional<GUID> guid = hostdata::OwnGuid(part->GetHostIdList());
+    for (int k = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, k); ++k) {
+      if (ids) hsaVNFormRecipe_setIdList(recipe, ids);
+      if (guid) hostdata::SetPartGuid(recipe, *guid);
+    }
+    if (!all)
+      *all.Out() = recipes.Release();
     else
-      hsaVNFormRecipeList_insertList(*out, recipes.Address());
-    ++found;
+      hsaVNFormRecipeList_insertList(all, recipes.Address());
   }
-  return found > 0 ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+  if (!all) return VNTarquen_FAILURE;
+  // The wall's openings cut its parts as they cut a wall of a body of its own, through the whole wall.
+  FeatureList openings(OpeningFeatures_of(this, lengthScale, angleScale));
+  if (const StatusInt status = FormRecipeList_cutByOpenings(all, openings); status != 0) return status;
+  *out = all.Release();
+  return VNTarquen_SUCCESS;
 }
 
 }  // namespace ifc2x3

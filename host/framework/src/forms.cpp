@@ -636,18 +636,19 @@ StatusInt ExtraLines(const ojson* extra, int kind, StringList** out) {
 
 StatusInt hsaVNFormRecipe_getExtraData(const vnformrecipe* r, int kind, StringList** out) {
   if (!r) return HSA_ERROR;
+  // The recipe's own lines of the kind, else its element's.
   auto it = r->Record().find("extraData");
-  if (it == r->Record().end() && !r->elementExtraData.is_null()) return ExtraLines(&r->elementExtraData, kind, out);
-  return ExtraLines(it == r->Record().end() ? nullptr : &*it, kind, out);
+  if (it != r->Record().end() && ExtraLines(&*it, kind, out) == HSA_SUCCESS) return HSA_SUCCESS;
+  return r->elementExtraData.is_null() ? HSA_ERROR : ExtraLines(&r->elementExtraData, kind, out);
 }
 
 StatusInt hsaVNForm_getExtraData(const KCElementDescr* d, int kind, StringList** out) {
   return ExtraLines(Record(d, "extraData"), kind, out);
 }
 
-StatusInt hsaVNForm_setExtraData(KCElementDescr* d, int kind, const StringList* lines) {
-  if (!d || kind < 0) return HSA_ERROR;
-  ojson& data = Data(d);
+namespace {
+// Replaces the lines of a kind in the record's extra data (none removes them).
+void SetExtraLines(ojson& data, int kind, const StringList* lines) {
   const std::string key = std::to_string(kind);
   const int n = lines ? hsaStringList_getCount(lines) : 0;
   if (n == 0) {
@@ -655,7 +656,7 @@ StatusInt hsaVNForm_setExtraData(KCElementDescr* d, int kind, const StringList* 
       data["extraData"].erase(key);
       if (data["extraData"].empty()) data.erase("extraData");
     }
-    return HSA_SUCCESS;
+    return;
   }
   ojson a = ojson::array();
   for (int i = 0; i < n; ++i) {
@@ -664,6 +665,18 @@ StatusInt hsaVNForm_setExtraData(KCElementDescr* d, int kind, const StringList* 
   }
   if (!data.contains("extraData") || !data["extraData"].is_object()) data["extraData"] = ojson::object();
   data["extraData"][key] = std::move(a);
+}
+}  // namespace
+
+StatusInt hsaVNForm_setExtraData(KCElementDescr* d, int kind, const StringList* lines) {
+  if (!d || kind < 0) return HSA_ERROR;
+  SetExtraLines(Data(d), kind, lines);
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_setExtraData(vnformrecipe* r, int kind, const StringList* lines) {
+  if (!r || kind < 0) return HSA_ERROR;
+  SetExtraLines(r->Edit(), kind, lines);
   return HSA_SUCCESS;
 }
 

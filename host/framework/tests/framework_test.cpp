@@ -1780,7 +1780,8 @@ TEST_F(Framework, ExtraDataOfKind40IsReplacedAsAWhole) {
   hsaElmdscr_freeAll(&wall);
 }
 
-// What the element carries is its recipes' extra data, unless a recipe has its own; copies keep it.
+// What the element carries is its recipes' extra data, unless a recipe has its own of that kind; copies
+// keep it.
 TEST_F(Framework, RecipesOfAFormCarryItsExtraData) {
   LoadHouse();
   KCElementDescr* wall = Read(1101);
@@ -1822,6 +1823,48 @@ TEST_F(Framework, RecipesOfAFormCarryItsExtraData) {
     hsaStringList_destroy(lines);
     hsaElmdscr_freeAll(&element);
   }
+}
+
+// A recipe's own extra data of a kind is set on its record and saved with it; for the kinds it has
+// none of, its element's are answered.
+TEST_F(Framework, ARecipesOwnExtraDataIsSavedWithItBesideItsElements) {
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"name": "M", "elements": [)"
+      R"({"id": 5, "pos": 1, "type": 2, "extraData": {"40": ["PROPERTYNAME,Element"]}, "form": {"recipes": [)"
+      R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [1000, 0, 0]}, "thickness": 100, "height": 100}]}}]}]})"));
+  PlxModelRef* model = hsaModelRef_getActive();
+  Owned<hsaElmdscr_freeAll> element;
+  ASSERT_EQ(hsaElmdscr_read(element.Out(), 1, model), HSA_SUCCESS);
+  Owned<hsaVNFormRecipeList_free> recipes;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element), HSA_SUCCESS);
+  vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  StringList* set = hsaStringList_create(0, 1);
+  hsaStringList_insertMember(set, L"Own", -1);
+  ASSERT_EQ(hsaVNFormRecipe_setExtraData(recipe, 41, set), HSA_SUCCESS);
+  hsaStringList_destroy(set);
+  EXPECT_EQ(hsaVNFormRecipe_setExtraData(nullptr, 41, nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNFormRecipe_setExtraData(recipe, -1, nullptr), HSA_ERROR);
+  const auto first = [](const vnformrecipe* r, int kind) {
+    StringList* lines = nullptr;
+    if (hsaVNFormRecipe_getExtraData(r, kind, &lines) != HSA_SUCCESS) return std::wstring(L"(none)");
+    std::wstring text = hsaStringList_getMember(lines, 0);
+    hsaStringList_destroy(lines);
+    return text;
+  };
+  EXPECT_EQ(first(recipe, 41), L"Own");
+  EXPECT_EQ(first(recipe, 40), L"PROPERTYNAME,Element");
+  // Saved as an element of its own, which has no extra data of its own: the recipe's stays.
+  const uint32_t position = hsaModelRef_getEof(model);
+  ASSERT_TRUE(hsaVNModelRef_saveFormRecipeList(model, recipes));
+  Owned<hsaElmdscr_freeAll> written;
+  ASSERT_EQ(hsaElmdscr_read(written.Out(), position, model), HSA_SUCCESS);
+  Owned<hsaVNFormRecipeList_free> again;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(again.Out(), written), HSA_SUCCESS);
+  EXPECT_EQ(first(hsaVNFormRecipeList_getFormRecipe(again, 0), 41), L"Own");
+  EXPECT_EQ(first(hsaVNFormRecipeList_getFormRecipe(again, 0), 40), L"(none)");
+  // Set to nothing, the kind goes.
+  ASSERT_EQ(hsaVNFormRecipe_setExtraData(recipe, 41, nullptr), HSA_SUCCESS);
+  EXPECT_EQ(first(recipe, 41), L"(none)");
 }
 
 TEST_F(Framework, CompoundFormsHoldTheirLeaves) {

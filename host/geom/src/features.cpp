@@ -766,13 +766,10 @@ StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeI
 }
 
 namespace {
-// Sweeps the recipe's openings and recesses through its body; with `reaching`, only those whose own
+// Sweeps the recipe's openings and recesses through the range; with `reaching`, only those whose own
 // sweep reaches through those solids.
-StatusInt AdjustCutSweeps(vnformrecipe& r, const occt::Polyhedra* reaching) {
+StatusInt AdjustCutSweepsThrough(vnformrecipe& r, const DRange3d& range, const occt::Polyhedra* reaching) {
   if (!r.Record().contains("features") || !r.Record()["features"].is_array()) return 0;
-  auto gross = BodyOf(r, false, true, true);
-  if (gross->status != 0) return HSA_ERROR;
-  const DRange3d range = SolidsRange(gross->solids);
   bool changed = false;
   for (auto& f : r.Edit()["features"]) {
     // Openings and recesses only: clips and the base trim keep their one-sided sweeps.
@@ -783,6 +780,14 @@ StatusInt AdjustCutSweeps(vnformrecipe& r, const occt::Polyhedra* reaching) {
   }
   if (changed) hsa::fw::MarkStale(&r);
   return 0;
+}
+
+// The same through the recipe's own body.
+StatusInt AdjustCutSweeps(vnformrecipe& r, const occt::Polyhedra* reaching) {
+  if (!r.Record().contains("features") || !r.Record()["features"].is_array()) return 0;
+  auto gross = BodyOf(r, false, true, true);
+  if (gross->status != 0) return HSA_ERROR;
+  return AdjustCutSweepsThrough(r, SolidsRange(gross->solids), reaching);
 }
 }  // namespace
 
@@ -799,6 +804,21 @@ StatusInt hsaVNFormRecipe_adjustCutSweepsReaching(vnformrecipe* r, const vnformr
   auto gross = BodyOf(*before, false, true, true);
   if (gross->status != 0) return HSA_ERROR;
   return AdjustCutSweeps(*r, &gross->solids);
+}
+
+StatusInt hsaVNFormRecipeList_adjustCutSweeps(vnformrecipelist* list, bool reachingOnly) {
+  if (!list) return HSA_ERROR;
+  occt::Polyhedra all;
+  DRange3d range = DRange3d::Empty();
+  for (const auto& r : list->items) {
+    auto gross = BodyOf(*r, false, true, true);
+    if (gross->status != 0) return HSA_ERROR;
+    range.Extend(SolidsRange(gross->solids));
+    all.insert(all.end(), gross->solids.begin(), gross->solids.end());
+  }
+  for (auto& r : list->items)
+    if (AdjustCutSweepsThrough(*r, range, reachingOnly ? &all : nullptr) != 0) return HSA_ERROR;
+  return 0;
 }
 
 StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typeId) {

@@ -468,6 +468,51 @@ TEST_F(Features, SweepsStretchThroughTheBody) {
   EXPECT_NEAR(Measure(body), kWall - kDoorVoid, 1);
 }
 
+// Two leaves of one wall, 100 thick each, from y = -100 to 0 and from 0 to 100, each with a door cut
+// from the face y = -100 across both: fitted leaf by leaf, the first leaf's cut would stop just past its
+// own faces; fitted to the list, each cut passes through the wall the two make, both ways, and each
+// leaf loses the door. A recess stopping in the first leaf keeps its depth.
+TEST_F(Features, CutSweepsStretchThroughTheBodyTheListMakes) {
+  using hsa::testing::Owned;
+  const auto leaf = [](double offset, const std::string& feature) {
+    return R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 100, "height": 3000,
+      "offsetType": 2, "baseOffset": )" +
+           std::to_string(offset) + R"(, "features": [)" + feature + "]}";
+  };
+  const std::string door = R"({"typeId": -100009, "mode": 2, "sweep": 2, "direction": [0, 200, 0],
+    "tool": {"profile": [[1000, -100, 0], [1900, -100, 0], [1900, -100, 2100], [1000, -100, 2100]]}})";
+  Load({leaf(-50, door), leaf(50, door), leaf(-50, kShortDoor), leaf(50, kShortDoor)});
+  for (const bool recess : {false, true}) {
+    SCOPED_TRACE(recess ? "a recess" : "a door");
+    Owned<hsaVNFormRecipeList_free> list(hsaVNFormRecipeList_construct());
+    for (uint32_t pos : {recess ? 3u : 1u, recess ? 4u : 2u}) {
+      Owned<hsaVNFormRecipeList_free> one;
+      ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(one.Out(), Element(pos)), 0);
+      ASSERT_EQ(hsaVNFormRecipeList_insertList(list, one.Address()), 0);
+    }
+    ASSERT_EQ(hsaVNFormRecipeList_adjustCutSweeps(list, true), 0);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, k);
+      Owned<hsaVNFeatureList_free> features;
+      ASSERT_EQ(hsaVNFormRecipe_getFeatureList(r, features.Out()), 0);
+      vnfeature* cut = hsaVNFeatureList_getFeature(features, 0);
+      DVec3d direction;
+      ASSERT_EQ(hsaVNFeature_getDirection(cut, &direction), 0);
+      EXPECT_EQ(hsaVNFeature_getSweep(cut), recess ? 2 : 3);
+      if (recess)
+        EXPECT_NEAR(direction.y, 50, 1e-9);
+      else
+        EXPECT_GT(direction.y, 200);  // from the face y = -100 past the far face y = 100
+      vnbreplist* body = nullptr;
+      ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &body), 0);
+      const double leafVolume = 5000.0 * 100 * 3000;
+      EXPECT_NEAR(Measure(body), leafVolume - 900.0 * 2100 * (recess ? (k == 0 ? 50 : 0) : 100), 1);
+    }
+  }
+  EXPECT_EQ(hsaVNFormRecipeList_adjustCutSweeps(nullptr), HSA_ERROR);
+}
+
 TEST_F(Features, BaseTrimmedToTrimFeatures) {
   const std::string slab =
       R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]},

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,64 @@ TEST_F(WallExport, PartsOfAWall) {
   EXPECT_EQ(Count(Design(), IfcRelAggregates::Domain()), relations);
   RoseCursor aggregations(Design(), IfcRelAggregates::Domain());
   while (auto* each = rose_cast<IfcRelAggregates>(aggregations.Next())) EXPECT_FALSE(each->RelatedObjects().empty());
+}
+
+// A wall's forms made of the parts of a file keep the parts' GUIDs (hostdata::PartGuid): each part is
+// written with its GUID again, a part of several forms (a profile of several pieces) as one part of
+// their bodies; a GUID a part written before holds already (forms copied with it), and forms that
+// keep none, give parts named after the wall.
+TEST_F(WallExport, PartsTakeTheGuidsOfThePartsTheirFormsWereMadeOf) {
+  const auto kept = [](const std::string& leaf, const char* globalId) {
+    return "{\"extraData\": {\"41\": [\"" + std::string(globalId) + "\"]}, " + leaf.substr(1);
+  };
+  const std::string first = Leaf(0, 3000, 100, 0), second = Leaf(4000, 5000, 100, 200, "Block");
+  const struct Case {
+    const char* what;
+    std::string wall;
+    std::vector<std::pair<std::string, size_t>> parts;  // GlobalId ("" named after the wall), body items
+  } cases[] = {
+      {"a part each",
+       Join({kept(first, "2fdLorOyT886gqjyHSUoP7"), kept(second, "1pl_xbK32sPO5CXtUKp_Uq")}),
+       {{"2fdLorOyT886gqjyHSUoP7", 1}, {"1pl_xbK32sPO5CXtUKp_Uq", 1}}},
+      {"a part of two pieces",
+       Join({kept(first, "3SfmTZLwcILTdh4ZbLaSfd"), kept(Leaf(0, 3000, 100, 300, "Plaster"), "1XjDX4GbFJPKo7xcn$Odhe"),
+             kept(second, "3SfmTZLwcILTdh4ZbLaSfd")}),
+       {{"3SfmTZLwcILTdh4ZbLaSfd", 2}, {"1XjDX4GbFJPKo7xcn$Odhe", 1}}},
+      {"the GUIDs of the parts written before",
+       Join({kept(first, "2fdLorOyT886gqjyHSUoP7"), second}),
+       {{"", 1}, {"", 1}}},
+  };
+  std::vector<std::pair<std::string, int>> walls;
+  for (const Case& c : cases) walls.emplace_back(c.wall, 1);
+  Open(walls);
+  uint32_t position = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Export(++position, L"IfcWall"), 0);
+    auto* wall = tarquen::testing::Last<IfcWall>(Design());
+    ASSERT_NE(wall, nullptr);
+    RoseAggregate* parts = wall->GetAggregatedParts();
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->Size(), c.parts.size());
+    for (size_t i = 0; i < c.parts.size(); ++i) {
+      auto* part = rose_cast<IfcBuildingElementPart>(parts->GetObject(i));
+      ASSERT_NE(part, nullptr);
+      if (c.parts[i].first.empty())
+        EXPECT_STRNE(part->GlobalId(), "2fdLorOyT886gqjyHSUoP7");
+      else
+        EXPECT_STREQ(part->GlobalId(), c.parts[i].first.c_str());
+      IfcRepresentation* body = nullptr;
+      auto* shape = rose_cast<IfcProductDefinitionShape>(part->Representation());
+      ASSERT_TRUE(shape && shape->FindBodyRepresentation(&body) == 0);
+      EXPECT_EQ(body->Items().size(), c.parts[i].second);
+    }
+  }
+  // Each GlobalId once in the file.
+  std::set<std::string> ids;
+  RoseCursor roots(Design(), IfcRoot::Domain());
+  while (auto* root = rose_cast<IfcRoot>(roots.Next()))
+    EXPECT_TRUE(ids.insert(root->GlobalId()).second) << root->GlobalId();
+  SaveAndCheck();
 }
 
 // "Width" and "Height" rows of any set give the wall's thickness and height

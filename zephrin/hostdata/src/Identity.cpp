@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <hsa/core/list.h>
+#include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <hsa/port/text.h>
 
@@ -40,6 +42,25 @@ GUID ElementGuid(const vnidlist* ids, std::wstring_view catalogGuid) {
   GUID catalog{};
   if (!catalogGuid.empty() && pw::GuidFromString(catalogGuid, &catalog)) return catalog;
   return NameGuid(ids);
+}
+
+bool SetPartGuid(vnformrecipe* recipe, const GUID& guid) {
+  StringList* lines = hsaStringList_create(0, 1);
+  if (!lines) return false;
+  const bool set = hsaStringList_insertMember(lines, pw::GuidToIfc22(guid).c_str(), -1) == HSA_SUCCESS &&
+                   hsaVNFormRecipe_setExtraData(recipe, kPartGuidExtraData, lines) == HSA_SUCCESS;
+  hsaStringList_destroy(lines);
+  return set;
+}
+
+std::optional<GUID> PartGuid(const vnformrecipe* recipe) {
+  StringList* lines = nullptr;
+  if (!recipe || hsaVNFormRecipe_getExtraData(recipe, kPartGuidExtraData, &lines) != HSA_SUCCESS) return std::nullopt;
+  GUID guid{};
+  const wchar_t* text = hsaStringList_getCount(lines) == 1 ? hsaStringList_getMember(lines, 0) : nullptr;
+  const bool read = text && pw::Ifc22ToGuid(text, &guid);
+  hsaStringList_destroy(lines);
+  return read ? std::optional<GUID>(guid) : std::nullopt;
 }
 
 }  // namespace hostdata

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
@@ -207,6 +208,85 @@ bool IsHoleOfOpening(const std::vector<DPoint3d>& hole, const Transform& toWorld
   const double b[6] = {opening.low.x, opening.low.y, opening.low.z, opening.high.x, opening.high.y, opening.high.z};
   for (int i = 0; i < 6; ++i)
     if (std::fabs(a[i] - b[i]) > tolerance) return false;
+  return true;
+}
+
+namespace {
+
+// Whether the point lies within the polygon or within the tolerance of its outline (both in one plane,
+// as coordinates along two axes).
+bool InsidePolygon(const std::vector<std::pair<double, double>>& polygon, double x, double y, double tolerance) {
+  bool inside = false;
+  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const auto [ax, ay] = polygon[j];
+    const auto [bx, by] = polygon[i];
+    const double ex = bx - ax, ey = by - ay, length2 = ex * ex + ey * ey;
+    const double t = length2 > 0 ? std::clamp(((x - ax) * ex + (y - ay) * ey) / length2, 0.0, 1.0) : 0.0;
+    if (std::hypot(x - (ax + t * ex), y - (ay + t * ey)) <= tolerance) return true;
+    if ((ay > y) != (by > y) && x < ax + (y - ay) * ex / ey) inside = !inside;
+  }
+  return inside;
+}
+
+}  // namespace
+
+bool IsHoleWithinCut(const std::vector<DPoint3d>& hole, const std::vector<DPoint3d>& profile, const DVec3d& sweep,
+                     bool bothWays, const std::vector<DPoint3d>& body, double tolerance) {
+  DVec3d along = sweep;
+  const double depth = along.Normalize();
+  if (depth == 0 || hole.empty() || body.empty() || profile.size() < 3) return false;
+  // The outline's plane (its normal by Newell's sum) and a frame in it from its first edge.
+  const DPoint3d& origin = profile.front();
+  DVec3d normal{0, 0, 0};
+  for (size_t i = 0; i < profile.size(); ++i) {
+    const DPoint3d& a = profile[i];
+    const DPoint3d& b = profile[(i + 1) % profile.size()];
+    normal = {normal.x + (a.y - b.y) * (a.z + b.z), normal.y + (a.z - b.z) * (a.x + b.x),
+              normal.z + (a.x - b.x) * (a.y + b.y)};
+  }
+  if (normal.Normalize() == 0) return false;
+  const double slant = Dot(along, normal);
+  if (std::fabs(slant) < 1e-9) return false;  // swept in its own plane, the outline sweeps nothing
+  DVec3d first{0, 0, 0};
+  for (size_t i = 1; i < profile.size() && first.Magnitude() == 0; ++i) {
+    first = {profile[i].x - origin.x, profile[i].y - origin.y, profile[i].z - origin.z};
+    const double off = Dot(first, normal);
+    first = {first.x - off * normal.x, first.y - off * normal.y, first.z - off * normal.z};
+    if (first.Normalize() == 0) first = {0, 0, 0};
+  }
+  if (first.Magnitude() == 0) return false;
+  const DVec3d second = Cross(normal, first);
+  // A point's place: along the sweep from the outline's plane, and where the sweep brings it to the
+  // plane, along the first edge and across it.
+  struct Place {
+    double x, y, t;
+  };
+  const auto placeOf = [&](const DPoint3d& p) {
+    const DVec3d d{p.x - origin.x, p.y - origin.y, p.z - origin.z};
+    const double t = Dot(d, normal) / slant;
+    const DVec3d onPlane{d.x - t * along.x, d.y - t * along.y, d.z - t * along.z};
+    return Place{Dot(onPlane, first), Dot(onPlane, second), t};
+  };
+  Place low = placeOf(body.front()), high = low;
+  for (const DPoint3d& p : body) {
+    const Place at = placeOf(p);
+    low = {std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.t, at.t)};
+    high = {std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.t, at.t)};
+  }
+  std::vector<std::pair<double, double>> outline;
+  for (const DPoint3d& p : profile) {
+    const Place at = placeOf(p);
+    outline.emplace_back(at.x, at.y);
+  }
+  const double from = bothWays ? -depth : 0.0;
+  for (const DPoint3d& corner : hole) {
+    const Place at = placeOf(corner);
+    const Place within{std::clamp(at.x, low.x, high.x), std::clamp(at.y, low.y, high.y),
+                       std::clamp(at.t, low.t, high.t)};
+    if (within.t < from - tolerance || within.t > depth + tolerance ||
+        !InsidePolygon(outline, within.x, within.y, tolerance))
+      return false;
+  }
   return true;
 }
 

@@ -3,9 +3,16 @@
 #include <string>
 
 #include <hostdata/Identity.h>
+#include <hsa/core/element.h>
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
+#include <hsa/testing/owned.h>
 #include <hsa/port/guid.h>
 #include <hsa/port/text.h>
+
+#include "DesignFixture.h"
 
 namespace {
 
@@ -40,6 +47,41 @@ TEST(Identity, TheElementGuidTakesTheFirstSourceThatGivesOne) {
     EXPECT_EQ(hostdata::NameGuid(ids), SkyrnUtil_GUIDfromName(pw::ToUtf8(c.ids).c_str()));
     hsaVNIdList_free(&ids);
   }
+}
+
+// Forms whose recipes keep a part's GUID or lines that are none.
+constexpr const char* kPartForms = R"({"format": "hsa-design/1", "models": [{"name": "M", "elements": [
+  {"id": 5, "pos": 1, "type": 2, "form": {"recipes": [
+    {"kind": "linear", "base": {"start": [0, 0, 0], "end": [1000, 0, 0]}, "thickness": 100, "height": 100},
+    {"kind": "linear", "base": {"start": [0, 0, 0], "end": [1000, 0, 0]}, "thickness": 100, "height": 100,
+     "extraData": {"41": ["not a GUID"]}},
+    {"kind": "linear", "base": {"start": [0, 0, 0], "end": [1000, 0, 0]}, "thickness": 100, "height": 100,
+     "extraData": {"41": ["2fdLorOyT886gqjyHSUoP7", "1pl_xbK32sPO5CXtUKp_Uq"]}}]}}]}]})";
+
+class PartForms : public hostdata::testing::DesignFixture {
+ protected:
+  PartForms() : DesignFixture(kPartForms) {}
+};
+
+// A recipe keeps the GUID put on it, in the IFC text of 22 characters; one that keeps none, a line that
+// is no GUID or more than one line gives none.
+TEST_F(PartForms, ARecipeKeepsItsPartsGuid) {
+  hsa::testing::Owned<hsaElmdscr_freeAll> element;
+  ASSERT_EQ(hsaElmdscr_read(element.Out(), 1, hsaModelRef_getActive()), HSA_SUCCESS);
+  hsa::testing::Owned<hsaVNFormRecipeList_free> recipes;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element), HSA_SUCCESS);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(hostdata::PartGuid(hsaVNFormRecipeList_getFormRecipe(recipes, k)), std::nullopt) << k;
+  EXPECT_EQ(hostdata::PartGuid(nullptr), std::nullopt);
+  const GUID part = Parse(L"{0B6A2F10-6A4E-4C59-9D1A-3F0F2C1B7A01}");
+  vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  ASSERT_TRUE(hostdata::SetPartGuid(first, part));
+  EXPECT_EQ(hostdata::PartGuid(first), part);
+  StringList* lines = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getExtraData(first, hostdata::kPartGuidExtraData, &lines), HSA_SUCCESS);
+  EXPECT_EQ(pw::ToUtf8(hsaStringList_getMember(lines, 0)), pw::ToUtf8(pw::GuidToIfc22(part)));
+  hsaStringList_destroy(lines);
+  EXPECT_FALSE(hostdata::SetPartGuid(nullptr, part));
 }
 
 }  // namespace

@@ -254,4 +254,132 @@ TEST(Openings, AnArcIsBoundedWhereItTurns) {
   }
 }
 
+// The corners of a box, turned about the z axis through the origin by `turn` radians.
+std::vector<DPoint3d> Corners(const DRange3d& box, double turn = 0) {
+  std::vector<DPoint3d> out;
+  for (int k = 0; k < 8; ++k) {
+    const double x = k & 1 ? box.high.x : box.low.x, y = k & 2 ? box.high.y : box.low.y;
+    out.push_back({x * std::cos(turn) - y * std::sin(turn), x * std::sin(turn) + y * std::cos(turn),
+                   k & 4 ? box.high.z : box.low.z});
+  }
+  return out;
+}
+
+// A wall 4000 long, 300 thick across y, 2700 high, has holes a boolean result took away; an opening's
+// outline on its face y = 0 (or inside it) is swept across it. A hole lies within the cut where the cut
+// takes all of it that lies in the wall, however far beyond the wall the hole reaches; one wider than
+// the cut, beside it, or through a wall the cut only recesses is no hole of that opening.
+TEST(Openings, AHoleTheBodyHasIsTheOpeningsWhereItLiesWithinItsCut) {
+  const DRange3d wall = Box(0, 0, 0, 4000, 300, 2700);
+  const auto outline = [](double x0, double x1, double y, double z0, double z1) {
+    return std::vector<DPoint3d>{{x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}};
+  };
+  const struct {
+    const char* what;
+    DRange3d hole;
+    std::vector<DPoint3d> profile;
+    DVec3d sweep;
+    bool bothWays;
+    bool within;
+  } cases[] = {
+      {"the window's own solid",
+       Box(400, 0, 900, 1600, 300, 2100),
+       outline(400, 1600, 0, 900, 2100),
+       {0, 300, 0},
+       false,
+       true},
+      {"a hole smaller than the cut",
+       Box(500, 0, 1000, 1500, 300, 2000),
+       outline(400, 1600, 0, 900, 2100),
+       {0, 300, 0},
+       false,
+       true},
+      {"a hole longer than the wall is thick",
+       Box(400, -100, 900, 1600, 400, 2100),
+       outline(400, 1600, 0, 900, 2100),
+       {0, 300, 0},
+       false,
+       true},
+      {"a door's hole reaching below the wall",
+       Box(2350, 0, -50, 3250, 300, 2100),
+       outline(2350, 3250, 0, 0, 2100),
+       {0, 300, 0},
+       false,
+       true},
+      {"the cut swept both ways from the middle",
+       Box(400, 0, 900, 1600, 300, 2100),
+       outline(400, 1600, 150, 900, 2100),
+       {0, 160, 0},
+       true,
+       true},
+      {"the cut swept back from the far face",
+       Box(400, 0, 900, 1600, 300, 2100),
+       outline(400, 1600, 300, 900, 2100),
+       {0, -300, 0},
+       false,
+       true},
+      {"within a millimetre",
+       Box(399.5, 0, 899.5, 1600.5, 300, 2100.5),
+       outline(400, 1600, 0, 900, 2100),
+       {0, 300, 0},
+       false,
+       true},
+      {"wider than the cut",
+       Box(398, 0, 900, 1600, 300, 2100),
+       outline(400, 1600, 0, 900, 2100),
+       {0, 300, 0},
+       false,
+       false},
+      {"beside the cut",
+       Box(2000, 0, 900, 2500, 300, 2100),
+       outline(400, 1600, 0, 900, 2100),
+       {0, 300, 0},
+       false,
+       false},
+      {"through the wall the cut only recesses",
+       Box(400, 0, 900, 1600, 300, 2100),
+       outline(400, 1600, 0, 900, 2100),
+       {0, 100, 0},
+       false,
+       false},
+      {"a cut swept along the wall's face",
+       Box(400, 0, 900, 1600, 300, 2100),
+       outline(400, 1600, 0, 900, 2100),
+       {300, 0, 0},
+       false,
+       false},
+      {"a cut of no outline",
+       Box(400, 0, 900, 1600, 300, 2100),
+       {{400, 0, 900}, {1600, 0, 900}},
+       {0, 300, 0},
+       false,
+       false},
+      {"a cut of no depth",
+       Box(400, 0, 900, 1600, 300, 2100),
+       outline(400, 1600, 0, 900, 2100),
+       {0, 0, 0},
+       false,
+       false},
+  };
+  for (const double turn : {0.0, 0.5235987755982988}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (turn != 0 ? ", turned" : ""));
+      // The whole case turned about z.
+      std::vector<DPoint3d> profile;
+      for (const DPoint3d& p : c.profile)
+        profile.push_back(
+            {p.x * std::cos(turn) - p.y * std::sin(turn), p.x * std::sin(turn) + p.y * std::cos(turn), p.z});
+      const DVec3d sweep{c.sweep.x * std::cos(turn) - c.sweep.y * std::sin(turn),
+                         c.sweep.x * std::sin(turn) + c.sweep.y * std::cos(turn), c.sweep.z};
+      EXPECT_EQ(hostdata::IsHoleWithinCut(Corners(c.hole, turn), profile, sweep, c.bothWays, Corners(wall, turn), 1.0),
+                c.within);
+    }
+  }
+  // Nothing to measure is no hole of the opening.
+  const std::vector<DPoint3d> window = outline(400, 1600, 0, 900, 2100);
+  EXPECT_FALSE(hostdata::IsHoleWithinCut({}, window, {0, 300, 0}, false, Corners(wall), 1.0));
+  EXPECT_FALSE(
+      hostdata::IsHoleWithinCut(Corners(Box(400, 0, 900, 1600, 300, 2100)), window, {0, 300, 0}, false, {}, 1.0));
+}
+
 }  // namespace

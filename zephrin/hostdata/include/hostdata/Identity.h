@@ -7,6 +7,7 @@
 
 #include <hsa/port/guid.h>
 
+struct vnformrecipe;
 struct vnidlist;
 
 namespace hostdata {
@@ -22,5 +23,14 @@ GUID NameGuid(const vnidlist* ids);
 // The GUID of a host element's product: its own (OwnGuid), else its catalog instance's (the data
 // group's GUID text, braces allowed; empty or malformed gives none), else NameGuid.
 GUID ElementGuid(const vnidlist* ids, std::wstring_view catalogGuid);
+
+// A form made of one part of a product (a skin of a wall of parts) keeps the part's GUID in its
+// recipe's extra data of this kind, one line: the forms share the product's id list, and the part
+// written for the form takes the GUID again.
+inline constexpr int kPartGuidExtraData = 41;
+// Puts the part's GUID on the recipe; false where it cannot.
+bool SetPartGuid(vnformrecipe* recipe, const GUID& guid);
+// The part's GUID the recipe keeps; none where it keeps none (or a line that is no GUID).
+std::optional<GUID> PartGuid(const vnformrecipe* recipe);
 
 }  // namespace hostdata

@@ -1,7 +1,7 @@
 // Openings as both engines find them: whether a cut goes through its element or is a recess in it;
 // the element an element of its own mapped to an opening voids (an opening that no element's feature
-// made is related to the element it lies in); and the holes of that element's profile the opening
-// cuts already.
+// made is related to the element it lies in); the holes of that element's profile the opening cuts
+// already; and the holes a body read from a file has already where its openings lie.
 #pragma once
 
 #include <cstddef>
@@ -88,5 +88,15 @@ void AppendArcBounds(const DPoint3d& start, const DPoint3d& middle, const DPoint
 // receiver, which cuts the opening from it, cuts that place once.
 bool IsHoleOfOpening(const std::vector<DPoint3d>& hole, const Transform& toWorld, const DVec3d& sweep,
                      const DRange3d& opening, double tolerance);
+
+// Whether a hole a body already has (a solid a boolean result takes away, given by its corners) lies
+// within the cut of an opening, so that the opening takes all the hole takes from the body: the hole
+// is the opening's. The cut is the opening's outline (`profile`, a polygon in its plane) swept along
+// `sweep`, both ways where `bothWays`. What of the hole lies beyond the body (`body`, the points of the
+// body without the hole) takes nothing: each corner is measured where it lies along the sweep and
+// along the outline's first edge and across it, within the body's span on each. All within the
+// tolerance.
+bool IsHoleWithinCut(const std::vector<DPoint3d>& hole, const std::vector<DPoint3d>& profile, const DVec3d& sweep,
+                     bool bothWays, const std::vector<DPoint3d>& body, double tolerance);
 
 }  // namespace hostdata

@@ -90,11 +90,14 @@ HSA_HOST_API int hsaVNRecipeProperty_getUnitType(const vnrecipeproperty* p);
 HSA_HOST_API const wchar_t* hsaVNRecipeProperty_getValue(const vnrecipeproperty* p, int index);  // null past the end
 HSA_HOST_API void hsaVNRecipePropertyList_free(vnrecipepropertylist** list);
 
-// Extra data of a kind (40: "PROPERTYNAME,<set>", "PROPERTY,<type>,<name>,<value>" lines).
+// Extra data of a kind (40: "PROPERTYNAME,<set>", "PROPERTY,<type>,<name>,<value>" lines). A
+// recipe's are its own lines of the kind, else its element's.
 HSA_HOST_API StatusInt hsaVNFormRecipe_getExtraData(const vnformrecipe* r, int kind, StringList** out);
 HSA_HOST_API StatusInt hsaVNForm_getExtraData(const KCElementDescr* descr, int kind, StringList** out);
 // Replaces the element's extra data of that kind (a null or empty list removes it).
 HSA_HOST_API StatusInt hsaVNForm_setExtraData(KCElementDescr* descr, int kind, const StringList* lines);
+// Replaces the recipe's own extra data of that kind (kept in its record, saved with it).
+HSA_HOST_API StatusInt hsaVNFormRecipe_setExtraData(vnformrecipe* r, int kind, const StringList* lines);
 
 // End and clip planes.
 HSA_HOST_API vnplane* hsaVNFormRecipe_getPPlane(const vnformrecipe* r);  // owned by the recipe; null when none

@@ -40,6 +40,10 @@ HSA_HOST_API StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r, bool rea
 // The recipe's cutting profile features whose own sweep reached through the body of `before` (the
 // recipe before its base was moved) swept both ways through the recipe's body where it now lies.
 HSA_HOST_API StatusInt hsaVNFormRecipe_adjustCutSweepsReaching(vnformrecipe* r, const vnformrecipe* before);
+// The cutting profile features of every recipe of the list swept both ways through the body the
+// recipes make together (the pieces of one element), clear of its faces; with `reachingOnly`, only
+// those whose own sweep reaches through that body.
+HSA_HOST_API StatusInt hsaVNFormRecipeList_adjustCutSweeps(vnformrecipelist* list, bool reachingOnly = false);
 // In place: slab and extrusion outlines, and linear base lines, trimmed to the tools of the
 // features of that type (-100016).
 HSA_HOST_API StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typeId);

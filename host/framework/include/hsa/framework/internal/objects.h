@@ -317,7 +317,8 @@ struct vnformrecipe {
   std::shared_ptr<hsa::fw::ojson> SharePart(const hsa::fw::ojson& part) const {
     return std::shared_ptr<hsa::fw::ojson>(record, const_cast<hsa::fw::ojson*>(&part));
   }
-  // The extra data of the element the recipe was read from, its own when the record has none.
+  // The extra data of the element the recipe was read from, answered for a kind the record's own
+  // extra data lacks.
   hsa::fw::ojson elementExtraData;
   hsa::fw::Origin origin;
   vnplane pPlane, qPlane;  // answered by pointer
