@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,14 +42,23 @@ struct Opening {
 };
 constexpr Opening kDoor{"IFCDOOR", 35, 900, 0, 2100};
 constexpr Opening kWindow{"IFCWINDOW", 75, 1200, 900, 1200};
+// The window beside a door's wedge, within the box of the wedge's range.
+constexpr Opening kNearWindow{"IFCWINDOW", 20, 1200, 900, 1200};
+
+// How its openings are written: each a box through the wall across its arc, extruded; or, as one writer
+// writes them, faceted breps, the window's a box named 'Recess' and the door's a wedge between two radii
+// of its circle from `wedgeFrom` (0: the centre) out past the wall, as wide on the axis as the door.
+enum class Cuts { kBoxes, kBreps };
 
 struct Wall {
   const char* globalId;
   double x;  // where it stands: its circle's centre at (x, 0, 0)
   bool clockwise, byPoints;
-  std::vector<double> layers;               // thicknesses, from the axis to its left
-  bool clipped;                             // under a plane sloping from 2500 down along y, no openings
-  double offset = 0;                        // of its usage: where its first layer starts across the axis, left positive
+  std::vector<double> layers;  // thicknesses, from the axis to its left
+  bool clipped;                // under a plane sloping from 2500 down along y, no openings
+  double offset = 0;           // of its usage: where its first layer starts across the axis, left positive
+  Cuts cuts = Cuts::kBoxes;
+  double wedgeFrom = 0;
   const char* shape = F::kDefinitionShape;  // the class of its representation, its openings' and fillers'
   // The radii of the faces of its layers, from where the first starts across the axis to its left.
   std::vector<double> Radii() const {
@@ -59,6 +69,9 @@ struct Wall {
   double Inner() const { return std::min(Radii().front(), Radii().back()); }
   double Outer() const { return std::max(Radii().front(), Radii().back()); }
   bool Layered() const { return layers.size() > 1; }
+  // Half the angle the door's wedge spans about the centre (radians).
+  double WedgeHalf() const { return kDoor.width / 2 / kRadius; }
+  const Opening& Window() const { return cuts == Cuts::kBreps ? kNearWindow : kWindow; }
 };
 
 // Either sense, layered and not, trimmed by parameters (in degrees, the file's unit) and by points;
@@ -67,7 +80,10 @@ const Wall kWalls[] = {
     {"0fxArcWallLayered00001", 0, false, false, {100, 200}, false, -150},
     {"0fxArcWallClockwise001", 20000, true, true, {250}, false, -100},
     {"0fxArcWallClipped00001", 40000, false, true, {100, 200}, true},
-    {"0fxArcWallSupertype001", 60000, true, false, {100, 200}, false, -150, F::kSupertype},
+    {"0fxArcWallSupertype001", 120000, true, false, {100, 200}, false, -150, Cuts::kBoxes, 0, F::kSupertype},
+    {"0fxArcWallWedge0000001", 60000, false, false, {100, 200}, false, -150, Cuts::kBreps},
+    {"0fxArcWallWedge0000002", 80000, true, true, {100, 200}, false, -100, Cuts::kBreps},
+    {"0fxArcWallWedge0000003", 100000, true, false, {250}, false, 0, Cuts::kBreps, 5000},  // from its inside
 };
 constexpr double kClipAt = 2500, kClipSlope = 0.05;  // the top: z = 2500 - 0.05 y in the wall's frame
 
@@ -91,16 +107,21 @@ double TrueVolume(const Wall& w) {
     return (kClipAt * area - kClipSlope * moment) * 1e-9;
   }
   double volume = area * kHeight;
-  for (const Opening& o : {kDoor, kWindow}) volume -= BoxInBand(r1, r2, o.width) * o.height;
+  for (const Opening& o : {kDoor, w.Window()}) {
+    // A wedge between two radii takes the sector of the band between them.
+    const bool wedge = w.cuts == Cuts::kBreps && std::string_view(o.filler) == kDoor.filler;
+    volume -= (wedge ? (r2 * r2 - r1 * r1) * w.WedgeHalf() : BoxInBand(r1, r2, o.width)) * o.height;
+  }
   return volume * 1e-9;
 }
 
 class ImportArcWalls : public ImportExport {
  protected:
   FixtureFile f;
-  // A local placement in the storey's at p, its x axis along (cos a, sin a, 0).
-  int PlacedAt(const Point& p, double angle) {
-    return f.Add("IFCLOCALPLACEMENT(#8," +
+  std::map<std::string, std::string> doors;  // a wall's GlobalId: its door's
+  // A local placement in the storey's (or in that of `relativeTo`) at p, its x axis along (cos a, sin a, 0).
+  int PlacedAt(const Point& p, double angle, int relativeTo = 8) {
+    return f.Add("IFCLOCALPLACEMENT(" + F::Ref(relativeTo) + "," +
                  F::Ref(f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(f.Point3(p)) + "," + F::Ref(f.Up()) + "," +
                               F::Ref(f.Direction(std::cos(angle * kDegree), std::sin(angle * kDegree))) + ")")) +
                  ")");
@@ -144,7 +165,8 @@ class ImportArcWalls : public ImportExport {
     }
     const int axis = f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
                            F::Ref(Arc(kRadius, kFrom, kTo, w.clockwise, w.byPoints)) + "))");
-    const int wall = f.Product("IFCWALLSTANDARDCASE", w.globalId, "curved wall", PlacedAt({w.x, 0, 0}, 0),
+    const int placement = PlacedAt({w.x, 0, 0}, 0);
+    const int wall = f.Product("IFCWALLSTANDARDCASE", w.globalId, "curved wall", placement,
                                f.Shape({body}, w.clipped ? "Clipping" : "SweptSolid", true, {axis}, w.shape));
     std::vector<int> layers;
     for (double t : w.layers)
@@ -155,27 +177,92 @@ class ImportArcWalls : public ImportExport {
     f.Add("IFCRELASSOCIATESMATERIAL('" + f.NumberedId("0fxArcMaterial") + "',#20,$,$,(" + F::Ref(wall) + ")," +
           F::Ref(usage) + ")");
     if (!w.clipped)
-      for (const Opening& o : {kDoor, kWindow}) AddOpening(w, wall, o);
+      for (const Opening& o : {kDoor, w.Window()}) AddOpening(w, wall, placement, o);
     return wall;
   }
-  // A box from beyond the wall's outside to within its inside, its filler 50 thick in the middle.
-  void AddOpening(const Wall& w, int wall, const Opening& o) {
+  // A faceted brep of the convex solid of the points, each face (a loop of their indices) turned to
+  // face away from the middle of the points, as a writer orients them.
+  int ConvexBrep(const std::vector<Point>& points, std::vector<std::vector<int>> faces) {
+    Point middle{0, 0, 0};
+    for (const Point& p : points) middle = {middle.x + p.x, middle.y + p.y, middle.z + p.z};
+    middle = {middle.x / points.size(), middle.y / points.size(), middle.z / points.size()};
+    std::vector<int> ids;
+    for (const Point& p : points) ids.push_back(f.Point3(p));
+    std::vector<int> added;
+    for (std::vector<int>& face : faces) {
+      Point normal{0, 0, 0}, at{0, 0, 0};  // Newell's normal and the face's middle
+      for (size_t i = 0; i < face.size(); ++i) {
+        const Point &a = points[face[i]], &b = points[face[(i + 1) % face.size()]];
+        normal = {normal.x + (a.y - b.y) * (a.z + b.z), normal.y + (a.z - b.z) * (a.x + b.x),
+                  normal.z + (a.x - b.x) * (a.y + b.y)};
+        at = {at.x + a.x / face.size(), at.y + a.y / face.size(), at.z + a.z / face.size()};
+      }
+      if (normal.x * (at.x - middle.x) + normal.y * (at.y - middle.y) + normal.z * (at.z - middle.z) < 0)
+        std::reverse(face.begin(), face.end());
+      std::vector<int> loop;
+      for (int i : face) loop.push_back(ids[i]);
+      const int bound = f.Add("IFCFACEOUTERBOUND(" + F::Ref(f.Add("IFCPOLYLOOP((" + F::Refs(loop) + "))")) + ",.T.)");
+      added.push_back(f.Add("IFCFACE((" + F::Ref(bound) + "))"));
+    }
+    return f.Add("IFCFACETEDBREP(" + F::Ref(f.Add("IFCCLOSEDSHELL((" + F::Refs(added) + "))")) + ")");
+  }
+  // The door's wedge in its opening's frame (on the axis, its y axis to the centre): between the two
+  // radii from `wedgeFrom` (a point at the centre) out 1 m past the wall, its outer end 16 chords of
+  // its arc; from the floor to the door's head.
+  int Wedge(const Wall& w) {
+    constexpr int kChords = 16;
+    const double half = w.WedgeHalf(), far = w.Outer() + 1000;
+    const auto at = [&](double radius, double turn, double z) {
+      return Point{radius * std::sin(turn), kRadius - radius * std::cos(turn), z};
+    };
+    std::vector<Point> points;  // at the foot: the inner end, then the outer arc; then the same at the head
+    for (double z : {0.0, kDoor.height}) {
+      if (w.wedgeFrom == 0)
+        points.push_back(at(0, 0, z));
+      else
+        points.insert(points.end(), {at(w.wedgeFrom, -half, z), at(w.wedgeFrom, half, z)});
+      for (int i = kChords; i >= 0; --i) points.push_back(at(far, half * (2.0 * i / kChords - 1), z));
+    }
+    const int n = static_cast<int>(points.size()) / 2;  // points a level
+    std::vector<std::vector<int>> faces(2);
+    for (int i = 0; i < n; ++i) {
+      faces[0].push_back(i);
+      faces[1].push_back(n + i);
+      faces.push_back({i, (i + 1) % n, n + (i + 1) % n, n + i});  // the sides: radial, arc chords, inner end
+    }
+    return ConvexBrep(points, faces);
+  }
+  // A box from beyond the wall's outside to within its inside (or the door's wedge), its filler 50
+  // thick in the middle.
+  void AddOpening(const Wall& w, int wall, int wallPlacement, const Opening& o) {
     const double a = o.angle * kDegree;
     const double tx = -std::sin(a), ty = std::cos(a);  // along the arc
     const auto corner = [&](double r) {
       return Point{w.x + r * std::cos(a) - tx * o.width / 2, r * std::sin(a) - ty * o.width / 2, o.sill};
     };
+    const double depth = w.Outer() - w.Inner() + 200;
     // Its y axis, the x axis turned left, points to the centre.
-    const int opening = f.Add("IFCOPENINGELEMENT('" + f.NumberedId("0fxArcOpening") + "',#20,'Opening',$,'Opening'," +
-                              F::Ref(PlacedAt(corner(w.Outer() + 100), o.angle + 90)) + "," +
-                              F::Ref(f.Shape({f.Extrusion(f.Rectangle(o.width, w.Outer() - w.Inner() + 200), o.height)},
-                                             "SweptSolid", false, {}, w.shape)) +
-                              ",$)");
+    std::string name = "Opening", placed, shape;
+    if (w.cuts == Cuts::kBoxes) {
+      placed = F::Ref(PlacedAt(corner(w.Outer() + 100), o.angle + 90));
+      shape = F::Ref(f.Shape({f.Extrusion(f.Rectangle(o.width, depth), o.height)}, "SweptSolid", false, {}, w.shape));
+    } else if (std::string_view(o.filler) == kDoor.filler) {
+      placed = F::Ref(PlacedAt({kRadius * std::cos(a), kRadius * std::sin(a), o.sill}, o.angle + 90, wallPlacement));
+      shape = F::Ref(f.Shape({Wedge(w)}, "Brep", false, {}, w.shape));
+    } else {
+      const Point c = corner(w.Outer() + 100);
+      name = "Recess";
+      placed = F::Ref(PlacedAt({c.x - w.x, c.y, c.z}, o.angle + 90, wallPlacement));
+      shape = F::Ref(f.Shape({f.Box({0, 0, 0}, {o.width, depth, o.height})}, "Brep", false, {}, w.shape));
+    }
+    const int opening = f.Add("IFCOPENINGELEMENT('" + f.NumberedId("0fxArcOpening") + "',#20,'" + name +
+                              "',$,'Opening'," + placed + "," + shape + ",$)");
     f.Add("IFCRELVOIDSELEMENT('" + f.NumberedId("0fxArcVoids") + "',#20,$,$," + F::Ref(wall) + "," + F::Ref(opening) +
           ")");
+    const std::string fillerId = f.NumberedId("0fxArcFiller");
+    if (std::string_view(o.filler) == kDoor.filler) doors[w.globalId] = fillerId;
     const int filler =
-        f.Product(o.filler, f.NumberedId("0fxArcFiller"), "filler",
-                  PlacedAt(corner((w.Inner() + w.Outer()) / 2 + 25), o.angle + 90),
+        f.Product(o.filler, fillerId, "filler", PlacedAt(corner((w.Inner() + w.Outer()) / 2 + 25), o.angle + 90),
                   f.Shape({f.Extrusion(f.Rectangle(o.width, 50), o.height)}, "SweptSolid", true, {}, w.shape),
                   "," + F::Real(o.height) + "," + F::Real(o.width));
     f.Add("IFCRELFILLSELEMENT('" + f.NumberedId("0fxArcFills") + "',#20,$,$," + F::Ref(opening) + "," + F::Ref(filler) +
@@ -199,13 +286,16 @@ std::vector<std::string> UsageOf(const std::string& text, const std::string& glo
   return {};
 }
 
-// Four curved walls, three with a door and a window, one clipped under a sloping top, imported once and
+// Seven curved walls, six with a door and a window, one clipped under a sloping top, imported once and
 // exported to the three views. Each is a standard wall of its layers in IFC2x3 and the Design Transfer
 // View, with the usage of its layers from its axis to its left, its openings each filled; in the
 // Reference View, which has neither opening elements nor clipping results, a layered wall with openings
 // or a clip is a wall of its layers' parts, its openings cut into them, as a straight one is. Each wall's mesh lies on its circles (every vertex within
 // a millimetre of one, every chord along them within a millimetre), holds the volume of the band less
-// its openings (or under its clip), and has a hole where each opening is and none beside it.
+// its openings (or under its clip), and has a hole where each opening is and none beside it; each door
+// stands where it was. Three walls have their openings as faceted breps, the door's a wedge from the
+// centre (or from the wall's inside) out past the wall whose range box holds the window beside it:
+// IFC2x3 gave the window the wedge and dropped the door's fill as a second filling.
 TEST_F(ImportArcWalls, CurvedWallsComeBackAsStandardWallsWithTheirLayersOpeningsAndFills) {
   f.Units(".MILLI.", true);
   for (const Wall& w : kWalls) AddWall(w);
@@ -226,7 +316,7 @@ TEST_F(ImportArcWalls, CurvedWallsComeBackAsStandardWallsWithTheirLayersOpenings
   for (const Wall& w : kWalls) {
     if (w.clipped) continue;
     for (const Probe& p : {Probe{&w, kDoor.angle, 1000, true}, Probe{&w, kDoor.angle + 20, 1000, false},
-                           Probe{&w, kWindow.angle, 1500, true}, Probe{&w, kWindow.angle, 2500, false}}) {
+                           Probe{&w, w.Window().angle, 1500, true}, Probe{&w, w.Window().angle, 2500, false}}) {
       probes.push_back(p);
       const double a = p.angle * kDegree;
       // From 1 m outside the wall towards the centre.
@@ -273,6 +363,20 @@ TEST_F(ImportArcWalls, CurvedWallsComeBackAsStandardWallsWithTheirLayersOpenings
       ASSERT_NE(it, meshes.byGlobalId.end()) << "not meshed";
       const hsa::testing::ProductMesh& mesh = it->second;
       EXPECT_NEAR(mesh.volume, TrueVolume(w), 0.002 * TrueVolume(w));
+      if (const auto door = doors.find(w.globalId); door != doors.end()) {
+        // The door's body where it was: every vertex within its box, 50 thick across the middle of the wall.
+        const auto d = meshes.byGlobalId.find(door->second);
+        ASSERT_NE(d, meshes.byGlobalId.end()) << "the door is not meshed";
+        EXPECT_NEAR(d->second.volume, kDoor.width * 50 * kDoor.height * 1e-9, 1e-6);
+        const double a = kDoor.angle * kDegree, middle = (w.Inner() + w.Outer()) / 2;
+        for (const auto& v : d->second.vertices) {
+          const double along = (v[1] * std::cos(a) - (v[0] - w.x) * std::sin(a)) + kDoor.width / 2;
+          const double in = middle + 25 - ((v[0] - w.x) * std::cos(a) + v[1] * std::sin(a));
+          EXPECT_TRUE(along > -1 && along < kDoor.width + 1 && in > -1 && in < 51 && v[2] > -1 &&
+                      v[2] < kDoor.height + 1)
+              << "a vertex of the door off its box at (" << v[0] << ", " << v[1] << ", " << v[2] << ")";
+        }
+      }
       // Every vertex on one of the circles of its layers' faces (web-ifc gives them to a tenth).
       const std::vector<double> radii = w.Radii();
       std::vector<double> ring;  // angles of the vertices on its outer circle at its foot

@@ -1,6 +1,7 @@
 // Relationships derived from geometry after the element walk: doors and windows to the openings
-// they fill (opening solids in a range tree), and per storey a plan of wall, column and space
-// footprints whose adjacent faces connect walls and bound spaces.
+// they fill (what the openings cut of their elements, in a range tree; of several the one holding the
+// most of the filler), and per storey a plan of wall, column and space footprints whose adjacent faces
+// connect walls and bound spaces.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,6 +34,7 @@
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcElement.h"
 #include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRelSpaceBoundary.h"
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcSpace.h"
@@ -202,6 +204,48 @@ VNTarquenResult InferOpenings_relateElements(VNTarquenModel* model) {
   return VNTarquen_SUCCESS;
 }
 
+// Whether the product's body is swept (an extrusion, clipped or not): its range solid is that sweep
+// taken through its host's thickness, where for boundary representations it is their range box.
+bool InferOpenings_isSwept(VNTarquenModel* model, ifc2x3::IfcProduct* product) {
+  ifc2x3::IfcProductRepresentation* shape = product->Representation();
+  double depth = 0.0;
+  Breps profile;
+  return shape &&
+         shape->GetBodySolid(&depth, nullptr, profile.Out(), nullptr, model->uorScale, model->angleScale, nullptr,
+                             nullptr, nullptr, 0) == VNTarquen_SUCCESS &&
+         profile.get();
+}
+
+// The solid a door or window filling the opening lies in, placed: what the opening cuts of the
+// element it voids. A swept opening is taken through the element's thickness (its range solid), and
+// within the element's body where no feature made it; one of boundary representations is its body
+// within the element's body, whatever its shape and however far it reaches past the element (a
+// wedge from the centre of a curved wall out past it: its range box holds much of the wall, and the
+// windows beside it would be taken for its fillers). Such a body is kept whole where the element's
+// body cannot be read, or, made of a feature of that element, holds none of it. Null where the
+// opening has no body. The caller owns it.
+vnbreplist* InferOpenings_cutOf(VNTarquenModel* model, ifc2x3::IfcOpeningElement* opening, ifc2x3::IfcProduct* host) {
+  Breps solid;
+  const bool swept = InferOpenings_isSwept(model, opening);
+  if (swept) {
+    vnpolylist* range = nullptr;
+    if (opening->GetRangeSolid(&range, model->uorScale, model->angleScale) != 0 || !range ||
+        hsaVNBrepList_constructFromPolyList(solid.Out(), &range) != HSA_SUCCESS || !solid.get())
+      return nullptr;
+    if (opening->m_fromFeature) return solid.Release();
+  } else if (opening->GetBodyBrepList(solid.Out(), model->uorScale, model->angleScale, false, nullptr, nullptr) !=
+                 VNTarquen_SUCCESS ||
+             hsaVNBrepList_getCount(solid.get()) == 0) {
+    return nullptr;
+  }
+  Breps body, clipped;
+  if (host && host->GetBodyBrepList(body.Out(), model->uorScale, model->angleScale, false, nullptr, nullptr) == 0 &&
+      body.get() && hsaVNBrepList_commonSolids(clipped.Out(), body.get(), solid.get()) == HSA_SUCCESS &&
+      clipped.get() && (swept || !opening->m_fromFeature || hsaVNBrepList_getCount(clipped.get()) > 0))
+    return clipped.Release();
+  return solid.Release();
+}
+
 VNTarquenResult InferOpenings_collect(VNTarquenModel* model, vnbreplist** solids, vnrangenodelist** tree,
                                       VNTarquenProgressFunc progress) {
   if (!model || !model->design || !solids || !tree) return VNTarquen_FAILURE;
@@ -214,19 +258,10 @@ VNTarquenResult InferOpenings_collect(VNTarquenModel* model, vnbreplist** solids
     Report(progress, ++k * 100.0 / n, kStepOpenings, 0, 0);
     // Recesses are not filled.
     if (opening->isset_ObjectType() && std::strcmp(opening->ObjectType(), "Opening") != 0) continue;
-    vnpolylist* range = nullptr;
     Breps solid;
-    if (opening->GetRangeSolid(&range, model->uorScale, model->angleScale) != 0 || !range ||
-        hsaVNBrepList_constructFromPolyList(solid.Out(), &range) != HSA_SUCCESS || !solid.get())
-      continue;
-    if (!opening->m_fromFeature) {
-      Breps body, clipped;
-      auto* host = rose_cast<ifc2x3::IfcProduct>(relation->RelatingBuildingElement());
-      if (host && host->GetBodyBrepList(body.Out(), model->uorScale, model->angleScale, false, nullptr, nullptr) == 0 &&
-          body.get() && hsaVNBrepList_commonSolids(clipped.Out(), body.get(), solid.get()) == HSA_SUCCESS &&
-          clipped.get())
-        *solid.Out() = clipped.Release();
-    }
+    *solid.Out() =
+        InferOpenings_cutOf(model, opening, rose_cast<ifc2x3::IfcProduct>(relation->RelatingBuildingElement()));
+    if (!solid.get()) continue;
     hsaVNBrepList_setUserData2(solid.get(), reinterpret_cast<uint64_t>(opening));
     if (!*solids)
       *solids = solid.Release();
@@ -237,13 +272,40 @@ VNTarquenResult InferOpenings_collect(VNTarquenModel* model, vnbreplist** solids
   return hsaVNRangeNodeList_construct(tree, *solids) == HSA_SUCCESS ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 
-VNTarquenResult InferOpenings_relateFilling(VNTarquenModel* model, vnrangenodelist* tree,
+// The opening a door or window of that range fills (hostdata::FilledOpening): of the openings' cuts
+// whose ranges share some of its range, the one holding the most of it; where none holds any, the
+// cut whose range holds its range, else overlaps it most, as the range tree finds it. `ranges`: of
+// the cuts, in their order.
+ifc2x3::IfcOpeningElement* InferOpenings_openingOf(vnbreplist* cuts, const std::vector<DRange3d>& ranges,
+                                                   vnrangenodelist* tree, const DRange3d& range) {
+  std::vector<int> meeting;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const DRange3d& r = ranges[i];
+    if (std::min(r.high.x, range.high.x) - std::max(r.low.x, range.low.x) > kPointTolerance &&
+        std::min(r.high.y, range.high.y) - std::max(r.low.y, range.low.y) > kPointTolerance &&
+        std::min(r.high.z, range.high.z) - std::max(r.low.z, range.low.z) > kPointTolerance)
+      meeting.push_back(static_cast<int>(i));
+  }
+  const std::optional<size_t> found = hostdata::FilledOpening(meeting.size(), [&](size_t k) {
+    Breps cut;
+    return hsaVNBrep_duplicate(cut.Out(), hsaVNBrepList_getBrep(cuts, meeting[k])) == HSA_SUCCESS
+               ? hostdata::VolumeWithin(range, cut.get())
+               : -1.0;
+  });
+  if (found)
+    return reinterpret_cast<ifc2x3::IfcOpeningElement*>(
+        hsaVNBrep_getUserData2(hsaVNBrepList_getBrep(cuts, meeting[*found])));
+  vnrangenode* leaf = tree ? hsaVNRangeNodeList_findLeafByRange(tree, &range) : nullptr;
+  return leaf ? reinterpret_cast<ifc2x3::IfcOpeningElement*>(hsaVNRangeNode_getUserData(leaf)) : nullptr;
+}
+
+VNTarquenResult InferOpenings_relateFilling(VNTarquenModel* model, vnbreplist* cuts,
+                                            const std::vector<DRange3d>& ranges, vnrangenodelist* tree,
                                             ifc2x3::IfcBuildingElement* element) {
   if (!model || !element) return VNTarquen_FAILURE;
   DRange3d range{};
   if (!tree || element->GetBoundingBoxRange(&range, model->uorScale) != 0) return VNTarquen_SUCCESS;
-  vnrangenode* leaf = hsaVNRangeNodeList_findLeafByRange(tree, &range);
-  auto* opening = leaf ? reinterpret_cast<ifc2x3::IfcOpeningElement*>(hsaVNRangeNode_getUserData(leaf)) : nullptr;
+  ifc2x3::IfcOpeningElement* opening = InferOpenings_openingOf(cuts, ranges, tree, range);
   if (!opening || !element->FillOpening(opening)) return VNTarquen_SUCCESS;
   // The filling is placed relative to the opening it fills.
   Transform world;
@@ -252,15 +314,21 @@ VNTarquenResult InferOpenings_relateFilling(VNTarquenModel* model, vnrangenodeli
   return VNTarquen_SUCCESS;
 }
 
-VNTarquenResult InferOpenings_relateFillings(VNTarquenModel* model, vnrangenodelist* tree,
+VNTarquenResult InferOpenings_relateFillings(VNTarquenModel* model, vnbreplist* cuts, vnrangenodelist* tree,
                                              VNTarquenProgressFunc progress) {
   if (!model || !model->design) return VNTarquen_FAILURE;
+  std::vector<DRange3d> ranges;
+  for (int i = 0; i < hsaVNBrepList_getCount(cuts); ++i) {
+    DRange3d range = DRange3d::Empty();
+    hsaVNBrep_getRange(hsaVNBrepList_getBrep(cuts, i), &range);
+    ranges.push_back(range);
+  }
   auto relate = [&](const auto& elements, int step) {
     const double n = static_cast<double>(elements.size());
     int k = 0;
     for (auto* element : elements) {
       Report(progress, ++k * 100.0 / n, step, 0, 0);
-      if (VNTarquenResult result = InferOpenings_relateFilling(model, tree, element)) return result;
+      if (VNTarquenResult result = InferOpenings_relateFilling(model, cuts, ranges, tree, element)) return result;
     }
     return VNTarquen_SUCCESS;
   };
@@ -371,7 +439,7 @@ VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarqu
   if (result == VNTarquen_SUCCESS) result = InferOpenings_collect(model, &solids, &tree, progress);
   if (result == VNTarquen_SUCCESS) {
     if (tree) hsaVNRangeNodeList_enforceGroupSize(tree, kRangeGroupSize);
-    result = InferOpenings_relateFillings(model, tree, progress);
+    result = InferOpenings_relateFillings(model, solids, tree, progress);
   }
   hsaVNRangeNodeList_free(&tree);
   hsaVNBrepList_free(&solids);

@@ -209,13 +209,16 @@ bool RuledAsMade(const vnbrep& b) {
 // Solids ruled from their exact shapes with one tool applied to those shapes, each result ruled
 // within its solid's chord and carrying its material, as the recipe's body with that feature is
 // made; their symbology the first solid's, as booleans give it. Cutting their polygons costs the
-// kernel a face for each chord: a curved wall's opening took seconds.
+// kernel a face for each chord: a curved wall's opening took seconds. A tool that adds is united
+// with the first solid and cut from the others: added to each (the layers of a curved wall it spans)
+// it would stand in each, its volume counted once a solid, where the union holds it once.
 StatusInt ApplyToRuled(const occt::Operand& tool, int op, const vnbreplist& solids, double tol, vnbreplist& out) {
   const vnbrep& first = *solids.breps.front();
   for (const auto& b : solids.breps) {
     Body cut;
     occt::ExactShape shape;
-    if (occt::EvaluateExact(b->exact, {occt::Step{op, tool}}, tol, shape) != 0 ||
+    const int own = op == 0 && b.get() != &first ? 2 : op;
+    if (occt::EvaluateExact(b->exact, {occt::Step{own, tool}}, tol, shape) != 0 ||
         !AppendRuledSolids(shape, RuledChord(*b), cut))
       return HSA_ERROR;
     const std::wstring& material = b->faces.front().material;

@@ -592,7 +592,8 @@ double BoxThroughBand(double r, double width, double height) {
 // vertex lies on a circle of the layers' faces; cutting the polygons left the vertices where the
 // windows' sides meet the chords, off the circles, and volumes off by the chords' sagitta. Moved
 // first (as the export moves a wall into its opening's frame) they still are; one that leaves
-// nothing gives an empty list.
+// nothing gives an empty list. A box added across both layers is added once: the union of the
+// layers and the box (it was added to each layer, its volume counted twice).
 TEST_F(Features, ArcBodiesAreCutAsTheExactSolidsTheyWereRuledFrom) {
   const double quarter = std::numbers::pi / 2 * 5000 * 200 * 3000;  // of one layer: its mean arc's length
   const double window = BoxThroughBand(5000, 1200, 1000), door = BoxThroughBand(5000, 900, 2100);
@@ -606,7 +607,8 @@ TEST_F(Features, ArcBodiesAreCutAsTheExactSolidsTheyWereRuledFrom) {
     std::vector<double> radii;
     std::string windows;
     bool move;
-    double volume;  // 0: nothing left
+    double volume;       // 0: nothing left
+    bool added = false;  // the box's corners lie off the circles
   } cases[] = {
       {"a window cut", {5000}, Window(45, 1200, 1000, 2000, 2), false, quarter - window},
       {"a window and a door cut one after the other",
@@ -622,6 +624,13 @@ TEST_F(Features, ArcBodiesAreCutAsTheExactSolidsTheyWereRuledFrom) {
        false,
        quarter + quarter * 5200 / 5000 - window - BoxThroughBand(5200, 1200, 1000)},
       {"nothing within a window above the wall", {5000}, Window(45, 1200, 4000, 5000, 3), false, 0},
+      // The box 1200 wide, 800 deep (r 4700 to 5500) and 1000 high, beyond both layers' faces.
+      {"a box added across both layers",
+       {5000, 5200},
+       Window(45, 1200, 1000, 2000, 1),
+       false,
+       quarter + quarter * 5200 / 5000 + 1200.0 * 800 * 1000 - window - BoxThroughBand(5200, 1200, 1000),
+       true},
   };
   std::vector<std::string> walls;
   for (const auto& c : cases) walls.push_back(CurvedWall(c.radii, c.windows));
@@ -645,6 +654,7 @@ TEST_F(Features, ArcBodiesAreCutAsTheExactSolidsTheyWereRuledFrom) {
     }
     EXPECT_EQ(hsaVNBrepList_getCount(cut), static_cast<int>(c.radii.size()));
     EXPECT_NEAR(Measure(cut, false), c.volume, 1e-9 * c.volume);
+    if (c.added) continue;
     DPoint3d* points = nullptr;
     int n = 0;
     ASSERT_EQ(hsaVNBrepList_getVertexLocations(cut, &points, &n), 0);

@@ -1,8 +1,9 @@
 // Relationships found after the element walk: doors and windows in the
-// openings whose range solid holds their box, walls connected where their
+// openings whose cut holds their box, walls connected where their
 // footprints touch, and space boundaries where the view allows them.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -95,6 +96,57 @@ TEST_F(RelationshipInference, DoorsFillTheOpeningHoldingThem) {
     Transform world;
     ASSERT_EQ(door->GetPlacementTransform(&world, m_model->uorScale), 0);
     EXPECT_TRUE(world.IsIdentity(1e-9)) << "the door stays where it was";
+  }
+}
+
+// The opening a door or window fills is the one whose cut holds it, not one whose range box holds its
+// box: a gable through a wall (a triangle of the wall's face swept across it) and beside its slope,
+// within its range, a window in an opening of its own, the window's box reaching past its opening's
+// sides (as the box of a window turned in plan does). The window fills its own opening and the door
+// the gable, either gable: swept, or a faceted brep as some writers draw it.
+TEST_F(RelationshipInference, FillersFillTheOpeningWhoseCutHoldsThem) {
+  for (bool brep : {false, true}) {
+    SCOPED_TRACE(brep ? "a faceted gable" : "a swept gable");
+    TearDown();
+    SetUp();
+    VNTarquenModel_setUseWCS(m_model, 0);
+    auto* wall = BoxedProduct<IfcWall>(m_model, {{0, 0, 0}, {60000, 2000, 30000}});
+    auto* gable = IfcOpeningElement::Create(Design());
+    gable->InitGlobalIdAndOwner();
+    ASSERT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, gable, nullptr), 0);
+    const DPoint3d face[] = {{10000, 0, 0}, {50000, 0, 0}, {30000, 0, 28000}};
+    const DVec3d across{0, 1, 0};
+    vnpolylist* polygons = nullptr;
+    hsa::Owned<hsaVNBrepList_free> profile;
+    ASSERT_EQ(hsaVNPolyList_construct(&polygons, face, 3), 0);
+    if (brep) {
+      vnpolylist* faces = nullptr;
+      ASSERT_EQ(hsaVNPolyList_constructLinearExtrusion(polygons, &across, 2000, &faces), 0);
+      hsaVNPolyList_free(&polygons);
+      ASSERT_EQ(hsaVNBrepList_constructFromPolyList(profile.Out(), &faces), 0);
+      CurrentModelScope scope(m_model, nullptr);
+      ASSERT_EQ(gable->AddBreps(profile, {.tolerance = 1.0}), 0);
+    } else {
+      ASSERT_EQ(hsaVNBrepList_constructFromPolyList(profile.Out(), &polygons), 0);
+      SweepDescriptor sweep;
+      sweep.InitLinear(&across, 2000);
+      auto* shape = IfcProductDefinitionShape::Create(Design());
+      shape->init_Representations();
+      gable->Representation(shape);
+      ASSERT_EQ(shape->SetBodyFromSweep(profile.get(), &sweep, nullptr, nullptr), 0);
+    }
+    gable->ObjectType("Opening");
+    ASSERT_EQ(wall->AddOpening(gable, nullptr), 0);
+    auto* own = BoxedProduct<IfcOpeningElement>(m_model, {{43000, 0, 18000}, {49000, 2000, 26000}});
+    own->ObjectType("Opening");
+    ASSERT_EQ(wall->AddOpening(own, nullptr), 0);
+    auto* door = BoxedProduct<IfcDoor>(m_model, {{25000, 500, 0}, {35000, 1500, 10000}});
+    auto* window = BoxedProduct<IfcWindow>(m_model, {{42500, 500, 18000}, {49500, 1500, 26000}});
+    ASSERT_EQ(VNTarquenModel_inferRelationShips(m_model, Quiet), 0);
+    std::map<IfcElement*, IfcOpeningElement*> filled;
+    for (auto* relation : RoseInstancesOf<IfcRelFillsElement>(Design()))
+      filled[relation->RelatedBuildingElement()] = relation->RelatingOpeningElement();
+    EXPECT_EQ(filled, (std::map<IfcElement*, IfcOpeningElement*>{{door, gable}, {window, own}}));
   }
 }
 

@@ -1,8 +1,11 @@
 #include <velmora/export/OpeningFills.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include <hostdata/Openings.h>
 #include <hsa/core/owned.h>
 #include <hsa/geom/brep.h>
 #include <ifc4/IfcElementAssembly.h>
@@ -100,6 +103,9 @@ void COpeningFills::AddOpening(const WrittenObject& written) {
   if (!placement || BrepList_GetRange(exporter->GetGrossBody(), record.local) != HSA_SUCCESS || record.local.IsEmpty())
     return;
   Grow(record.local, CExpKemEntity::PointTolerance());
+  vnbreplist* cut = nullptr;
+  if (hsaVNBrepList_duplicate(&cut, exporter->GetGrossBody()) == HSA_SUCCESS)
+    record.cut.reset(cut, [](vnbreplist* breps) { hsaVNBrepList_free(&breps); });
   ::Transform global;
   placement->GetGlobalTransform(global);
   placement->GetGlobalInverse(record.inverse);
@@ -119,11 +125,17 @@ void COpeningFills::FindOpening(const WrittenObject& written) {
   Grow(world, CExpKemEntity::PointTolerance());
   ::Transform global;
   placement->GetGlobalTransform(global);
-  // The opening the filler shares most with: side by side openings (a door between two windows)
-  // touch each other's fillers within the tolerance, which takes the first one alone.
-  Record* best = nullptr;
-  ::Transform bestToOpening;
-  double bestMeasure = -1.0;
+  // The openings the filler's range meets: side by side openings (a door between two windows) touch
+  // each other's fillers within the tolerance, where the one sharing the most of its range is taken.
+  // Of several sharing some of it, the one whose cut holds the most of the filler is taken: a range
+  // box may hold fillers beside the cut (a wedge from the centre of a curved wall out past it).
+  struct Candidate {
+    Record* record;
+    ::Transform toOpening;
+    DRange3d local;  // the filler's range in the opening's coordinates
+    double measure;  // of that range shared with the opening's range
+  };
+  std::vector<Candidate> candidates;
   const auto consider = [&](std::vector<Record>& records) {
     for (Record& record : records) {
       if (!record.world.IntersectsWith(world)) continue;
@@ -134,20 +146,26 @@ void COpeningFills::FindOpening(const WrittenObject& written) {
           hsaVNBrepList_transform(body, &toOpening) != HSA_SUCCESS || BrepList_GetRange(body, local) != HSA_SUCCESS ||
           !local.IntersectsWith(record.local))
         continue;
-      if (const double measure = SharedMeasure(local, record.local); measure > bestMeasure) {
-        best = &record;
-        bestToOpening = toOpening;
-        bestMeasure = measure;
-      }
+      candidates.push_back({&record, toOpening, local, SharedMeasure(local, record.local)});
     }
   };
   RoseObject* container = ContainerOf(written.object);
   if (const auto own = m_records.find(container); own != m_records.end()) consider(own->second);
   // A door of the upper storey may stand in a wall of the lower one, which holds its opening.
-  if (!best)
+  if (candidates.empty())
     for (auto& [other, records] : m_records)
       if (other != container) consider(records);
-  if (best) Attach(*best, filler, bestToOpening);
+  std::vector<const Candidate*> sharing;
+  const Candidate* best = nullptr;
+  for (const Candidate& candidate : candidates) {
+    if (!best || candidate.measure > best->measure) best = &candidate;
+    if (candidate.measure > 0) sharing.push_back(&candidate);
+  }
+  if (const std::optional<size_t> held = hostdata::FilledOpening(sharing.size(), [&](size_t i) {
+        return hostdata::VolumeWithin(sharing[i]->local, sharing[i]->record->cut.get());
+      }))
+    best = sharing[*held];
+  if (best) Attach(*best->record, filler, best->toOpening);
 }
 
 void COpeningFills::Attach(Record& record, ifc4::IfcProduct* filler, const ::Transform& toOpening) {

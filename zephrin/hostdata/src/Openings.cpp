@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
@@ -146,6 +147,28 @@ std::vector<DPoint3d> VerticesOf(const vnbreplist* body) {
   std::vector<DPoint3d> out(points, points + std::max(n, 0));
   std::free(points);
   return out;
+}
+
+std::optional<size_t> FilledOpening(size_t count, const std::function<double(size_t)>& within) {
+  if (count == 1) return 0;
+  std::optional<size_t> best;
+  double most = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (const double volume = within(i); volume > most) {
+      most = volume;
+      best = i;
+    }
+  return best;
+}
+
+double VolumeWithin(const DRange3d& range, const vnbreplist* solids) {
+  hsa::Owned<hsaVNBrepList_free> box, common;
+  double volume = 0;
+  if (!solids || hsaVNBrepList_getCount(solids) == 0 || hsaVNBrepList_constructSlab(box.Out(), &range) != 0 ||
+      hsaVNBrepList_commonSolids(common.Out(), box.get(), solids) != 0 || !common.get())
+    return -1;
+  if (hsaVNBrepList_getCount(common.get()) == 0) return 0;
+  return hsaVNBrepList_getMassProperties(common.get(), &volume, nullptr, nullptr) == 0 ? volume : -1;
 }
 
 void AppendArcBounds(const DPoint3d& start, const DPoint3d& middle, const DPoint3d& end, std::vector<DPoint3d>& out) {

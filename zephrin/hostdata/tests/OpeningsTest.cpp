@@ -1,10 +1,13 @@
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <hostdata/Openings.h>
+#include <hsa/core/owned.h>
+#include <hsa/geom/brep.h>
 
 namespace {
 
@@ -380,6 +383,57 @@ TEST(Openings, AHoleTheBodyHasIsTheOpeningsWhereItLiesWithinItsCut) {
   EXPECT_FALSE(hostdata::IsHoleWithinCut({}, window, {0, 300, 0}, false, Corners(wall), 1.0));
   EXPECT_FALSE(
       hostdata::IsHoleWithinCut(Corners(Box(400, 0, 900, 1600, 300, 2100)), window, {0, 300, 0}, false, {}, 1.0));
+}
+
+// A door or window fills the opening whose cut holds the most of its range, not the one whose range
+// box holds it: of a wedge (in plan from its apex at the origin out to x 10000, 2000 wide there, 3000
+// high) and a box cut beside it, a window in the box fills the box though the wedge's range holds
+// it, a door in the wedge the wedge, and one across both the one holding more of it. A filler meeting
+// one opening's range fills it unmeasured; one no cut holds leaves the choice to the ranges.
+TEST(Openings, AFillerFillsTheOpeningWhoseCutHoldsTheMostOfIt) {
+  const DPoint3d plan[] = {{0, 0, 0}, {10000, -1000, 0}, {10000, 1000, 0}};
+  const DVec3d up{0, 0, 1};
+  vnpolylist* profile = nullptr;
+  vnpolylist* faces = nullptr;
+  hsa::Owned<hsaVNBrepList_free> wedge, box;
+  ASSERT_EQ(hsaVNPolyList_construct(&profile, plan, 3), 0);
+  ASSERT_EQ(hsaVNPolyList_constructLinearExtrusion(profile, &up, 3000, &faces), 0);
+  hsaVNPolyList_free(&profile);
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(wedge.Out(), &faces), 0);
+  const DRange3d boxCut = Box(2400, 400, 900, 3600, 1000, 2100);
+  ASSERT_EQ(hsaVNBrepList_constructSlab(box.Out(), &boxCut), 0);
+  const std::vector<const vnbreplist*> cuts = {wedge.get(), box.get()};
+  const struct {
+    const char* name;
+    DRange3d filler;
+    std::vector<size_t> meeting;  // the cuts whose ranges it meets
+    std::vector<double> volumes;  // within each of them
+    std::optional<size_t> fills;
+  } cases[] = {
+      {"a window beside the wedge, in its range", Box(2500, 500, 1000, 3500, 900, 2000), {0, 1}, {0, 4e8}, 1},
+      {"a door in the wedge", Box(8000, -200, 0, 9000, 200, 2100), {0, 1}, {8.4e8, 0}, 0},
+      // In the wedge from x 3400 (where it is 680 wide) to 3600 its part of y 0 to 600: a
+      // trapezium of 200 by 340 to 360, 1000 high; in the box the rest of x 3400 to 3600 above y 400.
+      {"across both", Box(3400, 0, 1000, 3600, 600, 2000), {0, 1}, {0.7e8, 0.4e8}, 0},
+      {"in neither cut", Box(5000, 1200, 0, 5500, 1500, 1000), {0, 1}, {0, 0}, std::nullopt},
+      {"meeting one range", Box(8000, -200, 0, 9000, 200, 2100), {0}, {-1}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < c.meeting.size() && c.volumes[i] >= 0; ++i)
+      EXPECT_NEAR(hostdata::VolumeWithin(c.filler, cuts[c.meeting[i]]), c.volumes[i], 1e-6 * 8.4e8);
+    int asked = 0;
+    EXPECT_EQ(hostdata::FilledOpening(c.meeting.size(),
+                                      [&](size_t i) {
+                                        ++asked;
+                                        return hostdata::VolumeWithin(c.filler, cuts[c.meeting[i]]);
+                                      }),
+              c.fills);
+    EXPECT_EQ(asked, c.meeting.size() > 1 ? static_cast<int>(c.meeting.size()) : 0);
+  }
+  EXPECT_EQ(hostdata::VolumeWithin(Box(8000, 0, 0, 9000, 0, 2100), wedge.get()), -1) << "a flat range";
+  EXPECT_EQ(hostdata::VolumeWithin(Box(8000, -200, 0, 9000, 200, 2100), nullptr), -1) << "no cut";
+  EXPECT_EQ(hostdata::FilledOpening(0, [](size_t) { return 1.0; }), std::nullopt);
 }
 
 }  // namespace

@@ -76,6 +76,18 @@ std::vector<DPoint3d> VerticesOf(const vnbreplist* body);
 // every axis (ranges that only touch, a wall below a slab, share nothing).
 std::optional<size_t> VoidedHost(const DRange3d& opening, const std::vector<DRange3d>& hosts, double tolerance);
 
+// Which opening a door or window fills, of the `count` openings whose ranges share some of its range:
+// the only one; else the one whose cut (what it takes of the element it voids) holds the most of the
+// filler's range, as `within` measures it (a volume, negative where it cannot be measured), the
+// first of equals; none where no cut holds any of it, the engine then going by the ranges. Ranges
+// alone take an opening for the one a filler stands in where its range box holds the filler's: a
+// wedge from the centre of a curved wall out past it, a gable in a wall turned in plan, whose boxes
+// hold the windows beside them.
+std::optional<size_t> FilledOpening(size_t count, const std::function<double(size_t)>& within);
+// The volume of the range within the solids, both in the same coordinates: what a filler, taken as
+// its range, shares with an opening's cut; -1 where it cannot be measured (a flat range, no solids).
+double VolumeWithin(const DRange3d& range, const vnbreplist* solids);
+
 // The points bounding an arc given by three points of it (its ends and a point between, in the
 // plane z 0), appended: its ends and the points between where it turns along x or y, so that their
 // range is the arc's. Three points in a line are appended as they are.

@@ -2,16 +2,20 @@
 // Doors, windows and other perforating elements are written apart from the
 // openings they fill: each written opening is recorded with its range under
 // its container, and each perforator written later in that container is
-// matched to the first opening it lies in, related to it by IfcRelFillsElement
-// and placed in the opening's coordinates. A second filler of one opening
+// matched to the opening it lies in (hostdata::FilledOpening: of the openings
+// its range meets, the one whose cut holds the most of it), related to it by
+// IfcRelFillsElement and placed in the opening's coordinates. A second filler of one opening
 // gathers the fillers under an IfcElementAssembly that takes the first
 // filler's place.
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <hsa/geomtypes.h>
 #include <velmora/export/RelationshipCollector.h>
+
+struct vnbreplist;
 
 class COpeningFills : public CRelationshipPart {
  public:
@@ -20,7 +24,8 @@ class COpeningFills : public CRelationshipPart {
  private:
   struct Record {
     ifc4::IfcOpeningElement* opening = nullptr;
-    DRange3d local;  // the gross body's range in the opening's coordinates, grown by the tolerance
+    DRange3d local;                   // the gross body's range in the opening's coordinates, grown by the tolerance
+    std::shared_ptr<vnbreplist> cut;  // the gross body (what the opening cuts), in those coordinates
     DRange3d world;
     ::Transform inverse;  // of the opening's global transform
     ifc4::IfcRelFillsElement* fills = nullptr;
