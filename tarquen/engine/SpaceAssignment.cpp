@@ -11,7 +11,6 @@
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
 #include <hsa/core/owned.h>
-#include <hsa/core/units.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <hsa/geom/bodies.h>
@@ -57,7 +56,6 @@ namespace {
 constexpr const wchar_t* kAssignedSpacePath = L"IfcSpatial_override/@AssignedSpace";
 constexpr double kTolerance = 1e-7;
 constexpr double kNoOverlap = -10.0;
-constexpr int kStandardMetre = 2075;
 // Doors reach further into the room they open to; windows as far on both sides.
 constexpr double kDoorBack = 0.6, kDoorFront = 1.2, kWindowSide = 0.6;
 
@@ -146,17 +144,6 @@ void DeleteElement(VNTarquenModel* model, ifc2x3::IfcElement* element) {
   ElementExport_discardProduct(model, element);
 }
 
-// Host units in one metre of the active model.
-double HostUnitsPerMetre(VNTarquenModel* model) {
-  UnitDefinition metre{}, master{};
-  double factor = 1.0;
-  if (hsaUnits_getStandard(&metre, kStandardMetre) != 0 ||
-      hsaModelRef_getMasterUnit(hsaModelRef_getActive(), &master) != 0 ||
-      hsaUnits_getConversionFactor(&factor, &metre, &master) != 0)
-    factor = 1.0;
-  return factor * model->uorScale;
-}
-
 }  // namespace
 
 // The element being assigned with its breps and range, made when first needed.
@@ -178,9 +165,9 @@ struct SpaceAssignment::Candidate {
       ifc2x3::IfcBoundingBox* box = element->FindBoundingBoxItem();
       DRange3d local;
       if (box && box->GetRange(&local, scale) == VNTarquen_SUCCESS) {
-        const double metre = HostUnitsPerMetre(model);
-        local.low.y -= (door ? kDoorBack : kWindowSide) * metre;
-        local.high.y += (door ? kDoorFront : kWindowSide) * metre;
+        // The box is read at the model's units a metre: its reach too.
+        local.low.y -= (door ? kDoorBack : kWindowSide) * scale;
+        local.high.y += (door ? kDoorFront : kWindowSide) * scale;
         if (hsaVNBrepList_constructSlab(breps.Out(), &local) == HSA_SUCCESS && placed)
           hsaVNBrepList_transform(breps.get(), &placement);
       }

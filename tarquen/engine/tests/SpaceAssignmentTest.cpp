@@ -204,6 +204,26 @@ TEST_F(SpaceAssignmentTest, DoorsBoundTheSpacesTheyReach) {
   }
 }
 
+// A door reaches 0.6 m behind it and 1.2 m in front, a window 0.6 m to either side, whatever the
+// design's master unit: a door 100 mm deep in the middle of a wall 400 mm thick bounds the spaces
+// on both sides of the wall (the reach was taken in master units, a millimetre's design reaching
+// 0.6 mm).
+TEST_F(SpaceAssignmentTest, DoorsReachInMetresWhateverTheMasterUnit) {
+  constexpr int kMetre = 2075, kMillimetre = 2125;
+  for (const int master : {kMetre, kMillimetre}) {
+    SCOPED_TRACE(master == kMetre ? "master unit the metre" : "master unit the millimetre");
+    TearDown();
+    SetUp();
+    LoadDesignInUnits(master, 10000);
+    m_a = Space("Office", {{0, 2000, 0}, {50000, 40000, 28000}});
+    m_d = Space("Hall", {{0, -40000, 0}, {50000, -2000, 28000}});
+    auto* door = Element<IfcDoor>({{20000, -500, 0}, {29000, 500, 21000}});
+    Run();
+    EXPECT_EQ(BoundedSpaces(door).size(), 2u);
+    EXPECT_EQ(ContainerOf(door), m_a);
+  }
+}
+
 // The spaces an element names (Name, LongName or Description, decoded from UTF-8): the first
 // found holds it; a name no space has is reported.
 TEST_F(SpaceAssignmentTest, SpacesNamedByTheElement) {
