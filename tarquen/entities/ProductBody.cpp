@@ -221,7 +221,8 @@ bool FormRecipe_isSweptLeaving(vnformrecipe* recipe, const std::function<bool(vn
                                vnfeaturelist** features) {
   if (features) *features = nullptr;
   if (!recipe) return false;
-  if (hostdata::IsNeverSwept(recipe)) return false;
+  // A recipe swept along a path gives no base profile that an extrusion could sweep.
+  if (hostdata::IsNeverSwept(recipe) || hsaVNFormRecipe_isPathRecipe(recipe)) return false;
   const int floorType = hsaVNFormRecipe_getFloorType(recipe);
   const bool extrusion = hsaVNFormRecipe_isExtrusionRecipe(recipe);
   DVec3d sweep;

@@ -129,6 +129,11 @@ TEST_F(FormRecipes, SweptWhenEveryRecipeCanBe) {
        L"IfcBuildingElementProxy", 0, 2, 0, 0.1},
       {"clip feature: the extrusion in a clipping chain", WallRecipe(0, 5000, 200, 3000, Feature(-100015)), L"IfcWall",
        0, 1, 0, 0.3},
+      // Its base gives no profile to extrude: written as breps, where the sweep was tried and failed.
+      {"a recipe swept along a path of two lines",
+       R"({"kind": "path", "floorType": 50, "base": {"profile": [[0, -100, 0], [0, 100, 0], [0, 100, 200],
+         [0, -100, 200]], "path": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]}})",
+       L"IfcWall", 0, 0, 1, 0},
   };
   std::vector<std::string> forms;
   for (const Case& c : cases) forms.push_back(c.recipes);
@@ -149,7 +154,7 @@ TEST_F(FormRecipes, SweptWhenEveryRecipeCanBe) {
   }
   const hsa::testing::IfcFileReport report = SaveAndCheck();
   if (report.webIfc.available) {
-    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "5/5");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "6/6");
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "1/1");
   }
 }

@@ -99,6 +99,10 @@ VNTarquenResult VNTarquenModel_elementStartEnd(VNTarquenModel* model, KCElementD
 // material texts; `refModel` null files the product into the spatial
 // structure (form recipes and frames). 13 from VNTarquenModel_addBreps: no
 // product could be made.
+// VNTarquenModel_addFormRecipes where the recipes give no body and the element has one of its own
+// (its components'): no product is made, and the caller writes that body instead. Any other answer
+// but 0 is a failure, tried no further.
+inline constexpr VNTarquenResult VNTarquen_OWN_BODY = 14;
 VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef* refModel, vnbreplist* breps,
                                         KCElementDescr* element, const Transform* transform, double tolerance,
                                         double maxFacetLength, vnwstring* classText, wchar_t* name,
