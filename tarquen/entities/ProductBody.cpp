@@ -381,7 +381,9 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
                                                double maxFacetLength, double scale, vnfeaturelist* read) {
   vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, index);
   FormRecipeList_adjustFeatureSweeps(recipes, index, read);
-  FormRecipeList_trimBaseToFeatures(recipes, index);
+  // A base its features cannot trim would give a body, range and quantities beyond what they leave.
+  if (const VNTarquenResult trimmed = FormRecipeList_trimBaseToFeatures(recipes, index); trimmed != VNTarquen_SUCCESS)
+    return trimmed;
   Transform local;
   const bool mirrored = hsaVNFormRecipe_getLocalCoords(recipe, &local) == 0 && hsaTMatrix_containsReflection(&local);
   SweptRecipe swept;
