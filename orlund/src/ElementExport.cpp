@@ -479,7 +479,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
         return HSA_ERROR;
       }
       // A form whose recipes cannot be read (a curtain wall's grid, a terrain sheet labelled as a
-      // form) goes as its bodies, as a form that fails does.
+      // form) goes as its bodies, as a form whose recipes give no body does.
       if (VNIfcExporter_isVerboseLog())
         VNIfcExporter_logElementWarning(settings, element, nullptr, kVNIfcMsgFormsAsBreps);
       const int result = CellBreps(settings, descr, t, sharedCellName, rows, areaRows);
@@ -510,10 +510,16 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     hsaVNPropertySetList_free(&propertySets);
     if (result == 0) {
       identity.Stored(descr);
-    } else {
+    } else if (result == VNTarquen_OWN_BODY) {
+      // The recipes give no body: the element's own is its body, decided by the engine before any
+      // product was made.
       if (VNIfcExporter_isVerboseLog())
         VNIfcExporter_logElementWarning(settings, *descr, identity.Get(), kVNIfcMsgFormsAsBreps);
       result = CellBreps(settings, descr, t, sharedCellName, rows, areaRows);
+    } else {
+      // A write that fails is named, verbose log or not, and fails the run: the element is not
+      // tried again as its bodies, which would make a standard wall a plain one by trial.
+      LogFailure(settings, *descr, identity.Get(), kVNIfcMsgFormsNotExported);
     }
     hsaVNFormRecipeList_free(&recipes);
     return result;

@@ -214,6 +214,44 @@ TEST_F(ElementRun, AWallIsTheStandardCaseWhereItsFormsAreLayersInBothSchemas) {
   }
 }
 
+// A form whose recipes cannot be written is named as an error (message 22), verbose log or not, and
+// fails the run; it is tried again neither as another class nor as its bodies. Here each has an
+// opening feature that adds, of which no opening can be made: a wall asked for as the standard case
+// whose one leaf the sweep cannot carry (a feature adds to its top), decided a standard case, was
+// written as a plain wall of its bodies, with a warning in a verbose log only; so was a plain wall
+// with a door as well. A sound standard wall beside them is written.
+TEST_F(ElementRun, AFormWhoseRecipesCannotBeWrittenIsNamedAndNotTriedAgain) {
+  const auto wall = [](int id, const char* cls, int y, const std::string& features) {
+    const std::string at = std::to_string(y);
+    return std::string(R"({"id": )") + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 90) +
+           R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "IFC", "part": ")" + cls +
+           R"("}, "form": {"recipes": [{"kind": "linear", "base": {"start": [0, )" + at + R"(, 0], "end": [4000, )" +
+           at + R"(, 0]}, "thickness": 200, "height": 3000, "features": [)" + features + "]}]}}";
+  };
+  // An opening feature from x `from` 900 wide and 2100 high through the wall at y, cutting or adding.
+  const auto opening = [](int type, int from, int y, bool cuts) {
+    const std::string a = std::to_string(from), b = std::to_string(from + 900), at = std::to_string(y - 100);
+    return R"({"typeId": )" + std::to_string(type) + R"(, "mode": )" + (cuts ? "2" : "1") +
+           R"(, "sweep": 3, "direction": [0, 200, 0], "tool": {"profile": [[)" + a + ", " + at + ", 0], [" + b + ", " +
+           at + ", 0], [" + b + ", " + at + ", 2100], [" + a + ", " + at + ", 2100]]}}";
+  };
+  const std::string onTop = R"({"typeId": 7, "mode": 1, "sweep": 3, "direction": [0, 0, 500], "tool": {"profile":
+      [[1000, -50, 3000], [2000, -50, 3000], [2000, 50, 3000], [1000, 50, 3000]]}})";
+  const std::string walls =
+      "[" + wall(91, "IfcWallStandardCase", 0, onTop + ", " + opening(-100006, 2500, 0, false)) + ", " +
+      wall(92, "IfcWall", 2000, opening(-100009, 500, 2000, true) + ", " + opening(-100006, 2500, 2000, false)) + ", " +
+      wall(93, "IfcWallStandardCase", 4000, opening(-100009, 500, 4000, true)) + "]";
+  const std::string text = Export(walls, "failing", {}, false);
+  hsa::testing::ExpectValidIfcFile(Path("out/failing.ifc"), "IFC2X3");
+  EXPECT_EQ(Count(text, "=IFCWALL("), 0u);
+  EXPECT_EQ(Count(text, "=IFCWALLSTANDARDCASE("), 1u);
+  EXPECT_NE(text.find("Default:93'"), std::string::npos);
+  std::vector<std::tuple<int, std::string, int>> named;  // priority, element, message number
+  for (const otest::LogRecord& r : otest::LogRecords(vtest::ReadExportLog(Path("out/failing.ifc.log"))))
+    if (r.number == 22 || r.number == 62) named.emplace_back(r.priority, r.element, r.number);
+  EXPECT_EQ(named, (std::vector<std::tuple<int, std::string, int>>{{10, "91", 22}, {10, "92", 22}}));
+}
+
 // A cylinder with a data group whose instance GUID the element's identifiers lack.
 const char* kCylinderWithGuid = R"([{"id": 31, "pos": 1, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000],
     "baseRadius": 500, "topRadius": 500,

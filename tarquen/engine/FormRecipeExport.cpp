@@ -127,17 +127,18 @@ bool LaidCopy(vnformrecipelist* recipes, const Transform* toFrame, vnformrecipel
 // The standard wall of the recipes, worked out before its product is made on copies of them in the
 // product's frame (`wall` holds the first, `toFrame` moves them there): one body swept from its
 // leaves, else, for one leaf that cannot be swept (a cut the sweep cannot carry), the leaf alone,
-// whose body is written as any product's, as the IFC4 export writes it. Null where neither: leaves
-// that make no one body are written as parts, a leaf without axis or trim as its body alone.
-std::unique_ptr<StandardWallBody> PrepareStandardWall(std::unique_ptr<StandardWallBody> wall, vnformrecipelist* recipes,
-                                                      const Transform* toFrame, VNTarquenModel* model) {
-  if (ifc2x3::IfcWallStandardCase::PrepareSweptBody(wall.get(), model)) return wall;
-  if (hsaVNFormRecipeList_getCount(recipes) != 1) return nullptr;
-  wall = std::make_unique<StandardWallBody>();
-  if (!LaidCopy(recipes, toFrame, wall->leaves.Out()) ||
-      !ifc2x3::IfcWallStandardCase::PrepareUnsweptLeaf(wall.get(), model))
-    return nullptr;
-  return wall;
+// whose body is written as any product's, as the IFC4 export writes it. `wall` null where neither:
+// leaves that make no one body are written as parts, a leaf without axis or trim as its body alone.
+// False where the leaf's copy cannot be made: what the leaf makes is not known, so no class is.
+bool PrepareStandardWall(std::unique_ptr<StandardWallBody>& wall, vnformrecipelist* recipes, const Transform* toFrame,
+                         VNTarquenModel* model) {
+  if (ifc2x3::IfcWallStandardCase::PrepareSweptBody(wall.get(), model)) return true;
+  wall.reset();
+  if (hsaVNFormRecipeList_getCount(recipes) != 1) return true;
+  auto leaf = std::make_unique<StandardWallBody>();
+  if (!LaidCopy(recipes, toFrame, leaf->leaves.Out())) return false;
+  if (ifc2x3::IfcWallStandardCase::PrepareUnsweptLeaf(leaf.get(), model)) wall = std::move(leaf);
+  return true;
 }
 
 // A body of the element that does not come from its recipes: its components'.
@@ -209,10 +210,13 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
                                           ? hostdata::WallFormsOf(*recipes)
                                           : hostdata::WallForms::kOther;
     if (forms == hostdata::WallForms::kLayersAcrossAxis) {
-      auto wall = std::make_unique<StandardWallBody>();
-      if (!LaidCopy(*recipes, framed ? &toFrame : nullptr, wall->leaves.Out())) return VNTarquen_FAILURE;
-      noBody = NoBodyReason(wall->leaves, metresPerHostUnit);
-      if (!*noBody) standard = PrepareStandardWall(std::move(wall), *recipes, framed ? &toFrame : nullptr, model);
+      standard = std::make_unique<StandardWallBody>();
+      if (!LaidCopy(*recipes, framed ? &toFrame : nullptr, standard->leaves.Out())) return VNTarquen_FAILURE;
+      noBody = NoBodyReason(standard->leaves, metresPerHostUnit);
+      if (*noBody)
+        standard.reset();
+      else if (!PrepareStandardWall(standard, *recipes, framed ? &toFrame : nullptr, model))
+        return VNTarquen_FAILURE;
     }
     CopyCut(className, hostdata::WallClassOf(className, forms, standard != nullptr).c_str());
   }
@@ -230,23 +234,24 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
   VNTarquenModel::SetObjectPlacement(model, product, &frame, model->spatialStructure->GetCurrentStructure());
 
   // A recipe whose body the host cannot build gives nothing of its geometry: the element goes
-  // into the file without a body unless a body of its own is there for the caller to try.
+  // into the file without a body unless a body of its own is there, which the caller writes instead.
   // So does one whose body would enclose no volume, or reach farther than any building.
   if (!noBody) noBody = NoBodyReason(*recipes, metresPerHostUnit);
   const bool bodiless = noBody->has_value();
+  const bool ownBody = bodiless && HasBodyOfItsOwn(element);
   if (!measured) product->SetQuantityMonitorFromFormRecipes(*recipes, scale, true, properties);
   auto* wall = rose_cast<ifc2x3::IfcWallStandardCase>(product);
-  VNTarquenResult built = bodiless           ? VNTarquen_FAILURE
+  VNTarquenResult built = ownBody            ? VNTarquen_OWN_BODY
+                          : bodiless         ? VNTarquen_SUCCESS
                           : wall && standard ? wall->AddPreparedBody(standard.get(), recipes, extra, properties, model,
                                                                      tolerance, maxFacetLength, ids, flag)
                                              : product->AddFormRecipes(recipes, extra, properties, model, tolerance,
                                                                        maxFacetLength, ids, flag);
-  if (bodiless && !HasBodyOfItsOwn(element)) {
+  if (bodiless && !ownBody) {
     // The file lacks the body: an error, which fails the run, with the reason as its details.
     const std::wstring& reason = **noBody;
     Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Error,
                                     reason.empty() ? nullptr : reason.c_str(), MSG_NO_BODY);
-    built = VNTarquen_SUCCESS;
   }
   if (built != VNTarquen_SUCCESS) {
     ElementExport_discardProduct(model, product);

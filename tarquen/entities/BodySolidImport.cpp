@@ -153,7 +153,12 @@ VNTarquenResult CutOpeningsIntoBreps(IfcProduct* product, vnbreplist** out, doub
   // A list of one kind stays as it is.
   if (featured.empty() && hsaVNBrepList_getType(*out) != 0) return VNTarquen_SUCCESS;
   BrepList solids, sheets, wires;
-  if (hsaVNBrepList_splitByType(*out, solids.Out(), sheets.Out(), wires.Out()) != 0) return VNTarquen_SUCCESS;
+  if (hsaVNBrepList_splitByType(*out, solids.Out(), sheets.Out(), wires.Out()) != 0) {
+    // Nothing is cut: the body comes in whole, without the holes of the openings whose features
+    // were read.
+    for (const auto& [opening, features] : featured) ItemFailed_show(opening, MSG_OPENING_NOT_CUT, product);
+    return VNTarquen_SUCCESS;
+  }
   DRange3d range;
   const bool ranged = hsaVNBrepList_getRange(*out, &range) == 0;
   FeatureList all;

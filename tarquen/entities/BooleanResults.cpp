@@ -59,9 +59,6 @@ constexpr double kProjectionReach = 1e9;
 constexpr double kReachMargin = 1e-3;
 // A clip's sheet this close to lying along the sweep (sine) keeps its full reach.
 constexpr double kSheetAlongSweep = 1e-6;
-// Pieces of a clip's boundary meet within the chord tolerance of the curves the import strokes, and
-// at least within a host unit (a design without units strokes with none).
-constexpr double kClosedTolerance = 1.0;
 
 // The readers below follow operands: each holds the result it reads, so that a
 // reference cycle or a chain deeper than any wall's ends the reading with a
@@ -655,11 +652,12 @@ VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out
 
   // The boundary's outline, its arcs trimmed by parameters read in the file's angle unit. A
   // boundary that is no closed curve bounds nothing: the clip is left out, and the body it would
-  // have cut keeps the rest of its chain.
+  // have cut keeps the rest of its chain. Its pieces meet within the chord tolerance of the curves
+  // the import strokes: a millimetre of the design, whatever a host unit is in it.
   std::vector<hostdata::BoundaryPiece> pieces;
   std::optional<std::vector<DPoint3d>> outline;
   if (Curve_boundaryPieces(boundary, lengthScale, angleScale, &pieces))
-    outline = hostdata::ClosedBoundary(pieces, std::max(CurveChordTolerance(), kClosedTolerance));
+    outline = hostdata::ClosedBoundary(pieces, CurveChordTolerance());
   if (!outline) {
     ItemLeftOut_show(this, MSG_CLIP_BOUNDARY_NOT_CLOSED, ProductReading_current());
     return VNTarquen_SUCCESS;

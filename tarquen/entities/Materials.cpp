@@ -227,7 +227,9 @@ VNTarquenResult IfcMaterialLayerSetUsage::SetFromFormRecipes(vnformrecipelist* r
   if (!set) return VNTarquen_FAILURE;
   if (created) created->push_back(set);
   bool positive = true;
-  set->SetFromFormRecipes(recipes, rows, created, &positive);
+  if (const VNTarquenResult layers = set->SetFromFormRecipes(recipes, rows, created, &positive);
+      layers != VNTarquen_SUCCESS)
+    return layers;
   ForLayerSet(set);
   LayerSetDirection(IfcLayerSetDirectionEnum_AXIS2);
   DirectionSense(positive ? IfcDirectionSenseEnum_POSITIVE : IfcDirectionSenseEnum_NEGATIVE);

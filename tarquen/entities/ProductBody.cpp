@@ -221,7 +221,8 @@ bool FormRecipe_isSweptLeaving(vnformrecipe* recipe, const std::function<bool(vn
                                vnfeaturelist** features) {
   if (features) *features = nullptr;
   if (!recipe) return false;
-  if (hostdata::IsNeverSwept(recipe)) return false;
+  // A recipe swept along a path gives no base profile that an extrusion could sweep.
+  if (hostdata::IsNeverSwept(recipe) || hsaVNFormRecipe_isPathRecipe(recipe)) return false;
   const int floorType = hsaVNFormRecipe_getFloorType(recipe);
   const bool extrusion = hsaVNFormRecipe_isExtrusionRecipe(recipe);
   DVec3d sweep;
@@ -379,7 +380,9 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
                                                double maxFacetLength, double scale, vnfeaturelist* read) {
   vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, index);
   FormRecipeList_adjustFeatureSweeps(recipes, index, read);
-  FormRecipeList_trimBaseToFeatures(recipes, index);
+  // A base its features cannot trim would give a body, range and quantities beyond what they leave.
+  if (const VNTarquenResult trimmed = FormRecipeList_trimBaseToFeatures(recipes, index); trimmed != VNTarquen_SUCCESS)
+    return trimmed;
   Transform local;
   const bool mirrored = hsaVNFormRecipe_getLocalCoords(recipe, &local) == 0 && hsaTMatrix_containsReflection(&local);
   SweptRecipe swept;

@@ -236,9 +236,14 @@ void FilledCuts_turnIntoElement(ifc2x3::IfcOpeningElement* opening, vnfeaturelis
                                 double angleScale) {
   if (!features || opening->UsedIn(ifc2x3::IfcRelFillsElement::Domain(), "RelatingOpeningElement").empty()) return;
   std::vector<ifc2x3::IfcElement*> voided;
-  opening->GetVoidedElements(&voided);
+  // An opening that voids nothing has nothing to be fitted to.
+  if (opening->GetVoidedElements(&voided) != VNTarquen_SUCCESS) {
+    ItemLeftOut_show(opening, MSG_OPENING_CUT_NOT_FITTED, nullptr);
+    return;
+  }
   // An element without a shape has no say (a whole of parts, which names the openings voiding it);
-  // one whose body gives nothing leaves the cut unfitted, and so does an opening that voids nothing.
+  // one whose body gives nothing leaves the cut unfitted, and so does an opening whose relations
+  // name no element.
   std::vector<std::vector<DPoint3d>> elements;
   bool shaped = false;
   for (ifc2x3::IfcElement* element : voided)

@@ -46,6 +46,7 @@
 #include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcWallStandardCase.h"
 
@@ -322,8 +323,15 @@ VNTarquenResult IfcWallStandardCase::AddPreparedBody(StandardWallBody* wall, vnf
   FormFeatureOpenings openings(leaves, tolerance, maxFacetLength, this);
   openings.Run();
   Representation(shape);
-  // A swept wall goes without the usage where it cannot be made.
-  AddLayerSetUsage(this, leaves, rows);
+  // A standard case without the usage of its layers is no valid one: the wall fails without it, and
+  // its openings go with it, voiding no wall of the file.
+  if (const VNTarquenResult usage = AddLayerSetUsage(this, leaves, rows); usage != VNTarquen_SUCCESS) {
+    std::vector<IfcRelVoidsElement*> voids;
+    for (RoseObject* user : UsedIn(IfcRelVoidsElement::Domain(), "RelatingBuildingElement"))
+      if (auto* relation = rose_cast<IfcRelVoidsElement>(user)) voids.push_back(relation);
+    DiscardNewOpenings(&voids);
+    return usage;
+  }
   DRange3d range;
   if (hsaVNFormRecipeList_getRange(leaves, &range) == 0) AddBoundingBox(&range, model->uorScale, false);
   return VNTarquen_SUCCESS;

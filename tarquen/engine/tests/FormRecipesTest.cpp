@@ -129,6 +129,11 @@ TEST_F(FormRecipes, SweptWhenEveryRecipeCanBe) {
        L"IfcBuildingElementProxy", 0, 2, 0, 0.1},
       {"clip feature: the extrusion in a clipping chain", WallRecipe(0, 5000, 200, 3000, Feature(-100015)), L"IfcWall",
        0, 1, 0, 0.3},
+      // Its base gives no profile to extrude: written as breps, where the sweep was tried and failed.
+      {"a recipe swept along a path of two lines",
+       R"({"kind": "path", "floorType": 50, "base": {"profile": [[0, -100, 0], [0, 100, 0], [0, 100, 200],
+         [0, -100, 200]], "path": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]}})",
+       L"IfcWall", 0, 0, 1, 0},
   };
   std::vector<std::string> forms;
   for (const Case& c : cases) forms.push_back(c.recipes);
@@ -149,7 +154,7 @@ TEST_F(FormRecipes, SweptWhenEveryRecipeCanBe) {
   }
   const hsa::testing::IfcFileReport report = SaveAndCheck();
   if (report.webIfc.available) {
-    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "5/5");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "6/6");
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "1/1");
   }
 }
@@ -666,6 +671,61 @@ TEST_F(FormRecipes, PreparedSweptBodyIsItsBaseAndClipsAskedAlone) {
     }
     EXPECT_EQ(k, 2);
     EXPECT_EQ(hsaVNFeatureList_getFeature(swept.features, k), nullptr);
+  }
+}
+
+// A recipe swept with a base-defining feature (a shrink-wrapper) is trimmed to what the wrapper
+// keeps: a wall's base line to the part under it, from x 1000 to 3000. Where the wrapper cannot
+// trim it, the body fails and nothing of it is written: a wrapper swept along the wall casts no
+// shadow on its base, one beside the wall keeps nothing of it, one whose arms lie over a slab keeps
+// two pieces of its outline. The first wrote a body whose base, range and quantities reached
+// beyond what the wrapper keeps.
+TEST_F(FormRecipes, ASweptRecipeFailsWhereItsWrapperCannotTrimItsBase) {
+  // The wrapper's tool: a profile at z = 0 swept up by the wall's height, or a sheet across the wall
+  // at x = `from` swept along it.
+  const auto wrapper = [](double from, double to, bool along) {
+    const std::string a = std::to_string(from), b = std::to_string(to);
+    const std::string profile =
+        along ? "[" + a + ", -500, 0], [" + a + ", 500, 0], [" + a + ", 500, 3000], [" + a + ", -500, 3000]"
+              : "[" + a + ", -500, 0], [" + b + ", -500, 0], [" + b + ", 500, 0], [" + a + ", 500, 0]";
+    return R"([{"typeId": -100016, "mode": 3, "sweep": 2, "direction": )" +
+           std::string(along ? "[" + std::to_string(to - from) + ", 0, 0]" : "[0, 0, 3000]") +
+           R"(, "tool": {"profile": [)" + profile + "]}}]";
+  };
+  std::string slab = Slab();
+  slab.insert(slab.rfind('}'), R"(, "features": [{"typeId": -100016, "mode": 3, "sweep": 2,
+    "direction": [0, 0, -250], "tool": {"profile": [[0, -1000, 0], [4000, -1000, 0], [4000, 1000, 0],
+    [3000, 1000, 0], [3000, -500, 0], [1000, -500, 0], [1000, 1000, 0], [0, 1000, 0]]}}])");
+  const struct {
+    const char* name;
+    std::string recipe;
+    bool trimmed;
+  } cases[] = {
+      {"a wall under its wrapper", WallRecipe(0, 5000, 200, 3000, wrapper(1000, 3000, false)), true},
+      {"a wall whose wrapper is swept along it", WallRecipe(0, 5000, 200, 3000, wrapper(1000, 3000, true)), false},
+      {"a wall beside its wrapper", WallRecipe(0, 5000, 200, 3000, wrapper(8000, 10000, false)), false},
+      {"a slab under the arms of a U", slab, false},
+  };
+  std::vector<std::string> recipes;
+  for (const auto& c : cases) recipes.push_back(c.recipe);
+  Load(recipes);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    FormElement form(static_cast<uint32_t>(i + 1));
+    ASSERT_NE(form.recipes.get(), nullptr);
+    CurrentModelScope scope(m_model, form.element);
+    ifc2x3::IfcProduct* product = VNTarquenModel::CreateProduct(m_model, L"IfcWall", L"", L"", false);
+    ASSERT_NE(product, nullptr);
+    // Swept whatever its features, as the one leaf of a standard wall is.
+    const VNTarquenResult result =
+        product->AddFormRecipe(form.recipes, 0, nullptr, nullptr, 1.0, 0.0, nullptr, false, 0);
+    EXPECT_EQ(result, cases[i].trimmed ? VNTarquen_SUCCESS : VNTarquen_FAILURE);
+    EXPECT_EQ(product->Representation() != nullptr, cases[i].trimmed);
+    if (!cases[i].trimmed) continue;
+    DRange3d range;
+    ASSERT_EQ(hsaVNFormRecipe_getRange(hsaVNFormRecipeList_getFormRecipe(form.recipes, 0), &range), 0);
+    EXPECT_NEAR(range.low.x, 1000, 1e-6);
+    EXPECT_NEAR(range.high.x, 3000, 1e-6);
   }
 }
 

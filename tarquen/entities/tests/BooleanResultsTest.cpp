@@ -787,6 +787,53 @@ TEST_F(BooleanResults, AClipWhoseBoundaryIsNoClosedCurveIsLeftOutAndNamed) {
   }
 }
 
+// A clip's boundary closes where its ends meet within a millimetre of the design, whatever a host
+// unit is in it: a rectangle 2.5 m x 1.2 m whose polyline stops 2 mm short of its start bounds
+// nothing (named), one stopping 0.5 mm short bounds the rectangle. In a design of one host unit a
+// metre, a host unit is a metre: a gap of 2 mm closed.
+TEST_F(BooleanResults, AClipsBoundaryClosesWithinAMillimetreOfTheDesign) {
+  const struct {
+    double perMetre;  // host units a metre of the design
+    double gap;       // metres between the polyline's ends
+    bool closes;
+  } cases[] = {{1.0, 0.002, false}, {1.0, 0.0005, true}, {1000.0, 0.002, false}, {1000.0, 0.0005, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.perMetre) + " units a metre, a gap of " + std::to_string(c.gap) + " m");
+    LoadDesignInUnits(2075, c.perMetre);
+    hsa::TheJournal().Clear();
+    auto* line = IfcPolyline::Create(Design());
+    auto points = line->init_Points();
+    for (const auto& [x, y] :
+         std::vector<std::pair<double, double>>{{0, 0}, {2.5, 0}, {2.5, 1.2}, {0, 1.2}, {0, c.gap}})
+      points.push_back(Point2(x, y));
+    auto* halfSpace = IfcPolygonalBoundedHalfSpace::Create(Design());
+    halfSpace->BaseSurface(PlaneHalfSpace({0, 0, 0}, {0, 0, 1})->BaseSurface());
+    halfSpace->AgreementFlag(ROSE_FALSE);
+    halfSpace->PolygonalBoundary(line);
+
+    // A file in metres: its lengths times the design's units a metre.
+    FeatureList features;
+    ASSERT_EQ(halfSpace->GetClipFeature(features.Out(), c.perMetre, 1.0), 0);
+    const std::vector<std::string> shown = tarquen::testing::Messages();
+    if (!c.closes) {
+      EXPECT_EQ(features.get(), nullptr);
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_NE(shown[0].find("its boundary is no closed curve"), std::string::npos) << shown[0];
+      continue;
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{});
+    BrepList tool;
+    ASSERT_EQ(hsaVNFeature_getToolGeom(hsaVNFeatureList_getFeature(features, 0), tool.Out()), 0);
+    DRange3d range;
+    ASSERT_EQ(hsaVNBrepList_getRange(tool, &range), 0);
+    const double near = 1e-6 * c.perMetre;
+    EXPECT_NEAR(range.low.x, 0, near);
+    EXPECT_NEAR(range.low.y, 0, c.gap * c.perMetre);
+    EXPECT_NEAR(range.high.x, 2.5 * c.perMetre, near);
+    EXPECT_NEAR(range.high.y, 1.2 * c.perMetre, near);
+  }
+}
+
 TEST_F(BooleanResults, ThreeClipsAreThreeNestedResultsTheFirstOutermost) {
   BrepList profile;
   ASSERT_EQ(hsaVNBrepList_constructRectangle(profile.Out(), 50000.0, 2000.0), 0);

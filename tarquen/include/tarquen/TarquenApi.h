@@ -101,6 +101,10 @@ VNTarquenResult VNTarquenModel_elementStartEnd(VNTarquenModel* model, KCElementD
 // VNTarquenModel_addBreps answers VNTarquen_NO_PRODUCT where no product could be made (the class
 // mapped makes none) and nothing failed.
 inline constexpr VNTarquenResult VNTarquen_NO_PRODUCT = 13;
+// VNTarquenModel_addFormRecipes answers VNTarquen_OWN_BODY where the recipes give no body and the
+// element has one of its own (its components'): no product is made, and the caller writes that body
+// instead. Any other answer but 0 is a failure, tried no further.
+inline constexpr VNTarquenResult VNTarquen_OWN_BODY = 14;
 VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef* refModel, vnbreplist* breps,
                                         KCElementDescr* element, const Transform* transform, double tolerance,
                                         double maxFacetLength, vnwstring* classText, wchar_t* name,
