@@ -1,7 +1,7 @@
 // Small IFC2x3 files written by the tests: instances numbered as they are added, the products of
 // one storey contained in it, every body representation on one presentation layer unless asked
 // otherwise (as the files of other tools put them), lengths in millimetres and angles in radians
-// unless Units() says otherwise, every rooted instance owned by #20.
+// unless Units() or UnitsInFeet() says otherwise, every rooted instance owned by #20.
 #pragma once
 
 #include <cstdio>
@@ -51,6 +51,27 @@ class FixtureFile {
     const int factor = Add("IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.0174532925199433)," + Ref(radian) + ")");
     const int exponents = Add("IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0)");
     lines_[3] = "IFCCONVERSIONBASEDUNIT(" + Ref(exponents) + ",.PLANEANGLEUNIT.,'DEGREE'," + Ref(factor) + ")";
+  }
+
+  // Lengths in feet of 304.8 millimetres, areas and volumes in square and cubic feet of their
+  // millimetre units, angles in degrees, each a conversion-based unit whose factor is typed as a
+  // positive length, as one writer types them all.
+  void UnitsInFeet() {
+    const auto converted = [&](const char* type, const char* name, const std::string& exponents, const char* factor,
+                               const std::string& si) {
+      const int measure =
+          Add(std::string("IFCMEASUREWITHUNIT(IFCPOSITIVELENGTHMEASURE(") + factor + ")," + Ref(Add(si)) + ")");
+      return "IFCCONVERSIONBASEDUNIT(" + Ref(Add("IFCDIMENSIONALEXPONENTS(" + exponents + ")")) + ",." + type + ".,'" +
+             name + "'," + Ref(measure) + ")";
+    };
+    lines_[2] = converted("LENGTHUNIT", "FOOT", "1,0,0,0,0,0,0", "304.8", "IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)");
+    lines_[3] = converted("PLANEANGLEUNIT", "DEGREE", "0,0,0,0,0,0,0", "0.0174532925199433",
+                          "IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.)");
+    const int area = Add(converted("AREAUNIT", "SQUARE FOOT", "2,0,0,0,0,0,0", "92903.04",
+                                   "IFCSIUNIT(*,.AREAUNIT.,.MILLI.,.SQUARE_METRE.)"));
+    const int volume = Add(converted("VOLUMEUNIT", "CUBIC FOOT", "3,0,0,0,0,0,0", "28316846.592",
+                                     "IFCSIUNIT(*,.VOLUMEUNIT.,.MILLI.,.CUBIC_METRE.)"));
+    lines_[1] = "IFCUNITASSIGNMENT((#3,#4," + Ref(area) + "," + Ref(volume) + "))";
   }
 
   int Add(const std::string& entity) {

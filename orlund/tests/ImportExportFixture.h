@@ -28,6 +28,8 @@
 
 #include "FixtureFile.h"
 #include "PluginFixture.h"
+#include "WrittenBodies.h"
+#include "WrittenText.h"
 #include "ifccheck_gtest.h"
 
 namespace otest {
@@ -43,23 +45,6 @@ inline std::map<std::string, int> OpeningsByHost(const std::string& text) {
   for (auto it = std::sregex_iterator(text.begin(), text.end(), voids); it != std::sregex_iterator(); ++it)
     ++openings[globalIds[(*it)[1]]];
   return openings;
-}
-
-// Each instance's text by its name ("#n" -> "IFCX(...)") of a written file, read line by line: a regular
-// expression over the whole file recurses once a character and overflows the stack on an instance of
-// thousands (a polyline of an arc's chords).
-inline std::map<std::string, std::string> InstanceLines(const std::string& text) {
-  std::map<std::string, std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + at, end - at);
-    const size_t equals = line.find('=');
-    if (line.size() > 1 && line[0] == '#' && equals != std::string_view::npos && line.back() == ';')
-      lines[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1, line.size() - equals - 2));
-    at = end + 1;
-  }
-  return lines;
 }
 
 // Each product's openings as a written file types them, by the product's GlobalId: "Opening" or
@@ -84,30 +69,6 @@ inline std::map<std::string, std::multiset<std::string>> OpeningKindsByHost(cons
                                      (filled.count((*it)[2]) ? " filled" : ""));
   }
   return kinds;
-}
-
-// The attributes of a STEP instance's text ("IFCX(a,'b,c',(#1,#2))"), split at its top-level commas.
-inline std::vector<std::string> Attributes(const std::string& instance) {
-  std::vector<std::string> out;
-  const size_t open = instance.find('(');
-  if (open == std::string::npos) return out;
-  std::string current;
-  int depth = 0;
-  bool quoted = false;
-  for (size_t i = open + 1; i + 1 < instance.size(); ++i) {
-    const char c = instance[i];
-    if (c == '\'') quoted = !quoted;
-    if (!quoted && c == '(') ++depth;
-    if (!quoted && c == ')') --depth;
-    if (!quoted && depth == 0 && c == ',') {
-      out.push_back(current);
-      current.clear();
-      continue;
-    }
-    current += c;
-  }
-  out.push_back(current);
-  return out;
 }
 
 // How a written file gives the product of a GlobalId: its class, and its material ("layers" and the
@@ -224,7 +185,8 @@ class ImportExport : public otest::PluginFixture {
     return volumes;
   }
   // Imports the file and exports the design to each view (by default IFC2x3 and the IFC4 Design
-  // Transfer View); the texts written, by view.
+  // Transfer View); the texts written, by view. Each file's profiles are simple and web-ifc meshes
+  // each of its bodies (WrittenBodies.h).
   std::map<std::wstring, std::string> ImportAndExport(
       const FixtureFile& file, const std::vector<std::pair<const wchar_t*, const char*>>& views = {
                                    {L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_DTV", "IFC4"}}) {
@@ -236,9 +198,14 @@ class ImportExport : public otest::PluginFixture {
       EXPECT_TRUE(Keyin(L"ifc export \"" + path + L"\" M:" + view)) << pw::ToUtf8(view);
       hsa::testing::ExpectValidIfcFile(pw::ToUtf8(path), schema, false);
       written[view] = otest::ReadFile(pw::ToUtf8(path));
+      // What every such file must hold: profiles a reader can fill, bodies it can mesh.
+      ExpectSimpleProfiles(written[view]);
+      m_meshes[view] = ExpectEveryBodyMeshed(pw::ToUtf8(path), written[view]);
     }
     return written;
   }
+  // What web-ifc meshed of each file ImportAndExport wrote, by view.
+  std::map<std::wstring, hsa::testing::ProductMeshes> m_meshes;
 };
 
 }  // namespace otest

@@ -218,12 +218,16 @@ ProductMeshes ReadProductMeshes(const std::string& path, const std::vector<MeshP
     for (const auto& v : p.value("vertices", nlohmann::json::array()))
       if (v.is_array() && v.size() == 3)
         mesh.vertices.insert({v[0].get<double>(), v[1].get<double>(), v[2].get<double>()});
+    for (const auto& e : p.value("errors", nlohmann::json::array()))
+      if (e.is_string()) mesh.errors.push_back(e.get<std::string>());
     for (const auto& distances : p.value("crossings", nlohmann::json::array())) {
       mesh.crossings.emplace_back();
       for (const auto& d : distances)
         if (d.is_number()) mesh.crossings.back().push_back(d.get<double>());
     }
   }
+  for (const auto& e : j.value("errors", nlohmann::json::array()))
+    if (e.is_string()) out.errors.push_back(e.get<std::string>());
   out.read = true;
   return out;
 }

@@ -60,7 +60,8 @@ ProductBoxes ReadProductBoxes(const std::string& path);
 // to a tenth (Z up), and the volume its triangles enclose (m3). A box can hide a copy placed on
 // another; these show each. With probes (lines, each a point in millimetres and a unit direction),
 // where each line crosses the product's mesh, as distances from its point, each once and in order:
-// none where a line runs through a hole. Not available where web-ifc is not set up.
+// none where a line runs through a hole. With the errors web-ifc printed while meshing (a curve it
+// takes for self-intersecting), each product's with it. Not available where web-ifc is not set up.
 struct MeshProbe {
   std::array<double, 3> point{};
   std::array<double, 3> direction{0, 0, 1};
@@ -75,11 +76,13 @@ struct ProductMesh {
   std::set<std::array<double, 3>> vertices;
   double volume = 0.0;
   std::vector<std::vector<double>> crossings;  // by probe, in the order given
+  std::vector<std::string> errors;             // what web-ifc printed as errors while meshing it
 };
 struct ProductMeshes {
   bool available = false;
   bool read = false;  // the script ran and its summary was read
   std::map<std::string, ProductMesh> byGlobalId;
+  std::vector<std::string> errors;  // what web-ifc printed as errors while meshing, no product's
 };
 ProductMeshes ReadProductMeshes(const std::string& path, const std::vector<MeshProbe>& probes = {});
 

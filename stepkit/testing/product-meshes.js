@@ -3,12 +3,25 @@
 // vertices, all in millimetres to a tenth (Z up, as the file), each vertex once, and the volume its
 // triangles enclose (cubic metres); with probes (a list of lines, each [[x, y, z], [dx, dy, dz]]: a
 // point in millimetres and a unit direction), for each line where it crosses the product's
-// triangles, as signed distances from its point, each once. Run by ReadProductMeshes (ifccheck.h).
+// triangles, as signed distances from its point, each once; and the errors web-ifc printed while
+// meshing, each product's with it, the rest the file's. Run by ReadProductMeshes (ifccheck.h).
 const fs = require('fs');
 const path = require('path');
 const WebIFC = require(path.join(process.argv[2], 'node_modules', 'web-ifc', 'web-ifc-api-node.js'));
 const log = console.log;
-console.log = (...a) => { if (!String(a[0]).startsWith('[WEB-IFC]')) log(...a); };
+const logError = console.error;
+// web-ifc's complaints while meshing (a curve it takes for self-intersecting, a profile it cannot
+// triangulate), each as it printed it: it meshes a product before it hands it over, so those printed
+// since the last product are the next one's; those after the last are the file's.
+let errors = [];
+const seen = (...a) => {
+  const text = a.join(' ');
+  if (!text.startsWith('[WEB-IFC]')) return false;
+  if (text.includes('error')) errors.push(text);
+  return true;
+};
+console.log = (...a) => { if (!seen(...a)) log(...a); };
+console.error = (...a) => { if (!seen(...a)) logError(...a); };
 (async () => {
   const api = new WebIFC.IfcAPI();
   await api.Init();
@@ -72,8 +85,11 @@ console.log = (...a) => { if (!String(a[0]).startsWith('[WEB-IFC]')) log(...a); 
     }
     const line = api.GetLine(model, mesh.expressID);
     const gid = line.GlobalId && line.GlobalId.value;
+    const own = errors;
+    errors = [];
     if (!gid) return;
     products[gid] = {
+      errors: own,
       cls: api.GetNameFromTypeCode(api.GetLineType(model, mesh.expressID)),
       geometries,
       vertices: [...vertices].map((s) => s.split(',').map(Number)),
@@ -83,8 +99,28 @@ console.log = (...a) => { if (!String(a[0]).startsWith('[WEB-IFC]')) log(...a); 
   };
   api.StreamAllMeshes(model, onMesh);
   api.StreamAllMeshesWithTypes(model, [WebIFC.IFCSPACE], onMesh);
+  // Errors after the last product are those of a product it did not hand over: each product with a
+  // representation that it did not is meshed again on its own, to name its own.
+  const leftover = errors;
+  if (leftover.length > 0) {
+    const reproduced = new Set();
+    const all = api.GetAllLines(model);
+    for (let i = 0; i < all.size(); i++) {
+      const id = all.get(i);
+      const line = api.GetLine(model, id);
+      const gid = line && line.GlobalId && line.GlobalId.value;
+      if (!gid || !line.Representation || products[gid]) continue;
+      errors = [];
+      api.GetFlatMesh(model, id);
+      if (errors.length === 0) continue;
+      errors.forEach((e) => reproduced.add(e));
+      products[gid] = { cls: api.GetNameFromTypeCode(api.GetLineType(model, id)), errors, geometries: [],
+                        vertices: [], volume: 0, crossings: probes.map(() => []) };
+    }
+    errors = leftover.filter((e) => !reproduced.has(e));
+  }
   api.CloseModel(model);
-  fs.writeFileSync(process.argv[4], JSON.stringify({ products }));
+  fs.writeFileSync(process.argv[4], JSON.stringify({ products, errors }));
 })().catch((e) => {
   console.error(String(e));
   process.exit(1);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <unordered_set>
 
 #include <zephrin/MessageNumbers.h>
@@ -20,6 +21,7 @@
 #include "ifc2x3/IfcNamedUnit.h"
 #include "ifc2x3/IfcProject.h"
 #include "ifc2x3/IfcSIUnit.h"
+#include "ifc2x3/IfcUnitEnum.h"
 #include "ifc2x3/IfcUnitAssignment.h"
 
 using Corvane::IFC::CMessageOut;
@@ -31,9 +33,30 @@ constexpr double kDegree = 0.017453292519943295;
 
 void ReportUnitTrouble() { CMessageOut::Show(Priority::Error, MSG_UNITS_NOT_CONVERTED); }
 
-// The number a conversion factor holds: integers and reals as they are,
-// other measures reported but used, anything else by its first number.
-double FactorValue(const RoseSelect* value) {
+// Whether a factor typed as that measure states a number of the kind of a unit of that IfcUnitEnum
+// position: a length for a length unit, an area, a volume, a plane angle for theirs, a ratio for any.
+bool MeasureOfUnitKind(std::string_view measure, int unitType) {
+  static constexpr struct {
+    int unitType;  // -1: any unit
+    std::string_view measure;
+  } kOwnKinds[] = {{ifc2x3::IfcUnitEnum_LENGTHUNIT, "IfcLengthMeasure"},
+                   {ifc2x3::IfcUnitEnum_LENGTHUNIT, "IfcPositiveLengthMeasure"},
+                   {ifc2x3::IfcUnitEnum_AREAUNIT, "IfcAreaMeasure"},
+                   {ifc2x3::IfcUnitEnum_VOLUMEUNIT, "IfcVolumeMeasure"},
+                   {ifc2x3::IfcUnitEnum_PLANEANGLEUNIT, "IfcPlaneAngleMeasure"},
+                   {ifc2x3::IfcUnitEnum_PLANEANGLEUNIT, "IfcPositivePlaneAngleMeasure"},
+                   {-1, "IfcRatioMeasure"},
+                   {-1, "IfcPositiveRatioMeasure"},
+                   {-1, "IfcNormalisedRatioMeasure"}};
+  for (const auto& k : kOwnKinds)
+    if (k.measure == measure && (k.unitType < 0 || k.unitType == unitType)) return true;
+  return false;
+}
+
+// The number a conversion factor of a unit of that IfcUnitEnum position holds: integers, reals and
+// measures of the unit's own kind as they are, a measure of another kind reported but used, anything
+// else by its first number.
+double FactorValue(const RoseSelect* value, int unitType) {
   const RoseDomain* member = value ? value->Member() : nullptr;
   if (!member) return 0.0;
   const std::string_view name = member->Name();
@@ -41,7 +64,7 @@ double FactorValue(const RoseSelect* value) {
   if (name == "IfcInteger") return static_cast<double>(value->GetInteger());
   if (name == "IfcReal") return value->GetDouble();
   if (kind == RoseKind::Real || kind == RoseKind::Integer) {
-    ReportUnitTrouble();
+    if (!MeasureOfUnitKind(name, unitType)) ReportUnitTrouble();
     return kind == RoseKind::Real ? value->GetDouble() : static_cast<double>(value->GetInteger());
   }
   const char* text = kind == RoseKind::String ? value->GetString() : nullptr;
@@ -85,7 +108,7 @@ bool NamedUnit_read(ifc2x3::IfcNamedUnit* unit, int* siName, int* prefix, double
       ReportUnitTrouble();
       return false;
     }
-    *factor *= FactorValue(value);
+    *factor *= FactorValue(value, converted->UnitType());
     unit = rose_cast<ifc2x3::IfcNamedUnit>(rose_resolve(component->GetObject()));
   }
 }

@@ -10,7 +10,9 @@ class IfcProject;
 // Follows a unit through its conversion factors down to the SI unit: siName
 // and prefix get that unit's IfcSIUnitName and IfcSIPrefix positions (15,
 // METRE, and -1, none, when the chain breaks, with message 158), and factor
-// is multiplied by every conversion factor on the way. A chain that comes
+// is multiplied by every conversion factor on the way (a factor typed as a
+// measure of another kind than its unit's, a length for an angle, is used
+// and shows message 158). A chain that comes
 // back to a unit it passed stops there with message 158. False where it
 // showed that message for a chain that breaks (a null unit included).
 bool NamedUnit_read(ifc2x3::IfcNamedUnit* unit, int* siName, int* prefix, double* factor);

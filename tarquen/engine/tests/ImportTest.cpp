@@ -1,6 +1,7 @@
 // A small file read back through the import's C interface: project units,
 // the product walk and what the getters read of the current product.
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@
 #include <hsa/testing/owned.h>
 
 #include "engine/ImportCurrent.h"
+#include "engine/Model.h"
+#include "engine/Units.h"
 #include "entities/QuantityRows.h"
 #include "ifc2x3/IfcPhysicalQuantity.h"
 #include "ifc2x3/IfcBuilding.h"
+#include "ifc2x3/IfcUnitEnum.h"
 #include "testing/ImportFixture.h"
 #include "testing/Rows.h"
 
@@ -132,6 +136,65 @@ TEST_F(Import, RadiansScaleByOneAndDegreesByPiOver180) {
   }
   double scale = 0.0;
   EXPECT_EQ(VNTarquenModel_computeScaleAngleToRadians(nullptr, &scale), 32768);
+}
+
+// A conversion-based unit's factor typed as a measure of the unit's own kind, or as a ratio, is its
+// number; typed as a measure of another kind it is used all the same and named by message 158. Each
+// case converts a unit of one kind to an SI unit of that kind.
+TEST_F(Import, ConversionFactorsOfTheirUnitsKindAreTheirNumberAndOthersAreNamed) {
+  const struct {
+    const char* kind;    // the IfcUnitEnum of both units
+    const char* si;      // the SI unit converted to: prefix and name
+    const char* factor;  // the typed factor
+    double value;
+    bool named;  // message 158 shown
+  } cases[] = {
+      {"LENGTHUNIT", ".MILLI.,.METRE.", "IFCPOSITIVELENGTHMEASURE(304.8)", 304.8, false},
+      {"LENGTHUNIT", "$,.METRE.", "IFCLENGTHMEASURE(0.3048)", 0.3048, false},
+      {"LENGTHUNIT", ".MILLI.,.METRE.", "IFCRATIOMEASURE(304.8)", 304.8, false},
+      {"LENGTHUNIT", "$,.METRE.", "IFCPOSITIVERATIOMEASURE(0.3048)", 0.3048, false},
+      {"LENGTHUNIT", "$,.METRE.", "IFCNORMALISEDRATIOMEASURE(0.3048)", 0.3048, false},
+      {"LENGTHUNIT", "$,.METRE.", "IFCREAL(0.3048)", 0.3048, false},
+      {"LENGTHUNIT", "$,.METRE.", "IFCAREAMEASURE(0.3048)", 0.3048, true},
+      {"LENGTHUNIT", "$,.METRE.", "IFCPLANEANGLEMEASURE(0.3048)", 0.3048, true},
+      {"AREAUNIT", "$,.SQUARE_METRE.", "IFCAREAMEASURE(0.09290304)", 0.09290304, false},
+      {"AREAUNIT", ".MILLI.,.SQUARE_METRE.", "IFCPOSITIVELENGTHMEASURE(92903.04)", 92903.04, true},
+      {"VOLUMEUNIT", "$,.CUBIC_METRE.", "IFCVOLUMEMEASURE(0.028316846592)", 0.028316846592, false},
+      {"VOLUMEUNIT", "$,.CUBIC_METRE.", "IFCLENGTHMEASURE(0.028316846592)", 0.028316846592, true},
+      {"PLANEANGLEUNIT", "$,.RADIAN.", "IFCPLANEANGLEMEASURE(0.0174532925199433)", 0.0174532925199433, false},
+      {"PLANEANGLEUNIT", "$,.RADIAN.", "IFCPOSITIVEPLANEANGLEMEASURE(0.0174532925199433)", 0.0174532925199433, false},
+      {"PLANEANGLEUNIT", "$,.RADIAN.", "IFCRATIOMEASURE(0.0174532925199433)", 0.0174532925199433, false},
+      {"PLANEANGLEUNIT", "$,.RADIAN.", "IFCPOSITIVELENGTHMEASURE(0.0174532925199433)", 0.0174532925199433, true},
+  };
+  const std::map<std::string, int> kinds = {{"LENGTHUNIT", ifc2x3::IfcUnitEnum_LENGTHUNIT},
+                                            {"AREAUNIT", ifc2x3::IfcUnitEnum_AREAUNIT},
+                                            {"VOLUMEUNIT", ifc2x3::IfcUnitEnum_VOLUMEUNIT},
+                                            {"PLANEANGLEUNIT", ifc2x3::IfcUnitEnum_PLANEANGLEUNIT}};
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.kind) + " " + c.factor;
+    Open(std::string(kProject) + "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCCONVERSIONBASEDUNIT(#4,." + c.kind +
+         ".,'U',#5);\n#4=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#5=IFCMEASUREWITHUNIT(" + c.factor +
+         ",#6);\n#6=IFCSIUNIT(*,." + c.kind + ".," + c.si + ");\n");
+    int name = -1, prefix = -2;
+    double factor = 2.0;
+    EXPECT_TRUE(NamedUnit_read(FindProjectUnit(m_model->design, kinds.at(c.kind)), &name, &prefix, &factor)) << what;
+    EXPECT_NEAR(factor, 2.0 * c.value, 1e-12 * c.value) << what;
+    EXPECT_EQ(Messages(),
+              c.named ? std::vector<std::string>{"10: Failed to convert project units"} : std::vector<std::string>{})
+        << what;
+  }
+  // Through the import's own reading: a foot of millimetres typed as a positive length, as one writer
+  // types it, gives millimetres at 304.8 to the foot.
+  Open(std::string(kProject) +
+       "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCCONVERSIONBASEDUNIT(#4,.LENGTHUNIT.,'FOOT',#5);\n"
+       "#4=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#5=IFCMEASUREWITHUNIT(IFCPOSITIVELENGTHMEASURE(304.8),#6);\n"
+       "#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n");
+  int unit = -7;
+  double scale = 1.0;
+  EXPECT_EQ(VNTarquenModel_getKcProjectUnit(m_model, 1, &unit, &scale), 0);
+  EXPECT_EQ(unit, 2125);
+  EXPECT_NEAR(scale, 304.8, 1e-9);
+  EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 }
 
 TEST_F(Import, AnEmptyDesignHasNoCurrentProduct) {

@@ -322,7 +322,7 @@ TEST_F(Settings, ProjectUnitsInMetresAndRadians) {
        "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);",
        0.3048,
        0.017453292519943295,
-       {UNIT_MESSAGE}},
+       {}},
       {"inch of a centimetre",
        "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCCONVERSIONBASEDUNIT(#4,.LENGTHUNIT.,'INCH',#5);\n"
        "#4=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#5=IFCMEASUREWITHUNIT(IFCREAL(2.54),#6);\n"

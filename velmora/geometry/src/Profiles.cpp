@@ -1,5 +1,8 @@
 #include <velmora/geometry/Profiles.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <hsa/framework/ids.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
@@ -14,6 +17,7 @@
 #include <ifc4/IfcRectangleProfileDef.h>
 #include <velmora/step/StepCodec.h>
 #include <velmora/geometry/CurveComposer.h>
+#include <velmora/geometry/ProfileLoops.h>
 #include <zephrin/VnHelper.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/ExportAccess.h>
@@ -45,13 +49,74 @@ Profile* NewParameterized(const Transform& frame) {
   return profile;
 }
 
-// The facetted B-rep's polygons without collinear points; null when it is not facetted.
-vgeo::PolyListPtr FacetPolygons(vnbrep* brep) {
+// The polygon's outer loop (hole < 0) or one of its holes.
+ProfileLoop PolygonLoop(const vnpoly* polygon, int hole) {
+  ProfileLoop loop(static_cast<size_t>(std::max(
+      0, hole < 0 ? hsaVNPoly_getPoints(polygon, nullptr, 0) : hsaVNPoly_getHolePoints(polygon, hole, nullptr, 0))));
+  const int n = static_cast<int>(loop.size());
+  if (hole < 0)
+    hsaVNPoly_getPoints(polygon, loop.data(), n);
+  else
+    hsaVNPoly_getHolePoints(polygon, hole, loop.data(), n);
+  return loop;
+}
+
+// The polygons as a profile holds them (ProfileLoops.h): without whiskers, holes of no area left out,
+// the list made again only where that changed it; null, and `refused`, where what is left is not simple
+// or bounds no area.
+vgeo::PolyListPtr ProfilePolygons(vgeo::PolyListPtr polygons, bool* refused) {
+  const double tolerance = vgeo::PointTolerance();
+  vgeo::PolyListPtr made;
+  bool changed = false;
+  for (int i = 0; vnpoly* polygon = hsaVNPolyList_getPoly(polygons.get(), i); ++i) {
+    const ProfileLoop read = PolygonLoop(polygon, -1);
+    const ProfileLoop outer = ProfileLoop_WithoutWhiskers(read, tolerance);
+    changed = changed || outer.size() != read.size();
+    std::vector<ProfileLoop> holes;
+    for (int h = 0; h < hsaVNPoly_getHoleCount(polygon); ++h) {
+      const ProfileLoop hole = PolygonLoop(polygon, h);
+      holes.push_back(ProfileLoop_WithoutWhiskers(hole, tolerance));
+      changed = changed || holes.back().size() != hole.size();
+      if (holes.back().empty()) holes.pop_back();
+    }
+    if (outer.empty()) continue;
+    if (!ProfileLoops_AreSimple(outer, holes, tolerance)) {
+      *refused = true;
+      return nullptr;
+    }
+    vnpolylist* single = nullptr;
+    if (hsaVNPolyList_construct(&single, outer.data(), static_cast<int>(outer.size())) != HSA_SUCCESS) return nullptr;
+    vgeo::PolyListPtr own(single);
+    for (const ProfileLoop& hole : holes)
+      hsaVNPolyList_appendHoleSingle(single, hole.data(), static_cast<int>(hole.size()));
+    if (!made) {
+      made = std::move(own);
+      continue;
+    }
+    vnpolylist* next = own.release();
+    hsaVNPolyList_append(made.get(), &next);
+    hsaVNPolyList_free(&next);
+  }
+  if (!changed) return polygons;
+  // Slits of no width alone bound no area: no profile, rather than one of their wires.
+  if (!made) {
+    *refused = true;
+    return nullptr;
+  }
+  // A whisker taken out of a side leaves its foot on the side's line.
+  hsaVNPolyList_deleteColinearPoints(made.get(), tolerance);
+  return made;
+}
+
+// The facetted B-rep's polygons without collinear points, as a profile holds them; null when it is not
+// facetted, or (with `refused`) when its loops are not simple.
+vgeo::PolyListPtr FacetPolygons(vnbrep* brep, bool* refused) {
+  *refused = false;
   vnpolylist* polygons = nullptr;
   if (!hsaVNBrep_isFacetted(brep) || hsaVNBrep_getPolyList(brep, &polygons) != HSA_SUCCESS || !polygons) return nullptr;
   vgeo::PolyListPtr owned(polygons);
   hsaVNPolyList_deleteColinearPoints(polygons, vgeo::PointTolerance());
-  return owned;
+  return ProfilePolygons(std::move(owned), refused);
 }
 
 bool SinglePolygonWithoutHoles(vnpolylist* polygons) {
@@ -60,7 +125,8 @@ bool SinglePolygonWithoutHoles(vnpolylist* polygons) {
 
 // A rectangle or the outline of a single polygon without holes.
 ifc4::IfcProfileDef* FacetProfile(vnbrep* brep) {
-  vgeo::PolyListPtr polygons = FacetPolygons(brep);
+  bool refused = false;
+  vgeo::PolyListPtr polygons = FacetPolygons(brep, &refused);
   if (!polygons || !SinglePolygonWithoutHoles(polygons.get())) return nullptr;
   double x = 0, y = 0;
   Transform frame;
@@ -155,7 +221,10 @@ ifc4::IfcArbitraryClosedProfileDef* ArbitraryClosedProfile_FromPolyList(const vn
 void Brep_ProfileCurves(vnbrep* brep, ifc4::IfcCurve*& outer, std::vector<ifc4::IfcCurve*>& inner) {
   outer = nullptr;
   std::vector<ifc4::IfcCurve*> curves;
-  if (vgeo::PolyListPtr polygons = FacetPolygons(brep); polygons && hsaVNPolyList_getCount(polygons.get()) == 1) {
+  bool refused = false;
+  vgeo::PolyListPtr polygons = FacetPolygons(brep, &refused);
+  if (refused) return;
+  if (polygons && hsaVNPolyList_getCount(polygons.get()) == 1) {
     ComposedCurves(curves, [&](CCurveComposer& c) { return c.AddPolyList(polygons.get()); });
     if (!curves.empty()) outer = curves.front();
     vnpolylist* holes = nullptr;

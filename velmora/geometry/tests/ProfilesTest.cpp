@@ -10,6 +10,7 @@
 #include <ifc4/IfcArbitraryProfileDefWithVoids.h>
 #include <ifc4/IfcAxis2Placement2D.h>
 #include <ifc4/IfcCartesianPoint.h>
+#include <ifc4/IfcCartesianPointList2D.h>
 #include <ifc4/IfcCircleProfileDef.h>
 #include <ifc4/IfcCompositeProfileDef.h>
 #include <ifc4/IfcEllipseProfileDef.h>
@@ -107,7 +108,7 @@ TEST_F(Profiles, HolesBecomeInnerCurvesWhenTheyBoundAnArea) {
       {"circular hole", {Circle(500, 500, 200, 36)}, 1},
       {"triangular hole", {{{200, 200, 0}, {200, 400, 0}, {400, 200, 0}}}, 1},
       {"two holes", {{{100, 100, 0}, {100, 300, 0}, {300, 100, 0}}, Circle(700, 700, 100, 24)}, 2},
-      // Its collinear middle point goes: the closed line string of the rest has 3 points.
+      // Its collinear middle point goes, and what is left bounds no area: the square alone is left.
       {"hole on one line", {{{200, 200, 0}, {400, 200, 0}, {600, 200, 0}}}, 0},
   };
   for (const auto& c : cases) {
@@ -117,12 +118,67 @@ TEST_F(Profiles, HolesBecomeInnerCurvesWhenTheyBoundAnArea) {
     auto* withVoids = rose_cast<ifc4::IfcArbitraryProfileDefWithVoids>(profile);
     if (!c.innerCurves) {
       EXPECT_EQ(withVoids, nullptr) << c.name;
-      EXPECT_NE(rose_cast<ifc4::IfcArbitraryClosedProfileDef>(profile), nullptr) << c.name;
+      EXPECT_NE(rose_cast<ifc4::IfcRectangleProfileDef>(profile), nullptr) << c.name;
       continue;
     }
     ASSERT_NE(withVoids, nullptr) << c.name;
     EXPECT_EQ(withVoids->InnerCurves().size(), c.innerCurves) << c.name;
     EXPECT_NE(withVoids->OuterCurve(), nullptr) << c.name;
+  }
+}
+
+// Faces united along edges leave slits of no width: an outline running out and back over its own
+// corners (the pieces of a composite united), a hole drawn out and back. The profile is the area
+// without them, its curve with no corner twice; an outline that meets itself is no profile at all.
+TEST_F(Profiles, SlitsOfNoWidthAreLeftOutAndAnOutlineMeetingItselfIsNoProfile) {
+  const Points slits = {{0, 0, 0},       {12.5, 0, 0},    {12.5, 2150, 0}, {12.5, 0, 0},    {72.5, 0, 0},
+                        {72.5, 13, 0},   {72.5, 0, 0},    {85.5, 0, 0},    {85.5, 2240, 0}, {72.5, 2240, 0},
+                        {72.5, 2165, 0}, {12.5, 2165, 0}, {72.5, 2165, 0}, {72.5, 2240, 0}, {0, 2240, 0}};
+  const struct {
+    const char* what;
+    Points outline;
+    std::vector<Points> holes;
+    size_t corners, innerCurves;  // of the outline written, and its holes; no profile at 0 corners
+  } cases[] = {
+      {"slits into the outline", slits, {}, 4, 0},
+      {"a hole drawn out and back", kSquare, {{{200, 200, 0}, {600, 200, 0}, {200, 200, 0}, {200, 700, 0}}}, 4, 0},
+      {"a hole drawn out and back beside one that bounds an area",
+       kSquare,
+       {{{200, 200, 0}, {600, 200, 0}, {200, 200, 0}, {200, 700, 0}}, Circle(700, 700, 100, 24)},
+       4,
+       1},
+      {"slits alone", {{0, 0, 0}, {500, 0, 0}, {0, 0, 0}, {0, 500, 0}}, {}, 0, 0},
+      {"an outline meeting itself at a corner",
+       {{0, 0, 0},
+        {500, 0, 0},
+        {500, 500, 0},
+        {1000, 500, 0},
+        {1000, 1000, 0},
+        {500, 1000, 0},
+        {500, 500, 0},
+        {0, 500, 0}},
+       {},
+       0,
+       0},
+  };
+  Begin("EXCLUDE_DOMAIN IfcParameterizedProfileDef;");
+  for (const auto& c : cases) {
+    Breps sheet = Sheet(c.outline, c.holes);
+    ifc4::IfcProfileDef* profile = Profile_FromBrep(hsaVNBrepList_getBrep(sheet, 0));
+    if (!c.corners) {
+      EXPECT_EQ(profile, nullptr) << c.what;
+      continue;
+    }
+    auto* closed = rose_cast<ifc4::IfcArbitraryClosedProfileDef>(profile);
+    ASSERT_NE(closed, nullptr) << c.what;
+    auto* withVoids = rose_cast<ifc4::IfcArbitraryProfileDefWithVoids>(profile);
+    EXPECT_EQ(withVoids ? withVoids->InnerCurves().size() : 0u, c.innerCurves) << c.what;
+    auto* curve = rose_cast<ifc4::IfcIndexedPolyCurve>(closed->OuterCurve());
+    ASSERT_NE(curve, nullptr) << c.what;
+    EXPECT_EQ(curve->SelfIntersect(), ROSE_FALSE) << c.what;
+    const auto* points = curve->Points<ifc4::IfcCartesianPointList2D>();
+    ASSERT_NE(points, nullptr) << c.what;
+    EXPECT_EQ(points->CoordList().size(), c.corners) << c.what;
   }
 }
 
