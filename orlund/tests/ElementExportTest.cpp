@@ -252,6 +252,31 @@ TEST_F(ElementRun, AFormWhoseRecipesCannotBeWrittenIsNamedAndNotTriedAgain) {
   EXPECT_EQ(named, (std::vector<std::tuple<int, std::string, int>>{{10, "91", 22}, {10, "92", 22}}));
 }
 
+// A wall of leaves written as parts: a part that cannot be written is named as an error (message 304,
+// with its form's place among the element's forms) and the run fails, the wall written with the
+// parts that could be; its placement goes with it. Here the second leaf carries a shrink-wrapper
+// swept along its base, which the first leaf's trim of the list's bases cannot follow; the first
+// part was left out without a word, its placement left placing nothing.
+TEST_F(ElementRun, APartOfAWallThatCannotBeWrittenIsNamed) {
+  const std::string walls = R"([{"id": 91, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "IFC",
+      "part": "IfcWall"}, "form": {"recipes": [
+        {"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]}, "thickness": 100, "height": 3000},
+        {"kind": "linear", "base": {"start": [0, 100, 0], "end": [4000, 100, 0]}, "thickness": 100, "height": 3000,
+         "features": [{"typeId": -100016, "mode": 3, "sweep": 2, "direction": [2000, 0, 0], "tool": {"profile":
+           [[1000, 0, 0], [1000, 200, 0], [1000, 200, 3000], [1000, 0, 3000]]}}]}]}}])";
+  const std::string text = Export(walls, "parts", {}, false);
+  hsa::testing::ExpectValidIfcFile(Path("out/parts.ifc"), "IFC2X3", true, true);
+  EXPECT_EQ(Count(text, "=IFCWALL("), 1u);
+  EXPECT_EQ(Count(text, "=IFCBUILDINGELEMENTPART("), 1u);
+  std::vector<std::tuple<int, std::string, std::string>> named;  // priority, element, text
+  for (const otest::LogRecord& r : otest::LogRecords(vtest::ReadExportLog(Path("out/parts.ifc.log"))))
+    if (r.number == MSG_PART_NOT_WRITTEN) named.emplace_back(r.priority, r.element, r.text);
+  EXPECT_EQ(
+      named,
+      (std::vector<std::tuple<int, std::string, std::string>>{
+          {10, "91", "Form 1 of the element could not be written as its part: the element is written without it"}}));
+}
+
 // A cylinder with a data group whose instance GUID the element's identifiers lack.
 const char* kCylinderWithGuid = R"([{"id": 31, "pos": 1, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000],
     "baseRadius": 500, "topRadius": 500,

@@ -4,8 +4,8 @@
 // once its cut is made, a cut that fails is named as an error; a filled opening that only touches its
 // elements is turned into them, swept or of faces; a mapped item that cannot be placed is left out
 // and named, the items beside it kept; a product whose representation holds no shape is not made and
-// is named. One file holds every case, imported once and exported to
-// IFC2x3 and the IFC4 Design Transfer View.
+// is named, and so is a standard wall whose body cannot bound its layers. One file holds the cases of
+// each test, imported once and exported to IFC2x3 and the IFC4 Design Transfer View.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -388,6 +388,65 @@ TEST_F(ImportStatuses, WhatIsLeftOutOrCouldNotBeMadeIsNamedAndTheRestComesIn) {
         for (size_t k = 0; k < std::min(crossings.size(), p.crossings.size()); ++k)
           EXPECT_NEAR(crossings[k], p.crossings[k], 0.5);
       }
+    }
+  }
+}
+
+// A standard wall whose body cannot bound its layers (its profile has no area, or crosses itself, as
+// a careless writer draws it) is not made of its axis and layers alone, which is no wall of the file:
+// it is named as any product nothing could be made of (message 119), and the run fails. A sound one
+// beside them comes in and goes out as the standard wall it is.
+TEST_F(ImportStatuses, AStandardWallWhoseBodyCannotBoundItIsNamedNotMadeOfItsAxis) {
+  using Plan = std::vector<std::pair<double, double>>;
+  const struct Case {
+    const char* what;
+    const char* globalId;
+    Plan outline;  // closed by the writer's polyline; the axis from (0, 0) to (4000, 0)
+    bool made;
+  } cases[] = {
+      {"sound", "0fxUnboundSound0000001", {{0, -100}, {4000, -100}, {4000, 100}, {0, 100}}, true},
+      {"no area", "0fxUnboundNoArea00001", {{0, 0}, {2000, 0}, {4000, 0}}, false},
+      {"crossing itself", "0fxUnboundCrossing001", {{0, -100}, {4000, 100}, {4000, -100}, {0, 100}}, false},
+  };
+  FixtureFile f;
+  const auto polyline = [&](const Plan& points, bool closed) {
+    std::vector<int> refs;
+    for (const auto& [x, y] : points) refs.push_back(f.Point2(x, y));
+    if (closed) refs.push_back(refs.front());
+    return f.Add("IFCPOLYLINE((" + FixtureFile::Refs(refs) + "))");
+  };
+  std::vector<std::pair<int, std::string>> named;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const int axis = f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+                           FixtureFile::Ref(polyline({{0, 0}, {4000, 0}}, false)) + "))");
+    const int profile =
+        f.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + FixtureFile::Ref(polyline(c.outline, true)) + ")");
+    const int wall = f.Product("IFCWALLSTANDARDCASE", c.globalId, c.what, f.Placement({0, 3000.0 * k, 0}),
+                               f.Shape({f.Extrusion(profile, 3000)}, "SweptSolid", true, {axis}));
+    const int layer = f.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(f.Add("IFCMATERIAL('Brick')")) + ",200.,$)");
+    const int set = f.Add("IFCMATERIALLAYERSET((" + FixtureFile::Ref(layer) + "),'Brick')");
+    f.Add("IFCRELASSOCIATESMATERIAL('" + f.NumberedId("0fxUnboundLayers") + "',#20,$,$,(" + FixtureFile::Ref(wall) +
+          ")," +
+          FixtureFile::Ref(f.Add("IFCMATERIALLAYERSETUSAGE(" + FixtureFile::Ref(set) + ",.AXIS2.,.POSITIVE.,-100.)")) +
+          ")");
+    if (!c.made)
+      named.push_back(
+          {10, Entity(wall, "IfcWallStandardCase") + " is not imported: nothing could be made of its representation"});
+  }
+  const std::map<std::string, std::string> written = ImportFailingAndExport(f);
+  ASSERT_FALSE(HasFailure());
+  std::vector<std::pair<int, std::string>> given;
+  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
+    if (e.Get("brief").find(" is not imported: ") != std::string::npos)
+      given.push_back({static_cast<int>(e.Number("priority")), e.Get("brief")});
+  EXPECT_EQ(given, named);
+  for (const auto& [view, path] : written) {
+    SCOPED_TRACE(view);
+    const std::string text = otest::ReadFile(path);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(otest::WrittenAs(text, c.globalId).cls, c.made ? "IFCWALLSTANDARDCASE" : "");
     }
   }
 }

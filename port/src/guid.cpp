@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 #include <sys/random.h>
 #include <uuid/uuid.h>
 
@@ -95,6 +96,25 @@ int IfcDigit(wchar_t c) {
   return p ? static_cast<int>(p - kIfcAlphabet) : -1;
 }
 
+template <class Char>
+bool DecodeIfc22(std::basic_string_view<Char> text, GUID* guid) {
+  if (!guid || text.size() != 22) return false;
+  unsigned __int128 v = 0;
+  for (std::size_t i = 0; i < 22; ++i) {
+    // A byte of a multi-byte character is no digit (nor negative).
+    const int d = IfcDigit(static_cast<wchar_t>(static_cast<std::make_unsigned_t<Char>>(text[i])));
+    if (d < 0 || (i == 0 && d > 3)) return false;
+    v = (v << 6) | static_cast<unsigned>(d);
+  }
+  std::uint8_t b[16];
+  for (int i = 15; i >= 0; --i) {
+    b[i] = static_cast<std::uint8_t>(v & 0xFF);
+    v >>= 8;
+  }
+  *guid = GuidFromBytes(b);
+  return true;
+}
+
 }  // namespace
 
 std::wstring GuidToString(const GUID& g, bool braces) {
@@ -134,22 +154,9 @@ Ifc22Chars GuidToIfc22Chars(const GUID& g) {
   return out;
 }
 
-bool Ifc22ToGuid(std::wstring_view text, GUID* guid) {
-  if (!guid || text.size() != 22) return false;
-  unsigned __int128 v = 0;
-  for (std::size_t i = 0; i < 22; ++i) {
-    const int d = IfcDigit(text[i]);
-    if (d < 0 || (i == 0 && d > 3)) return false;
-    v = (v << 6) | static_cast<unsigned>(d);
-  }
-  std::uint8_t b[16];
-  for (int i = 15; i >= 0; --i) {
-    b[i] = static_cast<std::uint8_t>(v & 0xFF);
-    v >>= 8;
-  }
-  *guid = GuidFromBytes(b);
-  return true;
-}
+bool Ifc22ToGuid(std::wstring_view text, GUID* guid) { return DecodeIfc22(text, guid); }
+
+bool Ifc22ToGuid(std::string_view text, GUID* guid) { return DecodeIfc22(text, guid); }
 
 }  // namespace pw
 

@@ -1,4 +1,5 @@
 #include "hsa/port/guid.h"
+#include "hsa/port/text.h"
 
 #include <gtest/gtest.h>
 
@@ -82,14 +83,20 @@ TEST(Guid, IfcTextOfKnownValues) {
     EXPECT_EQ(pw::GuidToIfc22Utf8(g), std::string(c.ifc, c.ifc + 22)) << c.plain;
     const pw::Ifc22Chars chars = pw::GuidToIfc22Chars(g);
     EXPECT_EQ(std::string(chars.begin(), chars.end()), std::string(c.ifc, c.ifc + 22)) << c.plain;
-    GUID back;
+    GUID back, narrow;
     ASSERT_TRUE(pw::Ifc22ToGuid(c.ifc, &back)) << c.ifc;
     EXPECT_EQ(back, g) << c.ifc;
+    ASSERT_TRUE(pw::Ifc22ToGuid(std::string_view(pw::GuidToIfc22Utf8(g)), &narrow)) << c.ifc;
+    EXPECT_EQ(narrow, g) << c.ifc;
   }
   GUID g;
   for (const wchar_t* bad : {L"0FAZjCNMvFS86IexJ5rkV", L"0FAZjCNMvFS86IexJ5rkVuu", L"0FAZjCNMvFS86IexJ5rk-u",
-                             L"4FAZjCNMvFS86IexJ5rkVu", L""})
+                             L"4FAZjCNMvFS86IexJ5rkVu", L""}) {
     EXPECT_FALSE(pw::Ifc22ToGuid(bad, &g)) << bad;
+    EXPECT_FALSE(pw::Ifc22ToGuid(std::string_view(pw::ToUtf8(bad)), &g)) << bad;
+  }
+  // A letter of two bytes in UTF-8 makes 22 bytes of 21 characters: no byte of it is a digit.
+  EXPECT_FALSE(pw::Ifc22ToGuid(std::string_view("0FAZjCNMvFS86IexJ5rk\xc3\xa9"), &g));
 }
 
 TEST(Guid, NameBasedGuidsAreStableVersion5) {

@@ -31,6 +31,8 @@
 #include "ifc2x3/IfcPropertySetDefinition.h"
 #include "ifc2x3/IfcProxy.h"
 #include "ifc2x3/IfcRelDefinesByProperties.h"
+#include "ifc2x3/IfcRelFillsElement.h"
+#include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcSite.h"
@@ -104,8 +106,26 @@ void ElementExport_setObjectType(ifc2x3::IfcObject* object, const vnwstringlist*
   if (object && first) object->ObjectType(Utf8InRoom(first));
 }
 
+void ElementExport_discardOpenings(VNTarquenModel* model, ifc2x3::IfcProduct* product) {
+  if (!product) return;
+  // An opening voiding nothing, or a relation voiding or filling what the file lacks, would not
+  // pass the file check.
+  for (RoseObject* user : product->UsedIn(ifc2x3::IfcRelVoidsElement::Domain(), "RelatingBuildingElement")) {
+    auto* voids = rose_cast<ifc2x3::IfcRelVoidsElement>(user);
+    if (!voids || voids->IsTrashed()) continue;
+    auto* opening = voids->RelatedOpeningElement<ifc2x3::IfcProduct>();
+    voids->MoveToTrash();
+    if (!opening || opening->IsTrashed()) continue;
+    for (RoseObject* filling : opening->UsedIn(ifc2x3::IfcRelFillsElement::Domain(), "RelatingOpeningElement"))
+      if (auto* fills = rose_cast<ifc2x3::IfcRelFillsElement>(filling); fills && !fills->IsTrashed())
+        fills->MoveToTrash();
+    ElementExport_discardProduct(model, opening);
+  }
+}
+
 void ElementExport_discardProduct(VNTarquenModel* model, ifc2x3::IfcProduct* product) {
   if (!product || product->IsTrashed() || rose_cast<ifc2x3::IfcSite>(product)) return;
+  ElementExport_discardOpenings(model, product);
   ifc2x3::IfcObjectPlacement* placement = product->ObjectPlacement();
   product->unset_ObjectPlacement();
   ifc2x3::IfcProductRepresentation* shape = product->Representation();

@@ -44,8 +44,11 @@ void ElementExport_setDescription(ifc2x3::IfcProduct* product, const wchar_t* de
 // ObjectType from the first text of the list; nothing for a list without text.
 void ElementExport_setObjectType(ifc2x3::IfcObject* object, const vnwstringlist* objectTypes);
 // The product, its shape and its placement (when no other product uses it)
-// go to the trash; a site stays.
+// go to the trash, and its openings with the relations that void it by them
+// and fill them (what fills them stays); a site stays.
 void ElementExport_discardProduct(VNTarquenModel* model, ifc2x3::IfcProduct* product);
+// The openings of the product go to the trash as the product's own do.
+void ElementExport_discardOpenings(VNTarquenModel* model, ifc2x3::IfcProduct* product);
 
 // The bodies of a frame: the framework's, else its 3D element converted.
 VNTarquenResult FrameBreps_build(vnbreplist** out, vnframe* frame, double tolerance);

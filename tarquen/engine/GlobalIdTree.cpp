@@ -10,6 +10,7 @@
 // one (a file's relationships and property sets never are).
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
+#include "engine/ReadNotices.h"
 #include "ifc2x3/IfcRoot.h"
 
 namespace {
@@ -41,25 +43,12 @@ struct GlobalIdSlot {
 constexpr int DUPLICATE = HSA_AVL_DUPLICATE;  // the answer callers know for an equal list
 constexpr int ATTEMPTS = 2;
 constexpr size_t FIRST_SLOTS = 64;
-constexpr size_t GLOBAL_ID_CHARS = 22;
 
-// The GUID of the ids GetHostIdList would make of the entity's GlobalId (one id, of that GUID
-// alone) where it has no list yet and its GlobalId is 22 characters of the GUID alphabet: the
-// text then reads as it stands. False where GetHostIdList would do anything else.
+// The GUID of the ids GetHostIdList makes of the entity's GlobalId (one id, of that GUID alone)
+// where it has no list yet; false where its GlobalId is no GUID's text.
 bool GuidOfGlobalId(const ifc2x3::IfcRoot* entity, GUID* guid) {
-  if (entity->m_hostIds) return false;
   const char* id = entity->GlobalId();
-  if (!id) return false;
-  wchar_t wide[GLOBAL_ID_CHARS];
-  size_t n = 0;
-  for (; id[n] && n < GLOBAL_ID_CHARS; ++n) {
-    const char c = id[n];
-    const bool plain =
-        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
-    if (!plain) return false;
-    wide[n] = static_cast<wchar_t>(c);
-  }
-  return n == GLOBAL_ID_CHARS && !id[n] && pw::Ifc22ToGuid(std::wstring_view(wide, n), guid);
+  return id && pw::Ifc22ToGuid(std::string_view(id), guid);
 }
 
 }  // namespace
@@ -156,9 +145,20 @@ int VNTarquenModel::RegisterRoot(VNTarquenModel* model, ifc2x3::IfcRoot* entity,
   if (!model || !model->globalIds) return VNTarquen_FAILURE;
   if (!entity) return VNTarquen_SUCCESS;
   GUID guid{};
-  const int result = attempt == 0 && !model->forWrite && GuidOfGlobalId(entity, &guid)
-                         ? model->globalIds->InsertGuid(entity, guid)
-                         : model->globalIds->Insert(entity, entity->GetHostIdList());
+  int result = 0;
+  if (attempt == 0 && !model->forWrite && !entity->m_hostIds) {
+    // A root of the file read: known by its GlobalId, or given a fresh one where it has none a GUID
+    // stands for.
+    if (GuidOfGlobalId(entity, &guid)) {
+      result = model->globalIds->InsertGuid(entity, guid);
+    } else {
+      const std::string given = entity->GlobalId() ? entity->GlobalId() : "";
+      result = model->globalIds->Insert(entity, entity->GetHostIdList());
+      GlobalIdReplaced_show(entity, given.c_str(), entity->GlobalId());
+    }
+  } else {
+    result = model->globalIds->Insert(entity, entity->GetHostIdList());
+  }
   if (result == 0) return result;
   if (result != DUPLICATE || attempt > ATTEMPTS) return result;
   if (attempt == ATTEMPTS) {

@@ -7,6 +7,7 @@
 
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "ifc2x3/IfcProduct.h"
@@ -28,6 +29,11 @@ RoseObject*& Reading() {
   return reading;
 }
 
+// "#<entity number> <class>".
+std::wstring Named(RoseObject* object) {
+  return L"#" + std::to_wstring(object->EntityId()) + L" " + pw::FromUtf8(object->Domain()->Name());
+}
+
 void Show(RoseObject* item, int message, RoseObject* part, Corvane::PlxPlatform::OutputMessagePriority priority) {
   if (!item) return;
   Shown& shown = ShownSoFar();
@@ -38,11 +44,8 @@ void Show(RoseObject* item, int message, RoseObject* part, Corvane::PlxPlatform:
     shown.items.clear();
   }
   if (!shown.items.emplace(message, static_cast<unsigned long>(item->EntityId())).second) return;
-  const auto named = [](RoseObject* object) {
-    return L"#" + std::to_wstring(object->EntityId()) + L" " + pw::FromUtf8(object->Domain()->Name());
-  };
-  std::wstring name = named(item);
-  if (part && part != item) name += L" of " + named(part);
+  std::wstring name = Named(item);
+  if (part && part != item) name += L" of " + Named(part);
   Corvane::IFC::CMessageOut::Show(priority, message, name.c_str());
 }
 
@@ -56,6 +59,13 @@ void ItemLeftOut_show(RoseObject* item, int message, RoseObject* part) {
 
 void ItemFailed_show(RoseObject* item, int message, RoseObject* part) {
   Show(item, message, part, Corvane::PlxPlatform::OutputMessagePriority::Error);
+}
+
+void GlobalIdReplaced_show(RoseObject* entity, const char* given, const char* fresh) {
+  if (!entity || !rose_cast<ifc2x3::IfcProduct>(entity)) return;
+  Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Warning, MSG_GLOBAL_ID_REPLACED,
+                                  Named(entity).c_str(), pw::FromUtf8(given ? given : "").c_str(),
+                                  pw::FromUtf8(fresh ? fresh : "").c_str());
 }
 
 ProductReading::ProductReading(RoseObject* productOrShape) : m_previous(Reading()) {

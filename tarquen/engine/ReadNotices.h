@@ -10,6 +10,9 @@ void ItemLeftOut_show(RoseObject* item, int message, RoseObject* part = nullptr)
 // The same as an error: what the import makes of the item's product lacks what the file gives it
 // (a hole left uncut), not only a part the file gives it that no reader takes.
 void ItemFailed_show(RoseObject* item, int message, RoseObject* part = nullptr);
+// A product of the file being read whose GlobalId (`given`, empty for none) is no GUID's text is
+// named with the one it comes in with; any other instance is not.
+void GlobalIdReplaced_show(RoseObject* entity, const char* given, const char* fresh);
 // A file is opened for reading: nothing of it was shown yet.
 void ReadNotices_forget();
 

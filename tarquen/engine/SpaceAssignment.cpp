@@ -127,6 +127,8 @@ void RemoveFromContainments(ifc2x3::IfcElement* element) {
 // of every relationship, and a relationship that then relates nothing, or that named it in a
 // single reference, goes too, so that the file keeps no dangling or empty relationship.
 void DeleteElement(VNTarquenModel* model, ifc2x3::IfcElement* element) {
+  // Its openings first, found by the relations that void it by them.
+  ElementExport_discardOpenings(model, element);
   for (RoseObject* user : element->UsedIn(ifc2x3::IfcRelationship::Domain(), "")) {
     bool gone = false;
     for (const RoseAttribute* attribute : user->Domain()->Attributes()) {

@@ -128,9 +128,9 @@ bool ApplyToSolidsAndSheets(vnfeaturelist* features, BrepList& solids, BrepList&
 // here and never written again, so the door or window of one fills nothing. Each opening is named
 // once its cut is made (message 299), or as missing from the body where the cut fails (message
 // 298, an error: the element comes in without that hole). The features of all are cut in one run
-// of the kernel; where that run fails, opening by opening, so that only a hole that cannot be cut
-// is missing. An opening whose features cannot be read is cut by its own body. The body's sheets
-// come first, then its solids and wires.
+// of the kernel; where that run fails, or they cannot be joined for it, opening by opening, so that
+// only a hole that cannot be cut is missing. An opening whose features cannot be read is cut by its
+// own body. The body's sheets come first, then its solids and wires.
 VNTarquenResult CutOpeningsIntoBreps(IfcProduct* product, vnbreplist** out, double lengthScale, double angleScale) {
   std::deque<std::pair<IfcOpeningElement*, FeatureList>> featured;
   for (IfcOpeningElement* opening : OpeningsOf(product)) {
@@ -162,10 +162,12 @@ VNTarquenResult CutOpeningsIntoBreps(IfcProduct* product, vnbreplist** out, doub
   DRange3d range;
   const bool ranged = hsaVNBrepList_getRange(*out, &range) == 0;
   FeatureList all;
+  bool joined = true;
   for (auto& [opening, features] : featured) {
     if (ranged) hsaVNFeatureList_adjustSweepToRange(features, kOpeningFeatureType, &range);
-    if (const StatusInt status = AppendCopies(all.Address(), features); status != 0) return status;
+    joined = joined && AppendCopies(all.Address(), features) == 0;
   }
+  if (!joined) hsaVNFeatureList_free(all.Address());
   // Nothing of faces or solids to cut is no hole cut.
   const bool cuttable = solids || sheets;
   if (all && cuttable && ApplyToSolidsAndSheets(all, solids, sheets)) {

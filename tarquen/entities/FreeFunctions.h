@@ -52,8 +52,6 @@ void CompoundPlaneAngle_parse(const wchar_t* text, std::vector<int64_t>* out);
 // recipe's features as read (when asked) where it is.
 bool FormRecipe_isSweptLeaving(vnformrecipe* recipe, const std::function<bool(vnfeature*)>& leftOut,
                                vnfeaturelist** features);
-// A product with its shape to the trash.
-void Product_trashWithShape(ifc2x3::IfcProduct* product);
 bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, vnformrecipe* recipe);
 // A slab's outline polygons can be swept: both caps (49, 50) there, the sides
 // (51 to 54, 56) square to the sweep.

@@ -47,13 +47,20 @@ void PutGlobalId(ifc2x3::IfcRoot* entity, const GUID& guid) {
   entity->GlobalId(std::string_view(text.data(), text.size()));
 }
 
-// The model whose next record name gives an entity without ids its GlobalId: none for an entity
-// whose GlobalId is a GUID's (22 characters), or outside an open model.
-VNTarquenModel* RecordModel(const ifc2x3::IfcRoot* entity) {
+// Whether the entity's GlobalId is the text of a GUID.
+bool HasGuidGlobalId(const ifc2x3::IfcRoot* entity) {
+  GUID guid{};
   const char* globalId = entity->GlobalId();
-  if (globalId && std::strlen(globalId) == GLOBAL_ID_CHARS) return nullptr;
+  return globalId && pw::Ifc22ToGuid(std::string_view(globalId), &guid);
+}
+
+// The model being written whose next record name gives an entity without ids its GlobalId: none
+// outside an open model, and none for a model read from a file. The names of records are counts,
+// which the next export counts again: a product read under one would come back with the GlobalId
+// that export gives another instance.
+VNTarquenModel* RecordModel() {
   VNTarquenModel* model = CurrentModelContext_get()->model;
-  return model && model->design ? model : nullptr;
+  return model && model->design && model->forWrite ? model : nullptr;
 }
 
 // The same sequence of creations in one export gives the same names; a count that fell
@@ -120,15 +127,15 @@ namespace ifc2x3 {
 
 vnidlist* IfcRoot::GetHostIdList() {
   if (m_hostIds) return m_hostIds;
-  if (VNTarquenModel* model = RecordModel(this)) {
+  if (HasGuidGlobalId(this)) {
+    hsaVNIdList_constructFromGuidString(&m_hostIds, wcs2ifc_Decode(GlobalId(), CP_UTF8).c_str());
+    return m_hostIds;
+  }
+  if (VNTarquenModel* model = RecordModel()) {
     SetIdsFromName(this, NextRecordName(model).c_str());
     return m_hostIds;
   }
-  const char* globalId = GlobalId();
-  if (globalId && std::strlen(globalId) == GLOBAL_ID_CHARS) {
-    hsaVNIdList_constructFromGuidString(&m_hostIds, wcs2ifc_Decode(globalId, CP_UTF8).c_str());
-    return m_hostIds;
-  }
+  // A GlobalId no GUID stands for (of another length, of other characters, or none) is not kept.
   if (hsaVNIdList_constructGloballyUnique(&m_hostIds) == 0) GlobalId(GuidText(hsaVNIdList_getId(m_hostIds, 0)));
   return m_hostIds;
 }
@@ -168,7 +175,7 @@ VNTarquenResult IfcRoot::SetGlobalIdFromElement(const KCElementDescr* element) {
 
 void IfcRoot::InitGlobalIdAndOwner() {
   // Only the GlobalId stays: a record's is made from its name's GUID without a list of ids.
-  VNTarquenModel* records = m_hostIds ? nullptr : RecordModel(this);
+  VNTarquenModel* records = m_hostIds || HasGuidGlobalId(this) ? nullptr : RecordModel();
   if (records)
     PutGlobalId(this, SkyrnUtil_GUIDfromName(NextRecordName(records).c_str()));
   else

@@ -188,12 +188,6 @@ void ifc2x3::IfcProductRepresentation::TrashWithRepresentations(IfcProductRepres
   }
 }
 
-void Product_trashWithShape(ifc2x3::IfcProduct* product) {
-  if (!product || product->IsTrashed()) return;
-  ifc2x3::IfcProductRepresentation::TrashWithRepresentations(product->Representation());
-  product->MoveToTrash();
-}
-
 bool SlabPolygons_areSweepable(vnpolylist* polygons, const DVec3d* sweep) {
   if (!polygons || !sweep) return false;
   bool has49 = false, has50 = false, sides = true;

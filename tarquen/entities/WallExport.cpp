@@ -25,11 +25,14 @@
 #include <hsa/port/guid.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
+#include <zephrin/MessageOut.h>
 
 #include "engine/ClipFeatures.h"
 #include "engine/CompoundWall.h"
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
+#include "engine/ElementExport.h"
 #include "engine/ElementQuantities.h"
 #include "engine/FormFeatureOpenings.h"
 #include "engine/FormRecipeHelpers.h"
@@ -49,6 +52,9 @@
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcWallStandardCase.h"
+
+using Corvane::IFC::CMessageOut;
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
@@ -194,6 +200,7 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
   openings.Run();
   const Transform identity = Transform::Identity();
   int made = 0;
+  std::vector<int> lost;  // the first form of each part that could not be written
   for (const PartRecipes& written : PartsOf(*recipes)) {
     auto* part = IfcBuildingElementPart::Create(Design());
     part->InitGlobalIdAndOwner();
@@ -220,7 +227,8 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
           return part->AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, nullptr, true, -1) !=
                  VNTarquen_SUCCESS;
         })) {
-      Product_trashWithShape(part);
+      ElementExport_discardProduct(model, part);
+      lost.push_back(written.recipes.front());
       continue;
     }
     ++made;
@@ -234,7 +242,10 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
   }
   // A relation that aggregates nothing goes with the parts that failed.
   if (parts->RelatedObjects().empty()) parts->MoveToTrash();
-  return made > 0 ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+  if (made == 0) return VNTarquen_FAILURE;
+  // The wall is written without them: the file lacks what they were.
+  for (const int form : lost) CMessageOut::Show(Priority::Error, MSG_PART_NOT_WRITTEN, form + 1);
+  return VNTarquen_SUCCESS;
 }
 
 VNTarquenResult IfcWallStandardCase::AddFormRecipes(vnformrecipelist** recipes, const vnwstring* fallbackName,

@@ -458,7 +458,8 @@ VNTarquenResult IfcWallStandardCase::ApplyConnectionPlanesToRecipe(vnformrecipe*
     result = ApplyConnectionPlanesFrom(recipe, Connections(this, "RelatingElement"), true, lengthScale, &found);
     wrap = wrap || !found;
   }
-  if (wrap) AddShrinkWrapper(recipe, lengthScale, angleScale);
+  // A wall whose body cannot bound it would come in as its axis and layers alone: no wall of the file.
+  if (wrap && result == VNTarquen_SUCCESS) result = AddShrinkWrapper(recipe, lengthScale, angleScale);
   return result;
 }
 

@@ -238,6 +238,8 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {302,
      L"The cut of opening %s could not be fitted to an element it voids (none whose body can be read, or a cut "
      L"that cannot be turned into it): it is kept as the file has it, and what fills it may fill no hole"},
+    {303, L"Product %s has no valid GlobalId ('%s'): it comes in with the new GlobalId %s"},
+    {304, L"Form %d of the element could not be written as its part: the element is written without it"},
     {57344, L"IFC Export"},
 };
 

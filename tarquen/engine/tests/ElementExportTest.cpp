@@ -24,13 +24,18 @@
 #include "ifc2x3/IfcProject.h"
 #include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcColumn.h"
+#include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcMappedItem.h"
+#include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcProxy.h"
+#include "ifc2x3/IfcRelFillsElement.h"
+#include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentationMap.h"
 #include "ifc2x3/IfcWall.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcTask.h"
 #include "ifc2x3/IfcZone.h"
+#include "testing/BoxedProducts.h"
 #include "testing/Instances.h"
 #include "testing/ModelFixture.h"
 
@@ -403,6 +408,47 @@ TEST_F(ElementExport, EntitiesThatAreNoProducts) {
     EXPECT_STREQ(entity->Name(), "Zone A");
     EXPECT_NE(entity->OwnerHistory(), nullptr);
   }
+}
+
+// A product discarded after its openings were made (an export that fails late) takes them with it,
+// and the relations that void it by them and fill them: an opening voiding nothing, or a relation
+// of a product the file lacks, would not pass the file check. What fills them stays, filling
+// nothing; another product's opening stays with it.
+TEST_F(ElementExport, ADiscardedProductTakesItsOpeningsWithIt) {
+  CurrentModelScope scope(m_model, nullptr);
+  const auto wall = [&](double y) {
+    return tarquen::testing::BoxedProduct<ifc2x3::IfcWall>(m_model, {{0, y, 0}, {50000, y + 2000, 30000}});
+  };
+  const auto opening = [&](ifc2x3::IfcWall* host, double x) {
+    DRange3d range;
+    EXPECT_EQ(host->GetBoundingBoxRange(&range, m_model->uorScale), 0);
+    auto* made = tarquen::testing::BoxedProduct<ifc2x3::IfcOpeningElement>(
+        m_model, {{x, range.low.y - 100, 0}, {x + 9000, range.high.y + 100, 21000}});
+    EXPECT_EQ(host->AddOpening(made, nullptr), 0);
+    return made;
+  };
+  ifc2x3::IfcWall* failed = wall(0);
+  ifc2x3::IfcWall* kept = wall(50000);
+  ifc2x3::IfcOpeningElement* filled = opening(failed, 5000);
+  ifc2x3::IfcOpeningElement* empty = opening(failed, 25000);
+  ifc2x3::IfcOpeningElement* other = opening(kept, 5000);
+  auto* door = tarquen::testing::BoxedProduct<ifc2x3::IfcDoor>(m_model, {{5000, 500, 0}, {14000, 1500, 21000}});
+  ASSERT_TRUE(door->FillOpening(filled));
+  const auto relations = [&](ifc2x3::IfcProduct* product, RoseDomain* domain, const char* attribute) {
+    std::vector<RoseObject*> out = product->UsedIn(domain, attribute);
+    EXPECT_EQ(out.size(), 1u);
+    return out.empty() ? nullptr : out.front();
+  };
+  RoseObject* fills = relations(door, ifc2x3::IfcRelFillsElement::Domain(), "RelatedBuildingElement");
+  RoseObject* voidsFilled = relations(filled, ifc2x3::IfcRelVoidsElement::Domain(), "RelatedOpeningElement");
+  RoseObject* voidsEmpty = relations(empty, ifc2x3::IfcRelVoidsElement::Domain(), "RelatedOpeningElement");
+  RoseObject* voidsOther = relations(other, ifc2x3::IfcRelVoidsElement::Domain(), "RelatedOpeningElement");
+  ASSERT_FALSE(HasFailure());
+  ElementExport_discardProduct(m_model, failed);
+  for (RoseObject* gone : std::vector<RoseObject*>{failed, filled, empty, fills, voidsFilled, voidsEmpty})
+    EXPECT_TRUE(gone->IsTrashed()) << gone->Domain()->Name();
+  for (RoseObject* stays : std::vector<RoseObject*>{kept, other, voidsOther, door})
+    EXPECT_FALSE(stays->IsTrashed()) << stays->Domain()->Name();
 }
 
 }  // namespace

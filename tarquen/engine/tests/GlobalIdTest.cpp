@@ -1,16 +1,19 @@
 // GlobalId registration: duplicates repaired from the element, then afresh.
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <hsa/core/list.h>
 #include <hsa/framework/ids.h>
+#include <hsa/port/guid.h>
 #include <hsa/port/text.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "ifc2x3/IfcWall.h"
+#include "testing/Instances.h"
 #include "testing/ModelFixture.h"
 
 using tarquen::testing::ModelFixture;
@@ -136,8 +139,8 @@ TEST_F(GlobalIds, ReleaseDropsTheListsOfTheRegisteredRootsAlone) {
 
 // A file read registers every root at once, most by their GlobalId alone: those keep no id list
 // until one is asked for, and that list is the one their GlobalId gives. A GlobalId twice is
-// repaired as before, and one that is no GUID's text takes the lists it always took; a root made
-// later with the ids of a read root's GlobalId is refused, and one of other ids taken.
+// repaired as before, and one that is no GUID's text takes a fresh list; a root made later with
+// the ids of a read root's GlobalId is refused, and one of other ids taken.
 TEST_F(GlobalIds, AFileReadRegistersItsRootsByTheirGlobalIds) {
   const std::string path = (m_scratch->Path() / "read.ifc").string();
   std::ofstream(path) << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
@@ -158,9 +161,10 @@ TEST_F(GlobalIds, AFileReadRegistersItsRootsByTheirGlobalIds) {
   for (int at : {0, 1, 5}) EXPECT_EQ(walls[at]->m_hostIds, nullptr) << at;
   EXPECT_STREQ(walls[1]->GlobalId(), "1AbCdEfGhIjKlMnOpQrStu");
   EXPECT_STRNE(walls[2]->GlobalId(), "1AbCdEfGhIjKlMnOpQrStu");
-  EXPECT_EQ(std::strlen(walls[3]->GlobalId()), 22u);
-  EXPECT_NE(walls[3]->m_hostIds, nullptr);
-  EXPECT_EQ(walls[4]->m_hostIds, nullptr);
+  for (int at : {3, 4}) {
+    EXPECT_EQ(std::strlen(walls[at]->GlobalId()), 22u) << at;
+    EXPECT_NE(walls[at]->m_hostIds, nullptr) << at;
+  }
   for (int at : {0, 1, 5}) {
     vnidlist* expected = nullptr;
     ASSERT_EQ(hsaVNIdList_constructFromGuidString(&expected, pw::FromUtf8(walls[at]->GlobalId()).c_str()), 0);
@@ -173,4 +177,57 @@ TEST_F(GlobalIds, AFileReadRegistersItsRootsByTheirGlobalIds) {
   auto* other = ifc2x3::IfcWall::Create(m_model->design);
   ASSERT_EQ(hsaVNIdList_duplicate(&other->m_hostIds, Ids(L"0{01234567-89AB-CDEF-0123-456789ABCDEF}")), 0);
   EXPECT_EQ(VNTarquenModel::RegisterRoot(m_model, other, 3), 0);
+}
+
+// A product read whose GlobalId is no GUID's text (of another length, of a character off the
+// alphabet, of a first character past 3, empty or missing, as careless writers give them) comes in
+// with a fresh one, named with both; so does any other root, unnamed. No two are alike, nor is any
+// the GlobalId of a record name, which the next export gives again to an instance of its own.
+TEST_F(GlobalIds, AFileReadGivesAFreshGlobalIdWhereItsOwnIsNoGuids) {
+  const struct Case {
+    const char* what;
+    const char* text;  // null: missing
+  } cases[] = {
+      {"21 characters", "0AbCdEfGhIjKlMnOpQrSt"},
+      {"21 characters again", "0AbCdEfGhIjKlMnOpQrSt"},
+      {"23 characters", "0AbCdEfGhIjKlMnOpQrStuv"},
+      {"a character off the alphabet", "0AbCdEfGhIjKlMnOpQr-tu"},
+      {"a first character past 3", "4AbCdEfGhIjKlMnOpQrStu"},
+      {"empty", ""},
+      {"missing", nullptr},
+  };
+  std::string data;
+  for (size_t k = 0; k < std::size(cases); ++k)
+    data += "#" + std::to_string(k + 1) + "=IFCWALL(" +
+            (cases[k].text ? "'" + std::string(cases[k].text) + "'" : std::string("$")) + ",$,'wall',$,$,$,$,$);\n";
+  const int relation = static_cast<int>(std::size(cases)) + 1;
+  data += "#" + std::to_string(relation) + "=IFCRELAGGREGATES('0AbCdEfGhIjKlMnOpQrSt',$,$,$,#1,(#2));\n";
+  const std::string path = (m_scratch->Path() / "careless.ifc").string();
+  std::ofstream(path) << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                         "FILE_NAME('careless.ifc','',(''),(''),'','','');\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n"
+                      << data << "ENDSEC;\nEND-ISO-10303-21;\n";
+  hsa::TheJournal().Clear();
+  ASSERT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(path).c_str(), false), 0);
+  CurrentModelScope scope(m_model, nullptr);
+  std::set<std::string> records;
+  for (int n = 1; n <= 4 * relation; ++n)
+    records.insert(tarquen::testing::GlobalIdOfName((L"Record " + std::to_wstring(n)).c_str()));
+  std::set<std::string> given;
+  std::vector<std::string> expected;
+  for (int id = 1; id <= relation; ++id) {
+    auto* root = rose_cast<ifc2x3::IfcRoot>(m_model->design->FindById(static_cast<uint64_t>(id)));
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->GlobalId(), nullptr) << id;
+    const std::string globalId = root->GlobalId();
+    GUID guid{};
+    EXPECT_TRUE(pw::Ifc22ToGuid(std::string_view(globalId), &guid)) << id << ": " << globalId;
+    EXPECT_EQ(records.count(globalId), 0u) << id << " has the GlobalId of a record name";
+    EXPECT_TRUE(given.insert(globalId).second) << id << " has the GlobalId of another";
+    if (id < relation) {
+      const char* text = cases[id - 1].text;
+      expected.push_back("11: Product #" + std::to_string(id) + " IfcWall has no valid GlobalId ('" +
+                         (text ? text : "") + "'): it comes in with the new GlobalId " + globalId);
+    }
+  }
+  EXPECT_EQ(tarquen::testing::Messages(), expected);
 }

@@ -2,6 +2,7 @@
 // space they name or by geometry; doors bound the spaces they reach; what the settings drop
 // leaves the data set.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,10 +21,12 @@
 #include "ifc2x3/IfcElementCompositionEnum.h"
 #include "ifc2x3/IfcFlowSegment.h"
 #include "ifc2x3/IfcFurnishingElement.h"
+#include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelContainedInSpatialStructure.h"
 #include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "ifc2x3/IfcRelSpaceBoundary.h"
+#include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcSpace.h"
 #include "testing/BoxedProducts.h"
 #include "testing/OpenModelFixture.h"
@@ -166,6 +169,32 @@ TEST_F(SpaceAssignmentTest, ElementsDroppedBySetting) {
     }
     EXPECT_EQ(ContainerOf(covering), m_storey);
   }
+}
+
+// A dropped element takes its openings with it and the relations that void it by them: an opening
+// voiding nothing would not pass the file check. A ceiling in the office, with a hole for a light,
+// is dropped with what else is in a space (IFC_EXP_NO_SPACE_ELEMS 1); the one in no space stays
+// with its hole.
+TEST_F(SpaceAssignmentTest, ADroppedElementTakesItsOpeningsWithIt) {
+  Setting(L"IFC_EXP_NO_SPACE_ELEMS", L"1");
+  Spaces();
+  const auto ceiling = [&](double x) {
+    auto* covering = Element<IfcCovering>({{x, 10000, 26000}, {x + 20000, 30000, 27000}});
+    auto* hole = BoxedProduct<IfcOpeningElement>(m_model, {{x + 5000, 15000, 25000}, {x + 8000, 18000, 28000}});
+    EXPECT_EQ(covering->AddOpening(hole, nullptr), 0);
+    return std::pair{covering, hole};
+  };
+  const auto [inside, hole] = ceiling(10000);
+  const auto [outside, kept] = ceiling(200000);
+  const std::vector<RoseObject*> voids = hole->UsedIn(IfcRelVoidsElement::Domain(), "RelatedOpeningElement");
+  ASSERT_EQ(voids.size(), 1u);
+  Run();
+  EXPECT_TRUE(inside->IsTrashed());
+  EXPECT_TRUE(hole->IsTrashed());
+  EXPECT_TRUE(voids[0]->IsTrashed());
+  EXPECT_FALSE(outside->IsTrashed());
+  EXPECT_FALSE(kept->IsTrashed());
+  EXPECT_EQ(kept->UsedIn(IfcRelVoidsElement::Domain(), "RelatedOpeningElement").size(), 1u);
 }
 
 // A door bounds every space its reach touches (0.6 m behind, 1.2 m in front), warning 234 from

@@ -115,3 +115,5 @@ inline constexpr int MSG_OPENING_CUT_INTO_BREP_BODY = 299;
 inline constexpr int MSG_CLIP_BOUNDARY_NOT_CLOSED = 300;
 inline constexpr int MSG_MAPPED_ITEM_NOT_PLACED = 301;
 inline constexpr int MSG_OPENING_CUT_NOT_FITTED = 302;
+inline constexpr int MSG_GLOBAL_ID_REPLACED = 303;
+inline constexpr int MSG_PART_NOT_WRITTEN = 304;

@@ -69,5 +69,7 @@ std::string GuidToIfc22Utf8(const GUID& guid);
 using Ifc22Chars = std::array<char, 22>;
 Ifc22Chars GuidToIfc22Chars(const GUID& guid);
 bool Ifc22ToGuid(std::wstring_view text, GUID* guid);
+// The same of the text in UTF-8, as a file's GlobalId is read.
+bool Ifc22ToGuid(std::string_view text, GUID* guid);
 
 }  // namespace pw
