@@ -160,14 +160,28 @@ int VNIfcImporter_createFrames(VNIfcImportSettings* settings, void** iterator, v
   if (sharedFlag) {
     const VNIfcSharedFrameRecord* record = VNIfcFrameTree_findForFrame(settings->frameTree, frame);
     Transform inverse;
-    if (record && record->frame && inverse.InverseOf(record->placement) &&
+    const bool found = record && record->frame && inverse.InverseOf(record->placement);
+    const Transform relative = found ? (transform ? *transform : Transform::Identity()) * inverse : inverse;
+    // A copy mirrored would have its faces turned inward (a frame's elements move point by point): a
+    // product mirrored from the first keeps its own frame, whose body was read the right way out.
+    if (found && relative.Determinant() > 0 &&
         hsaVNFrame_duplicate(copy.Out(), hsaVNFrameList_getFrame(record->frame, 0)) == HSA_SUCCESS) {
-      const Transform relative = (transform ? *transform : Transform::Identity()) * inverse;
       hsaVNFrameList_transform(copy, &relative);
       toSave = hsaVNFrameList_getFrame(copy, 0);
-      // The copy is this product's frame: it keeps this product's identity, not the first one's.
+      // The copy is this product's frame: it keeps this product's identity, axes and overall size,
+      // not the first one's (a body shared by a map is turned or sized otherwise by each product),
+      // its origin where the copy moved to.
       hsa::Owned<hsaVNIdList_free> ids;
       if (hsaVNFrame_getIdList(frame, ids.Out()) == HSA_SUCCESS) hsaVNFrame_setIdList(toSave, ids);
+      Transform own, moved;
+      if (hsaVNFrame_getLocalCoords(frame, &own) == HSA_SUCCESS &&
+          hsaVNFrame_getLocalCoords(toSave, &moved) == HSA_SUCCESS) {
+        for (int row = 0; row < 3; ++row) own.form3d[row][3] = moved.form3d[row][3];
+        hsaVNFrame_setLocalCoords(toSave, &own);
+      }
+      double width = 0, height = 0, depth = 0;
+      if (hsaVNFrame_getSize(frame, &width, &height, &depth) == HSA_SUCCESS)
+        hsaVNFrame_setSize(toSave, width, height, depth);
     } else if (!record) {
       hsaVNFrame_setSharedType(frame, true);
       VNIfcSharedFrameRecord* remembered = VNIfcFrameTree_newRecord(frame, transform);

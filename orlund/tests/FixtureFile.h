@@ -124,8 +124,8 @@ class FixtureFile {
   int Extrusion(int profile, double depth, bool down = false) {
     return Add("IFCEXTRUDEDAREASOLID(" + Ref(profile) + ",#7," + Ref(down ? down_ : up_) + "," + Real(depth) + ")");
   }
-  // A faceted box between two corners.
-  int Box(const Point& a, const Point& b) {
+  // The six faces of the box between two corners, each pointing out of it.
+  std::vector<int> BoxFaces(const Point& a, const Point& b) {
     const Point c[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
                         {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
     int points[8];
@@ -138,7 +138,15 @@ class FixtureFile {
       const int bound = Add("IFCFACEOUTERBOUND(" + Ref(loop) + ",.T.)");
       faces.push_back(Add("IFCFACE((" + Ref(bound) + "))"));
     }
-    return Add("IFCFACETEDBREP(" + Ref(Add("IFCCLOSEDSHELL((" + Refs(faces) + "))")) + ")");
+    return faces;
+  }
+  // A faceted box between two corners.
+  int Box(const Point& a, const Point& b) {
+    return Add("IFCFACETEDBREP(" + Ref(Add("IFCCLOSEDSHELL((" + Refs(BoxFaces(a, b)) + "))")) + ")");
+  }
+  // The box as a surface model of one connected face set.
+  int SurfaceBox(const Point& a, const Point& b) {
+    return Add("IFCFACEBASEDSURFACEMODEL((" + Ref(Add("IFCCONNECTEDFACESET((" + Refs(BoxFaces(a, b)) + "))")) + "))");
   }
   // The classes a product's representation is written in: the product shape, or the supertype itself
   // (as some writers give every product's).
@@ -159,6 +167,13 @@ class FixtureFile {
               const std::string& tail = "") {
     const int id = Add(cls + "('" + globalId + "',#20,'" + name + "',$,$," + Ref(placement) + "," + Ref(shape) + ",$" +
                        tail + ")");
+    products_.push_back(id);
+    return id;
+  }
+
+  // A product written by hand (its attributes as a writer gives them), contained as those of Product().
+  int Contained(const std::string& entity) {
+    const int id = Add(entity);
     products_.push_back(id);
     return id;
   }

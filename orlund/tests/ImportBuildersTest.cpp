@@ -562,15 +562,17 @@ TEST_F(FrameworkBuilders, ASpaceTakesItsOwnSymbologyUnlessPartFamilySymbologyIsS
 
 TEST_F(FrameworkBuilders, FramesTakeTheClassAndASharedFrameIsPlacedCopiesOfTheFirst) {
   // Unshared, then twice shared: the second shared frame is the first moved by 5000, with the
-  // identity of its own product.
+  // identity of its own product, and the axes and overall size of its own frame (turned a quarter,
+  // 800 by 2000 where the first is 900 by 1200).
   struct Case {
     bool shared;
     double x;
     const wchar_t* guid;
+    bool ownAxesAndSize;
   };
-  const Case cases[] = {{false, 0, L"{3F2504E0-4F89-11D3-9A0C-0305E82C3301}"},
-                        {true, 0, L"{3F2504E0-4F89-11D3-9A0C-0305E82C3302}"},
-                        {true, 5000, L"{3F2504E0-4F89-11D3-9A0C-0305E82C3303}"}};
+  const Case cases[] = {{false, 0, L"{3F2504E0-4F89-11D3-9A0C-0305E82C3301}", false},
+                        {true, 0, L"{3F2504E0-4F89-11D3-9A0C-0305E82C3302}", false},
+                        {true, 5000, L"{3F2504E0-4F89-11D3-9A0C-0305E82C3303}", true}};
   std::vector<double> shiftedBy;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.shared << " " << c.x);
@@ -579,6 +581,14 @@ TEST_F(FrameworkBuilders, FramesTakeTheClassAndASharedFrameIsPlacedCopiesOfTheFi
     hsa::Owned<hsaVNIdList_free> product;
     ASSERT_EQ(hsaVNIdList_constructFromString(product.Out(), (std::wstring(L"0") + c.guid).c_str()), HSA_SUCCESS);
     ASSERT_EQ(hsaVNFrame_setIdList(hsaVNFrameList_getFrame(frames, 0), product), HSA_SUCCESS);
+    if (c.ownAxesAndSize) {
+      Transform turned;
+      ASSERT_EQ(hsaVNFrame_getLocalCoords(hsaVNFrameList_getFrame(frames, 0), &turned), HSA_SUCCESS);
+      turned.InitFromOriginAndVectors(DPoint3d{turned.form3d[0][3], turned.form3d[1][3], turned.form3d[2][3]},
+                                      DVec3d{0, 1, 0}, DVec3d{-1, 0, 0}, DVec3d{0, 0, 1});
+      ASSERT_EQ(hsaVNFrame_setLocalCoords(hsaVNFrameList_getFrame(frames, 0), &turned), HSA_SUCCESS);
+      ASSERT_EQ(hsaVNFrame_setSize(hsaVNFrameList_getFrame(frames, 0), 800, 2000, 0), HSA_SUCCESS);
+    }
     Transform placement = Transform::Identity();
     placement.form3d[0][3] = c.x;
     const uint32_t before = Eof();
@@ -603,6 +613,11 @@ TEST_F(FrameworkBuilders, FramesTakeTheClassAndASharedFrameIsPlacedCopiesOfTheFi
     Transform local;
     ASSERT_EQ(hsaVNFrame_getLocalCoords(hsaVNFrameList_getFrame(written, 0), &local), HSA_SUCCESS);
     shiftedBy.push_back(local.form3d[0][3] - 1000);
+    EXPECT_NEAR(local.form3d[1][0], c.ownAxesAndSize ? 1 : 0, 1e-12) << "its x axis along y where its own turns so";
+    double width = -1, height = -1;
+    ASSERT_EQ(hsaVNFrame_getSize(hsaVNFrameList_getFrame(written, 0), &width, &height, nullptr), HSA_SUCCESS);
+    EXPECT_EQ(width, c.ownAxesAndSize ? 800 : 900);
+    EXPECT_EQ(height, c.ownAxesAndSize ? 2000 : 1200);
     hsa::Owned<hsaVNIdList_free> ids;
     ASSERT_EQ(hsaVNFrame_getIdList(hsaVNFrameList_getFrame(written, 0), ids.Out()), HSA_SUCCESS);
     wchar_t* text = nullptr;

@@ -131,12 +131,13 @@ VNTarquenResult VNTarquenModel_addFrame(VNTarquenModel* model, PlxModelRef* refM
   if (!product) return VNTarquen_SUCCESS;
   product->InitGlobalIdAndOwner();
   Transform placement = Transform::Identity();
+  DRange3d body = DRange3d::Empty();
   const VNTarquenResult built = door ? rose_cast<ifc2x3::IfcDoor>(product)->AddFrame(
                                            frame, classText, tolerance, maxFacetLength, model, model->sharedGeometry,
-                                           extra, properties, ids, flag, &placement)
+                                           extra, properties, ids, flag, &placement, &body)
                                      : rose_cast<ifc2x3::IfcWindow>(product)->AddFrame(
                                            frame, classText, tolerance, maxFacetLength, model, model->sharedGeometry,
-                                           extra, properties, ids, flag, &placement);
+                                           extra, properties, ids, flag, &placement, &body);
   if (built != VNTarquen_SUCCESS) {
     // The style made for it goes with it.
     if (ifc2x3::IfcTypeObject* style = product->CreateTypeObject(nullptr)) style->MoveToTrash();
@@ -148,7 +149,8 @@ VNTarquenResult VNTarquenModel_addFrame(VNTarquenModel* model, PlxModelRef* refM
   if (!refModel) model->spatialStructure->AddToSpatialStructure(product, true);
   VNTarquenModel::SetObjectPlacement(model, product, &placement, model->spatialStructure->GetCurrentStructure());
   product->ExportBaseQuantities(properties);
-  product->AddBoundingBox(&range, model->uorScale, true);
+  // The box of its body in its own placement: a box of its world range, turned, would hold more.
+  if (!body.IsEmpty()) product->AddBoundingBox(&body, model->uorScale, false);
   ElementExport_setDescription(product, description);
   ElementExport_setObjectType(product, objectTypes);
   product->AddMaterial(materialB, materialA, properties);

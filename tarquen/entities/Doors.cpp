@@ -189,8 +189,10 @@ KCElementDescr* IfcDoor::GetPlanProjection(vnframe* frame) {
 
 VNTarquenResult IfcDoor::AddFrame(vnframe* frame, vnwstring* classText, double tolerance, double maxFacetLength,
                                   VNTarquenModel* model, SharedGeometryMap* map, vnwstringlist* sharedName,
-                                  ListModel* properties, vnidlist* ids, bool useIds, Transform* placement) {
-  if (!frame || !placement) return VNTarquen_FAILURE;
+                                  ListModel* properties, vnidlist* ids, bool useIds, Transform* placement,
+                                  DRange3d* body) {
+  if (!frame || !placement || !body) return VNTarquen_FAILURE;
+  *body = DRange3d::Empty();
   const double scale = model ? model->uorScale : CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
   if (useIds)
     SetHostIdList(ids, false);
@@ -217,6 +219,8 @@ VNTarquenResult IfcDoor::AddFrame(vnframe* frame, vnwstring* classText, double t
     m_operationType = IfcDoorStyleOperationEnum_USERDEFINED;
   }
   MakeDoorStyle(this, properties);
+  // The box of the body where the swing left the placement.
+  if (breps && hsaVNBrepList_getRange(breps, body) != 0) *body = DRange3d::Empty();
 
   const Transform shape = inverse * own;
   const VNTarquenResult result = breps ? AddBreps(breps, {.fallbackName = classText,
@@ -229,7 +233,7 @@ VNTarquenResult IfcDoor::AddFrame(vnframe* frame, vnwstring* classText, double t
                                                           .rows = properties})
                                        : VNTarquen_FAILURE;
   if (perforations) AddProfileCurves(perforations);
-  FrameSize_set(this, range, scale);
+  FrameSize_setFromFrame(this, frame, range, scale);
   return result;
 }
 

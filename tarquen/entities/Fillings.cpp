@@ -1,5 +1,5 @@
 // Doors and windows filling openings (one filling per opening, sized from the
-// opening), the element's containment test, and what every exported element
+// opening where they have no size of their own), the element's containment test, and what every exported element
 // carries from its host element: the identity text in Tag and the space the
 // user assigned it to.
 #include <cstdint>
@@ -103,14 +103,18 @@ bool IfcBuildingElement::FillOpening(IfcOpeningElement* opening) {
   auto* window = rose_cast<IfcWindow>(this);
   auto* door = rose_cast<IfcDoor>(this);
   if (!window && !door) return true;
+  // A size the filler has (its frame's, its body's) is its own: an opening says only what it lacks.
+  const bool hasWidth = window ? window->isset_OverallWidth() : door->isset_OverallWidth();
+  const bool hasHeight = window ? window->isset_OverallHeight() : door->isset_OverallHeight();
+  if (hasWidth && hasHeight) return true;
   double width = 0.0, height = 0.0;
   opening->GetSize(&width, &height, 1.0);
   if (window) {
-    if (width > kSmallest) window->OverallWidth(width);
-    if (height > kSmallest) window->OverallHeight(height);
+    if (!hasWidth && width > kSmallest) window->OverallWidth(width);
+    if (!hasHeight && height > kSmallest) window->OverallHeight(height);
   } else {
-    if (width > kSmallest) door->OverallWidth(width);
-    if (height > kSmallest) door->OverallHeight(height);
+    if (!hasWidth && width > kSmallest) door->OverallWidth(width);
+    if (!hasHeight && height > kSmallest) door->OverallHeight(height);
   }
   return true;
 }

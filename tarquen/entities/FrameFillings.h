@@ -1,10 +1,11 @@
 // What doors and windows do alike on export around the building-element behaviours: the style each
-// holds from its body until the type step takes it, the overall size from the body or the form
-// recipes it was given, and the base quantities of that size. Filling is IfcDoor or IfcWindow.
+// holds from its body until the type step takes it, the overall size from its frame, the body or the
+// form recipes it was given, and the base quantities of that size. Filling is IfcDoor or IfcWindow.
 #pragma once
 
 #include <utility>
 
+#include <hostdata/FrameSizes.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 
@@ -25,6 +26,14 @@ void FrameStyle_make(Filling* filling, Operation operation, Construction constru
   style->ParameterTakesPrecedence(ROSE_FALSE);
   style->Sizeable(ROSE_FALSE);
   style->SetFrameParameters(properties);
+}
+
+// The overall size of a frame moved into the filling's placement, `range` the range of its bodies
+// there: what it records, else what they span (the rule both engines write by).
+template <class Filling>
+void FrameSize_setFromFrame(Filling* filling, const vnframe* frame, const DRange3d& range, double scale) {
+  const hostdata::FrameSize size = hostdata::OverallSize(hostdata::RecordedSize(frame), range);
+  FrameSize_set(filling, size.width, size.height, scale);
 }
 
 // The overall size from the tighter range of a body in host units.

@@ -102,6 +102,23 @@ Transform Translation(const DPoint3d& to) {
   return t;
 }
 
+// The placement's axes at the point: a door's or window's frame turns with its product, so that
+// what it measures across and up is what its file measures, whatever its body (swept, a brep, mapped).
+Transform AxesAt(const Transform& placement, const DPoint3d& point) {
+  Transform system = placement;
+  system.form3d[0][3] = point.x, system.form3d[1][3] = point.y, system.form3d[2][3] = point.z;
+  return system;
+}
+
+// The overall size the file gives (either size, in host units) kept by a frame that carries the
+// product's body: neither its body nor the opening it fills says it, and both exports write it.
+template <class Filling>
+void KeepOverallSize(vnframe* frame, Filling* product, double scale) {
+  const double width = Missing(product->OverallWidth()) ? 0.0 : product->OverallWidth() * scale;
+  const double height = Missing(product->OverallHeight()) ? 0.0 : product->OverallHeight() * scale;
+  if (width > 0 || height > 0) hsaVNFrame_setSize(frame, width, height, 0);
+}
+
 // The first frame of a new list made from a frame of that type.
 vnframe* NewFrameList(vnframelist** out, int frameType) {
   HostHandle<hsaVNFrame_free> frame(hsaVNFrame_construct(frameType));
@@ -191,9 +208,9 @@ Style* StyleOfType(ifc2x3::IfcObject* object) {
 }
 
 // The product's form recipes on the frame (made when there is none yet); the
-// frame's system from the first recipe. A frame that carries the product's body
-// as its 3D elements takes the system alone: the recipes are the same solids,
-// which both exports would write twice.
+// frame's system at the first recipe's origin, its axes kept. A frame that carries the
+// product's body as its 3D elements takes the origin alone: the recipes are the same
+// solids, which both exports would write twice.
 vnframe* AddRecipes(ifc2x3::IfcProduct* product, vnframelist** out, vnframe* frame, int frameType, bool replace,
                     bool bodyCarried, double scale, double angleScale, Transform* system) {
   RecipeList recipes;
@@ -208,7 +225,9 @@ vnframe* AddRecipes(ifc2x3::IfcProduct* product, vnframelist** out, vnframe* fra
     else
       hsaVNFrame_addFormRecipeList(frame, recipes);
   }
-  hsaVNFormRecipe_getLocalCoords(hsaVNFormRecipeList_getFormRecipe(recipes, 0), system);
+  Transform first;
+  if (hsaVNFormRecipe_getLocalCoords(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &first) == 0)
+    *system = AxesAt(*system, DPoint3d{first.form3d[0][3], first.form3d[1][3], first.form3d[2][3]});
   return frame;
 }
 
@@ -430,7 +449,10 @@ VNTarquenResult IfcDoor::GetFrames(vnframelist** out, double lengthScale, double
                                    bool* shared, Transform* mapping) {
   if (!out) return VNTarquen_FAILURE;
   IfcDoorStyle* style = GetStyle();
-  Transform system = Transform::Identity();
+  Transform placement, inverse;
+  if (GetPlacementTransform(&placement, lengthScale) != VNTarquen_SUCCESS || !inverse.InverseOf(placement))
+    placement = inverse = Transform::Identity();
+  Transform system = placement;
   vnframe* frame = nullptr;
   BrepList breps;
   const VNTarquenResult result = GetBodyBrepList(breps.Out(), lengthScale, angleScale, true, shared, mapping);
@@ -439,9 +461,6 @@ VNTarquenResult IfcDoor::GetFrames(vnframelist** out, double lengthScale, double
   ShareBody(this, shared, lengthScale, mapping, &sharedNumber);
   bool bodyCarried = false;
   if (result == VNTarquen_SUCCESS && breps && hsaVNBrepList_getCount(breps) > 0) {
-    Transform placement, inverse;
-    if (GetPlacementTransform(&placement, lengthScale) != VNTarquen_SUCCESS || !inverse.InverseOf(placement))
-      placement = inverse = Transform::Identity();
     hsaVNBrepList_transform(breps, &inverse);
     KCElementDescr* embedded = nullptr;
     hsaVNBrepList_getEmbeddedElmdscr(&embedded, breps, 0, 0, 4);
@@ -451,7 +470,8 @@ VNTarquenResult IfcDoor::GetFrames(vnframelist** out, double lengthScale, double
     if (frame) {
       // The frame's origin on its geometry, where the door stands.
       DPoint3d point;
-      if (hsaVNBrepList_getPointOnBrep(breps, &point) == 0) system = Translation(placement.Multiply(point));
+      if (hsaVNBrepList_getPointOnBrep(breps, &point) == 0) system = AxesAt(placement, placement.Multiply(point));
+      KeepOverallSize(frame, this, lengthScale);
       DRange3d range;
       hsaVNBrepList_getRange(breps, &range);
       hsaVNFrame_setLocalCoords(frame, nullptr);
@@ -467,8 +487,7 @@ VNTarquenResult IfcDoor::GetFrames(vnframelist** out, double lengthScale, double
       hsaVNFrame_transform(frame, &placement);
     }
   } else if (result == VNTarquen_SUCCESS && style) {
-    if (!noPlacement && GetPlacementTransform(&system, lengthScale) != VNTarquen_SUCCESS)
-      system = Transform::Identity();
+    if (noPlacement) system = Transform::Identity();
     const LibraryPart part = DoorPart(style->OperationType());
     if (!*out) hsaVNCellLibrary_loadFrameListSingle(LIBRARY, part.name, LIBRARY_TYPES, LIBRARY_SCALE, out);
     frame = hsaVNFrameList_getFrame(*out, 0);
@@ -490,7 +509,8 @@ VNTarquenResult IfcWindow::GetFrames(vnframelist** out, double lengthScale, doub
                                      Transform* mapping) {
   if (!out) return VNTarquen_FAILURE;
   IfcWindowStyle* style = GetStyle();
-  Transform system = Transform::Identity();
+  Transform system;
+  if (GetPlacementTransform(&system, lengthScale) != VNTarquen_SUCCESS) system = Transform::Identity();
   vnframe* frame = nullptr;
   BrepList breps;
   VNTarquenResult result = GetBodyBrepList(breps.Out(), lengthScale, angleScale, true, shared, mapping);
@@ -500,7 +520,7 @@ VNTarquenResult IfcWindow::GetFrames(vnframelist** out, double lengthScale, doub
   bool bodyCarried = false;
   if (result == VNTarquen_SUCCESS && breps && hsaVNBrepList_getCount(breps) > 0) {
     DPoint3d point;
-    if (hsaVNBrepList_getPointOnBrep(breps, &point) == 0) system = Translation(point);
+    if (hsaVNBrepList_getPointOnBrep(breps, &point) == 0) system = AxesAt(system, point);
     KCElementDescr* elements = nullptr;
     if (hsaVNBrepList_getEmbeddedElmdscr(&elements, breps, 0, 0, 2) != 0) {
       hsaElmdscr_freeAll(&elements);
@@ -511,11 +531,11 @@ VNTarquenResult IfcWindow::GetFrames(vnframelist** out, double lengthScale, doub
     hsaElmdscr_freeAll(&elements);
     if (frame) {
       TakeLevelOfFirstBrep(frame, breps);
+      KeepOverallSize(frame, this, lengthScale);
       Transform identity = Transform::Identity();
       SetPerforatorsFromFilledOpening(frame, &identity, lengthScale, angleScale);
     }
   } else if (result == VNTarquen_SUCCESS && style) {
-    if (GetPlacementTransform(&system, lengthScale) != VNTarquen_SUCCESS) system = Transform::Identity();
     hsaVNFrameList_free(out);
     hsaVNCellLibrary_loadFrameListSingle(LIBRARY, WindowPart(style->OperationType()), LIBRARY_TYPES, LIBRARY_SCALE,
                                          out);

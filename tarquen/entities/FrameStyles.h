@@ -44,15 +44,18 @@ struct DoorGeometry {
   Transform* inverse;
 };
 
-// OverallWidth and OverallHeight of a door or window from a range in host
+// OverallWidth and OverallHeight of a door or window of that size in host
 // units, each when it exceeds 0.0001 in the file's unit.
 template <class Filling>
-void FrameSize_set(Filling* product, const DRange3d& range, double scale) {
+void FrameSize_set(Filling* product, double width, double height, double scale) {
   constexpr double SMALLEST = 0.0001;
-  const double height = (range.high.z - range.low.z) / scale;
-  const double width = (range.high.x - range.low.x) / scale;
-  if (height > SMALLEST) product->OverallHeight(height);
-  if (width > SMALLEST) product->OverallWidth(width);
+  if (height / scale > SMALLEST) product->OverallHeight(height / scale);
+  if (width / scale > SMALLEST) product->OverallWidth(width / scale);
+}
+// The same of a range: its x extent across, its z extent up.
+template <class Filling>
+void FrameSize_set(Filling* product, const DRange3d& range, double scale) {
+  FrameSize_set(product, range.high.x - range.low.x, range.high.z - range.low.z, scale);
 }
 
 // The base quantity rows "Width", "Height" and "Area" of a door or window of

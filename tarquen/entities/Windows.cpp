@@ -28,8 +28,10 @@ namespace ifc2x3 {
 
 VNTarquenResult IfcWindow::AddFrame(vnframe* frame, vnwstring* classText, double tolerance, double maxFacetLength,
                                     VNTarquenModel* model, SharedGeometryMap* map, vnwstringlist* sharedName,
-                                    ListModel* properties, vnidlist* ids, bool useIds, Transform* placement) {
-  if (!frame || !placement) return VNTarquen_FAILURE;
+                                    ListModel* properties, vnidlist* ids, bool useIds, Transform* placement,
+                                    DRange3d* body) {
+  if (!frame || !placement || !body) return VNTarquen_FAILURE;
+  *body = DRange3d::Empty();
   const double scale = model ? model->uorScale : CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
   if (useIds)
     SetHostIdList(ids, false);
@@ -51,6 +53,7 @@ VNTarquenResult IfcWindow::AddFrame(vnframe* frame, vnwstring* classText, double
   VNTarquenResult result = VNTarquen_FAILURE;
   if (breps) {
     hsaVNBrepList_degrade(breps, tolerance, maxFacetLength);
+    if (hsaVNBrepList_getRange(breps, body) != 0) *body = DRange3d::Empty();
     result = AddBreps(breps, {.fallbackName = classText,
                               .tolerance = tolerance,
                               .maxFacetLength = maxFacetLength,
@@ -59,12 +62,9 @@ VNTarquenResult IfcWindow::AddFrame(vnframe* frame, vnwstring* classText, double
                               .map = map,
                               .hostBreps = breps,
                               .rows = properties});
-    // The box is written whatever the body gave.
-    DRange3d box;
-    if (hsaVNBrepList_getRange(breps, &box) == 0) SetBoundingBoxRepresentation(&box, scale);
   }
   // The overall size is the frame's, with a body or without, as a door's is.
-  FrameSize_set(this, range, scale);
+  FrameSize_setFromFrame(this, frame, range, scale);
   return result;
 }
 

@@ -189,6 +189,19 @@ StatusInt hsaVNFrame_getSize(const vnframe* f, double* width, double* height, do
   return HSA_SUCCESS;
 }
 
+StatusInt hsaVNFrame_setSize(vnframe* f, double width, double height, double depth) {
+  const std::pair<const char*, double> sizes[] = {{"width", width}, {"height", height}, {"depth", depth}};
+  if (!f) return HSA_ERROR;
+  for (const auto& [key, value] : sizes)
+    if (!std::isfinite(value) || value < 0) return HSA_ERROR;
+  for (const auto& [key, value] : sizes)
+    if (value > 0)
+      f->j[key] = value;
+    else
+      f->j.erase(key);
+  return HSA_SUCCESS;
+}
+
 uint64_t hsaVNFrame_getHostId(const vnframe* f) {
   return f && f->j.contains("host") && f->j["host"].is_number_unsigned() ? f->j["host"].get<uint64_t>() : 0;
 }

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -2695,6 +2696,43 @@ TEST_F(Framework, FramesFromALibraryAndFrom3DElements) {
   ASSERT_EQ(hsaVNFrame_create(element.Out(), hsaVNFrameList_getFrame(made, 0), nullptr), HSA_SUCCESS);
   EXPECT_EQ(element->el.level, 2u);
   EXPECT_EQ(element->el.colour, 3);
+}
+
+// A frame of 3D elements (an imported door) keeps an overall size without a depth: the host makes
+// no opening of it, and the element it makes holds it; a depth makes the width by height opening.
+// A negative or not finite size is refused and changes nothing; a 0 leaves its size out.
+TEST_F(Framework, AFrameOfElementsKeepsASizeWithoutAnOpening) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> chain(Read(1101));
+  Owned<hsaVNFrameList_free> made;
+  ASSERT_EQ(hsaVNFrame_constructFrom3DElmdscr(made.Out(), chain, L"IFC", L"IfcDoor", 3, 0, 1, 2), HSA_SUCCESS);
+  vnframe* frame = hsaVNFrameList_getFrame(made, 0);
+  ASSERT_EQ(hsaVNFrame_setSize(frame, 900, 2100, 0), HSA_SUCCESS);
+  const auto size = [&](const vnframe* f) {
+    std::array<double, 3> s{-1, -1, -1};
+    EXPECT_EQ(hsaVNFrame_getSize(f, &s[0], &s[1], &s[2]), HSA_SUCCESS);
+    return s;
+  };
+  EXPECT_EQ(size(frame), (std::array<double, 3>{900, 2100, 0}));
+  Owned<hsaVNPerforatorList_free> none;
+  EXPECT_EQ(hsaVNFrame_getPerforatorList(frame, none.Out()), HSA_ERROR);
+  Owned<hsaElmdscr_freeAll> element;
+  ASSERT_EQ(hsaVNFrame_create(element.Out(), frame, nullptr), HSA_SUCCESS);
+  Owned<hsaVNFrameList_free> read;
+  ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(read.Out(), element), HSA_SUCCESS);
+  EXPECT_EQ(size(hsaVNFrameList_getFrame(read, 0)), (std::array<double, 3>{900, 2100, 0}));
+
+  for (const double bad : {-1.0, std::numeric_limits<double>::quiet_NaN(), HUGE_VAL}) {
+    EXPECT_EQ(hsaVNFrame_setSize(frame, 1000, bad, 0), HSA_ERROR);
+    EXPECT_EQ(size(frame), (std::array<double, 3>{900, 2100, 0}));
+  }
+  EXPECT_EQ(hsaVNFrame_setSize(nullptr, 900, 2100, 0), HSA_ERROR);
+  ASSERT_EQ(hsaVNFrame_setSize(frame, 1000, 0, 0), HSA_SUCCESS);
+  EXPECT_EQ(size(frame), (std::array<double, 3>{1000, 0, 0}));
+  ASSERT_EQ(hsaVNFrame_setSize(frame, 1000, 2000, 200), HSA_SUCCESS);
+  Owned<hsaVNPerforatorList_free> opening;
+  ASSERT_EQ(hsaVNFrame_getPerforatorList(frame, opening.Out()), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNPerforatorList_getCount(opening), 1);
 }
 
 TEST_F(Framework, AFrameTakingOverAChainIsTheFrameMadeFromACopyOfIt) {

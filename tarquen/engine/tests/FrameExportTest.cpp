@@ -259,17 +259,18 @@ TEST_F(FrameExport, FrameWithoutBodiesKeepsItsOverallSize) {
     CurrentModelScope scope(m_model, nullptr);
     std::wstring text = type == 52 ? L"IfcDoor" : L"IfcWindow";
     Transform placement;
+    DRange3d body;
     ifc2x3::IfcProduct* product = nullptr;
     VNTarquenResult result = 0;
     if (type == 52) {
       auto* door = ifc2x3::IfcDoor::Create(Design());
-      result =
-          door->AddFrame(frame, text.data(), 1.0, 0.0, m_model, nullptr, nullptr, nullptr, nullptr, false, &placement);
+      result = door->AddFrame(frame, text.data(), 1.0, 0.0, m_model, nullptr, nullptr, nullptr, nullptr, false,
+                              &placement, &body);
       product = door;
     } else {
       auto* window = ifc2x3::IfcWindow::Create(Design());
       result = window->AddFrame(frame, text.data(), 1.0, 0.0, m_model, nullptr, nullptr, nullptr, nullptr, false,
-                                &placement);
+                                &placement, &body);
       product = window;
     }
     EXPECT_NE(result, 0);

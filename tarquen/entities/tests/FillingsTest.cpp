@@ -193,6 +193,22 @@ TEST_F(Fillings, SizeWrittenForDoorsAndWindowsOnly) {
   EXPECT_FALSE(lined->isset_OverallHeight());
 }
 
+// A size the filler has of its own (its frame's, its body's) stays: the opening gives only what it
+// lacks, each size on its own.
+TEST_F(Fillings, AFillersOwnSizeStays) {
+  auto* door = Made<IfcDoor>();
+  door->OverallWidth(0.085);
+  door->OverallHeight(0.2);
+  EXPECT_TRUE(door->FillOpening(Opening(900, 2100)));
+  EXPECT_NEAR(door->OverallWidth(), 0.085, 1e-9);
+  EXPECT_NEAR(door->OverallHeight(), 0.2, 1e-9);
+  auto* window = Made<IfcWindow>();
+  window->OverallWidth(0.125);
+  EXPECT_TRUE(window->FillOpening(Opening(1200, 1500)));
+  EXPECT_NEAR(window->OverallWidth(), 0.125, 1e-9);
+  EXPECT_NEAR(window->OverallHeight(), 0.15, 1e-9);
+}
+
 // --- containment -----------------------------------------------------------------------
 
 TEST_F(Fillings, ContainedInAStructure) {

@@ -415,6 +415,47 @@ TEST_F(FrameImport, WindowWithBodyKeepsItInTheWorld) {
   EXPECT_EQ(window->GetFrames(nullptr, kScale, 1.0, false, nullptr, nullptr), VNTarquen_FAILURE);
 }
 
+// A door's or window's frame that carries its body turns with the product's placement, whatever it
+// turns to in plan, so that what the exports measure across and up is what the file measures; it
+// keeps the overall size the file gives (host units), and records none where the file gives none.
+TEST_F(FrameImport, AFrameWithABodyTurnsWithItsProductAndKeepsTheFilesSize) {
+  const struct Case {
+    bool window;
+    double degrees;
+    double width, height;  // the file's, metres; 0 unset
+  } cases[] = {{false, 0, 0.85, 2.0}, {false, 30, 0, 0},      {false, 90, 0.85, 2.0}, {false, 200, 0.85, 0},
+               {true, 0, 0, 0},       {true, 30, 1.25, 1.15}, {true, 90, 0, 0},       {true, 200, 1.25, 1.15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.window ? "window" : "door") + " turned " + std::to_string(c.degrees));
+    const double a = c.degrees * 3.14159265358979323846 / 180;
+    Transform at;
+    at.InitFromOriginAndVectors(DPoint3d{5000, 2000, 0}, DVec3d{std::cos(a), std::sin(a), 0},
+                                DVec3d{-std::sin(a), std::cos(a), 0}, DVec3d{0, 0, 1});
+    IfcDoor* door = c.window ? nullptr : Door(at, IfcDoorStyleOperationEnum_SINGLE_SWING_LEFT, c.width, c.height);
+    IfcWindow* window = c.window ? Placed<IfcWindow>(at) : nullptr;
+    if (window && c.width) window->OverallWidth(c.width);
+    if (window && c.height) window->OverallHeight(c.height);
+    Body(door ? static_cast<IfcProduct*>(door) : window, DRange3d{{0, 750, 0}, {9000, 1250, 21000}});
+    Frames frames;
+    ASSERT_EQ(door ? door->GetFrames(frames.Out(), kScale, 1.0, false, nullptr, nullptr)
+                   : window->GetFrames(frames.Out(), kScale, 1.0, false, nullptr, nullptr),
+              0);
+    vnframe* frame = hsaVNFrameList_getFrame(frames, 0);
+    ASSERT_NE(frame, nullptr);
+    Transform own;
+    ASSERT_EQ(hsaVNFrame_getLocalCoords(frame, &own), 0);
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_NEAR(own.form3d[row][0], at.form3d[row][0], 1e-9) << "x, row " << row;
+      EXPECT_NEAR(own.form3d[row][2], at.form3d[row][2], 1e-9) << "z, row " << row;
+    }
+    double width = -1, height = -1, depth = -1;
+    ASSERT_EQ(hsaVNFrame_getSize(frame, &width, &height, &depth), 0);
+    EXPECT_NEAR(width, c.width * kScale, 1e-6);
+    EXPECT_NEAR(height, c.height * kScale, 1e-6);
+    EXPECT_EQ(depth, 0) << "no depth: the host makes no body or opening of the size";
+  }
+}
+
 // The style's lining depth becomes the depth of every part of the library frame.
 TEST_F(FrameImport, LiningDepthOfTheStyleOnTheParts) {
   const struct Case {

@@ -187,6 +187,16 @@ bool CExpKemEntity::GetWorldRange(DRange3d& range) {
   return true;
 }
 
+bool CExpKemEntity::GetOverallSize(double& width, double& height) {
+  const vnbreplist* profile = ProfileBreps();
+  DRange3d range;
+  if (!profile || hsaVNBrepList_getCount(profile) == 0 || hsaVNBrepList_getRange(profile, &range) != HSA_SUCCESS)
+    return false;
+  width = range.high.x - range.low.x;
+  height = range.high.z - range.low.z;
+  return true;
+}
+
 void CExpKemEntity::Transform(const ::Transform& t, const ::Transform& inverse) {
   if (m_body) hsaVNBrepList_transform(m_body, &t);
   if (m_grossBody) hsaVNBrepList_transform(m_grossBody, &t);

@@ -10,6 +10,7 @@
 #include <hsa/geom/projections.h>
 #include <hostdata/FrameBodies.h>
 #include <hostdata/FrameLeftovers.h>
+#include <hostdata/FrameSizes.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportItem.h>
 #include <velmora/geometry/GeometryCache.h>
@@ -131,6 +132,16 @@ vnbreplist* CExpKemFrame::GetProfileBreps() {
     hsaVNBrepList_free(&profile);
   hsaVNPolyList_free(&polygons);
   return profile;
+}
+
+bool CExpKemFrame::GetOverallSize(double& width, double& height) {
+  DRange3d body;
+  if (GetBodyRange(body) != HSA_SUCCESS) body = DRange3d::Empty();
+  const hostdata::FrameSize size =
+      hostdata::OverallSize(hostdata::RecordedSize(m_frames ? hsaVNFrameList_getFrame(m_frames, 0) : nullptr), body);
+  width = size.width;
+  height = size.height;
+  return true;
 }
 
 CExpKemAdfCell::CExpKemAdfCell(vnadfcelllist* cellList, CClassMapping* classMapping, CExportItem* exportItem)

@@ -135,18 +135,14 @@ DoorSwing DoorSwing_FromFootprint(const KCElementDescr* footprint) {
 int CExportAsIfcFillElement::Export() {
   const int written = CExportAsIfcEntity::Export();
   if (!m_object) return written;
-  const vnbreplist* profile = m_exporter->ProfileBreps();
-  DRange3d range;
-  if (!profile || hsaVNBrepList_getCount(profile) == 0 || hsaVNBrepList_getRange(profile, &range) != HSA_SUCCESS)
-    return written;
+  double width = 0, height = 0;
+  if (!m_exporter->GetOverallSize(width, height)) return written;
   CExportContext* context = CExportContext::GetCurrent();
   const CProjectUnits* units = context ? context->Units() : nullptr;
   if (!units) return written;
   CEntityAttrAccess access(m_object);
-  const double height = (range.high.z - range.low.z) * units->Scale();
-  if (height > units->Precision()) access.SetDouble(L"OverallHeight", height);
-  const double width = (range.high.x - range.low.x) * units->Scale();
-  if (width > units->Precision()) access.SetDouble(L"OverallWidth", width);
+  if (height * units->Scale() > units->Precision()) access.SetDouble(L"OverallHeight", height * units->Scale());
+  if (width * units->Scale() > units->Precision()) access.SetDouble(L"OverallWidth", width * units->Scale());
   return written;
 }
 

@@ -27,6 +27,10 @@ HSA_HOST_API StatusInt hsaVNFrame_rebuildOrigin(vnframe* f);                    
 HSA_HOST_API StatusInt hsaVNFrame_transform(vnframe* f, const Transform* t);
 // width, height, depth of the opening (any may be null).
 HSA_HOST_API StatusInt hsaVNFrame_getSize(const vnframe* f, double* width, double* height, double* depth);
+// Sets them: each positive one is recorded, a 0 leaves its size out; a negative or not finite one
+// is HSA_ERROR and changes nothing. Without a depth the host makes no body, opening or symbol of
+// the size: a frame that carries its own body (`element`) keeps its overall size so.
+HSA_HOST_API StatusInt hsaVNFrame_setSize(vnframe* f, double width, double height, double depth);
 HSA_HOST_API uint64_t hsaVNFrame_getHostId(const vnframe* f);  // 0 when free-standing
 HSA_HOST_API StatusInt hsaVNFrame_getIdList(const vnframe* f, vnidlist** out);
 HSA_HOST_API StatusInt hsaVNFrame_setIdList(vnframe* f, const vnidlist* ids);

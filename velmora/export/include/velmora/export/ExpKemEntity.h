@@ -64,6 +64,9 @@ class CExpKemEntity : public IBodySource {
   // The range in world coordinates (host units); false without one. Here the
   // body's range through the placement's global transform.
   virtual bool GetWorldRange(DRange3d& range);
+  // The overall width (along x) and height (along z) a door or window written from this exporter
+  // has, in its own coordinates; false without them. Here what its profile spans.
+  virtual bool GetOverallSize(double& width, double& height);
   // Moves the geometry the exporter holds by t and its placement by t and its inverse.
   virtual void Transform(const ::Transform& t, const ::Transform& inverse);
   // Links the placement (made first by the overrides) to the parent

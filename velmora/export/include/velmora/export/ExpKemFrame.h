@@ -25,6 +25,9 @@ class CExpKemFrame : public CExpKemElement {
   KCElementDescr* GetFootprint() override;
   // The first frame's perforator polygons as B-reps.
   vnbreplist* GetProfileBreps() override;
+  // What the first frame records of its size, else what the body spans (the rule both engines write
+  // by), whatever its opening: an imported door's opening is not its size.
+  bool GetOverallSize(double& width, double& height) override;
 
   // Moves into `into` the bodies of the chain's elements that have one
   // (cells entered): each such element leaves the chain, the head moving on

@@ -1,9 +1,9 @@
 #pragma once
-// The writers of doors and windows: the overall height and width of the
-// opening, a type key of frame dimensions so that frames of one catalog item
-// but other dimensions get their own type objects, and a placement whose
-// origin sits at a fixed corner of the opening. Doors also read their
-// operation (swing) from the arcs of their plan symbol.
+// The writers of doors and windows: their overall height and width, a type
+// key of frame dimensions so that frames of one catalog item but other
+// dimensions get their own type objects, and a placement whose origin sits at
+// a fixed corner of the opening. Doors also read their operation (swing) from
+// the arcs of their plan symbol.
 
 #include <set>
 #include <string>
@@ -21,7 +21,7 @@ class CExportAsIfcFillElement : public CExportAsIfcEntity {
   CExportAsIfcFillElement(CExpKemEntity* exporter, const std::set<std::wstring>* frameParameters)
       : CExportAsIfcEntity(exporter), m_frameParameters(frameParameters) {}
 
-  // The base sequence, then OverallHeight and OverallWidth from the profile.
+  // The base sequence, then OverallHeight and OverallWidth as the exporter gives them.
   int Export() override;
   const std::set<std::wstring>* GetTypeKeyPaths() const override { return m_frameParameters; }
   // Each frame parameter's value and ";", "<null>;" where the element has none.
