@@ -182,6 +182,12 @@ VNTarquenResult SolidOperandFeature(IfcRepresentationItem* item, IfcBooleanOpera
   if (const VNTarquenResult result = item->GetBrepList(tool.Out(), lengthScale, angleScale);
       result != VNTarquen_SUCCESS || !tool || hsaVNBrepList_getCount(tool) == 0)
     return result != VNTarquen_SUCCESS ? result : VNTarquen_FAILURE;
+  // Faces that close no solid take nothing away: the host would drop such a tool without a word, so
+  // it is left out here and named, and the body keeps the rest of its chain.
+  if (op == IfcBooleanOperator_DIFFERENCE && hsaVNBrepList_getType(tool) != 1) {
+    ItemLeftOut_show(item, MSG_SOLID_NOT_READ, ProductReading_current());
+    return VNTarquen_SUCCESS;
+  }
   vnfeature* feature = hsaVNFeature_construct(kSolidOperandType);
   if (!feature) return VNTarquen_FAILURE;
   FeatureList list(hsaVNFeatureList_construct());
@@ -309,7 +315,7 @@ VNTarquenResult ChainCuts(IfcBooleanResult* result, double lengthScale, double a
           SolidOperandFeature(item, result->Operator(), lengthScale, angleScale, solid.Out());
       status != VNTarquen_SUCCESS)
     return status;
-  if (features) FeatureList_appendTo(features, solid.Address());
+  if (features && solid) FeatureList_appendTo(features, solid.Address());
   return VNTarquen_SUCCESS;
 }
 

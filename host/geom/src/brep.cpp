@@ -9,6 +9,7 @@
 #include <map>
 #include <numeric>
 #include <tuple>
+#include <utility>
 
 #include "core/arcs.h"
 #include "occt/kernel.h"
@@ -147,7 +148,44 @@ constexpr size_t kKeptVertices = 4096;  // room for more is not kept past the ca
   return {x, y, z};
 }
 
-// Faces forming a closed, consistently oriented surface: every directed edge met once by its reverse.
+// Whether every directed edge of the cleaned loops, split at each of their vertices lying along it
+// within tol (a face split where something meets it, its neighbour left whole), is met once by its
+// reverse. The vertices are searched by x.
+bool IsClosedAcrossSplitEdges(const std::vector<Loop>& loops, double tol) {
+  std::vector<DPoint3d> vertices;
+  for (const Loop& l : loops) vertices.insert(vertices.end(), l.begin(), l.end());
+  std::sort(vertices.begin(), vertices.end(), [](const DPoint3d& a, const DPoint3d& b) { return a.x < b.x; });
+  std::vector<std::pair<Key, Key>> edges;
+  std::vector<std::pair<double, DPoint3d>> along;
+  for (const Loop& l : loops)
+    for (size_t i = 0; i < l.size(); ++i) {
+      const DPoint3d& a = l[i];
+      const DPoint3d& b = l[(i + 1) % l.size()];
+      const DVec3d ab = Sub(b, a);
+      const double length = ab.Magnitude();
+      along.clear();
+      const auto first = std::lower_bound(vertices.begin(), vertices.end(), std::min(a.x, b.x) - tol,
+                                          [](const DPoint3d& p, double x) { return p.x < x; });
+      for (auto p = first; length > tol && p != vertices.end() && p->x <= std::max(a.x, b.x) + tol; ++p) {
+        const double t = Dot(Sub(*p, a), ab) / length;
+        if (t > tol && t < length - tol && Cross(ab, Sub(*p, a)).Magnitude() / length <= tol) along.emplace_back(t, *p);
+      }
+      std::sort(along.begin(), along.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
+      Key from = Quantize(a, tol);
+      for (const auto& [t, p] : along)
+        if (const Key k = Quantize(p, tol); k != from) edges.emplace_back(std::exchange(from, k), k);
+      if (const Key to = Quantize(b, tol); to != from) edges.emplace_back(from, to);
+    }
+  if (edges.empty()) return false;
+  std::sort(edges.begin(), edges.end());
+  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
+  return std::all_of(edges.begin(), edges.end(), [&](const std::pair<Key, Key>& e) {
+    return std::binary_search(edges.begin(), edges.end(), std::pair<Key, Key>{e.second, e.first});
+  });
+}
+
+// Faces forming a closed, consistently oriented surface: every directed edge met once by its reverse,
+// or so once edges are split where a vertex of the surface lies along them.
 bool IsClosedOriented(const std::vector<Face>& faces, double tol) {
   // The directed edges sorted (one allocation, not a tree node per edge), each vertex quantized once.
   size_t count = 0;
@@ -175,10 +213,18 @@ bool IsClosedOriented(const std::vector<Face>& faces, double tol) {
   }
   if (edges.empty()) return false;
   std::sort(edges.begin(), edges.end());
-  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
-  return std::all_of(edges.begin(), edges.end(), [&](const std::pair<Key, Key>& e) {
-    return std::binary_search(edges.begin(), edges.end(), std::pair<Key, Key>{e.second, e.first});
-  });
+  if (std::adjacent_find(edges.begin(), edges.end()) == edges.end() &&
+      std::all_of(edges.begin(), edges.end(), [&](const std::pair<Key, Key>& e) {
+        return std::binary_search(edges.begin(), edges.end(), std::pair<Key, Key>{e.second, e.first});
+      }))
+    return true;
+  // Only a surface that is not closed as it stands pays for the search along its edges.
+  std::vector<Loop> loops;
+  for (const Face& f : faces) {
+    loops.push_back(CleanLoop(f.outer, tol));
+    for (const auto& h : f.holes) loops.push_back(CleanLoop(h, tol));
+  }
+  return IsClosedAcrossSplitEdges(loops, tol);
 }
 
 }  // namespace

@@ -135,6 +135,51 @@ TEST_F(BrepEdit, DropSplitsASheetIntoItsBoundaryAndOneCurveListPerHole) {
   hsaVNBrepList_free(&sheet);
 }
 
+// A box 2 x 3 x 4 whose faces across y are each split in two at a height, its faces across x left
+// whole, as a writer splits a face where something meets it: the split vertices lie along the whole
+// faces' edges, and the faces close a solid. Split lower on one side than the other, the faces on the
+// x sides meet vertices at two heights; split off their line (a vertex standing out of the box by
+// more than the tolerance), they close nothing.
+TEST_F(BrepEdit, FacesSplitAlongTheirNeighboursEdgesCloseASolid) {
+  const struct {
+    const char* what;
+    double front, back, out;  // split heights, and how far the split vertices stand off the box in y
+    int type;
+  } cases[] = {{"both at 2", 2, 2, 0, 1}, {"at 1 and 3", 1, 3, 0, 1}, {"off the box", 2, 2, 0.01, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<DPoint3d>> faces = {
+        {{0, 0, 0}, {0, 3, 0}, {2, 3, 0}, {2, 0, 0}},  // bottom
+        {{0, 0, 4}, {2, 0, 4}, {2, 3, 4}, {0, 3, 4}},  // top
+        {{2, 0, 0}, {2, 3, 0}, {2, 3, 4}, {2, 0, 4}},  // x = 2, whole
+        {{0, 3, 0}, {0, 0, 0}, {0, 0, 4}, {0, 3, 4}},  // x = 0, whole
+    };
+    const double f = c.front, b = c.back, o = c.out;
+    faces.push_back({{0, 0, 0}, {2, 0, 0}, {2, -o, f}, {0, -o, f}});  // y = 0, split
+    faces.push_back({{0, -o, f}, {2, -o, f}, {2, 0, 4}, {0, 0, 4}});
+    faces.push_back({{2, 3, 0}, {0, 3, 0}, {0, 3 + o, b}, {2, 3 + o, b}});  // y = 3, split
+    faces.push_back({{2, 3 + o, b}, {0, 3 + o, b}, {0, 3, 4}, {2, 3, 4}});
+    vnpolylist* polygons = nullptr;
+    for (const auto& face : faces) {
+      vnpolylist* one = nullptr;
+      ASSERT_EQ(hsaVNPolyList_construct(&one, face.data(), static_cast<int>(face.size())), 0);
+      if (!polygons)
+        polygons = one;
+      else
+        ASSERT_EQ(hsaVNPolyList_append(polygons, &one), 0);
+    }
+    vnbreplist* body = nullptr;
+    ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&body, &polygons), 0);
+    EXPECT_EQ(hsaVNBrepList_getType(body), c.type);
+    if (c.type == 1) {
+      double volume = 0;
+      ASSERT_EQ(hsaVNBrepList_getMassProperties(body, &volume, nullptr, nullptr), 0);
+      EXPECT_NEAR(volume, 24, 1e-9);
+    }
+    hsaVNBrepList_free(&body);
+  }
+}
+
 TEST_F(BrepEdit, MergeFacesJoinsCoplanarTrianglesOfOneMaterial) {
   const DRange3d range{{0, 0, 0}, {2, 3, 4}};
   vnbreplist* box = nullptr;
