@@ -103,8 +103,10 @@ bool COpeningFills::FillsOpenings(const WrittenObject& written) {
     classes.push_back(domain->Name());
     for (const RoseDomain* super : domain->Supertypes()) classes.push_back(super->Name());
   }
-  const vnbreplist* own = written.writer->GetExporter()->ProfileBreps();
-  return hostdata::FillsOpeningItLiesIn(classes, own && hsaVNBrepList_getCount(own) > 0);
+  return hostdata::FillsOpeningItLiesIn(classes, [&] {
+    const vnbreplist* own = written.writer->GetExporter()->ProfileBreps();
+    return own && hsaVNBrepList_getCount(own) > 0;
+  });
 }
 
 void COpeningFills::AddOpening(const WrittenObject& written) {

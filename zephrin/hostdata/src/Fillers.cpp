@@ -15,12 +15,13 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool FillsOpeningItLiesIn(const std::vector<std::string_view>& classes, bool ownPerforators) {
-  if (ownPerforators) return true;
-  return std::any_of(classes.begin(), classes.end(), [](std::string_view cls) {
-    return std::any_of(kFillerClasses.begin(), kFillerClasses.end(),
-                       [&](std::string_view filler) { return SameName(cls, filler); });
-  });
+bool FillsOpeningItLiesIn(const std::vector<std::string_view>& classes, const std::function<bool()>& ownPerforators) {
+  return std::any_of(classes.begin(), classes.end(),
+                     [](std::string_view cls) {
+                       return std::any_of(kFillerClasses.begin(), kFillerClasses.end(),
+                                          [&](std::string_view filler) { return SameName(cls, filler); });
+                     }) ||
+         (ownPerforators && ownPerforators());
 }
 
 }  // namespace hostdata

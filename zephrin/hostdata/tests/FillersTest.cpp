@@ -29,10 +29,20 @@ TEST(Fillers, DoorsWindowsAndWhatCutsByItsOwnPerforatorsFillOpenings) {
       {{"IfcBuildingElementProxy", "IfcBuildingElement"}, true, true},
       {{"IfcRailing", "IfcBuildingElement"}, true, true},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(hostdata::FillsOpeningItLiesIn(c.classes, c.ownPerforators), c.fills)
+  for (const auto& c : cases) {
+    int asked = 0;
+    EXPECT_EQ(hostdata::FillsOpeningItLiesIn(c.classes,
+                                             [&] {
+                                               ++asked;
+                                               return c.ownPerforators;
+                                             }),
+              c.fills)
         << (c.classes.empty() ? std::string_view("(none)") : c.classes.front()) << ", own perforators "
         << c.ownPerforators;
+    // A door or window is one whatever it cuts: its perforators are not read.
+    EXPECT_EQ(asked, c.fills && !c.ownPerforators ? 0 : 1);
+  }
+  EXPECT_FALSE(hostdata::FillsOpeningItLiesIn({"IfcRailing"}, nullptr));
 }
 
 }  // namespace
