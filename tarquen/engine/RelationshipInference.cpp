@@ -1,5 +1,5 @@
-// Relationships derived from geometry after the element walk: doors and windows to the openings
-// they fill (what the openings cut of their elements, in a range tree; of several the one holding the
+// Relationships derived from geometry after the element walk: doors and windows (the classes of
+// hostdata::kFillerClasses) to the openings they fill (what the openings cut of their elements, in a range tree; of several the one holding the
 // most of the filler), and per storey a plan of wall, column and space footprints whose adjacent faces
 // connect walls and bound spaces.
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/topology.h>
+#include <hostdata/Fillers.h>
 #include <hostdata/Openings.h>
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
@@ -31,7 +33,6 @@
 #include "ifc2x3/IfcBuildingElement.h"
 #include "ifc2x3/IfcBuildingStorey.h"
 #include "ifc2x3/IfcColumn.h"
-#include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcElement.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcProductRepresentation.h"
@@ -39,7 +40,6 @@
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcSpace.h"
 #include "ifc2x3/IfcWall.h"
-#include "ifc2x3/IfcWindow.h"
 
 namespace {
 
@@ -332,8 +332,18 @@ VNTarquenResult InferOpenings_relateFillings(VNTarquenModel* model, vnbreplist* 
     }
     return VNTarquen_SUCCESS;
   };
-  if (VNTarquenResult result = relate(RoseInstancesOf<ifc2x3::IfcWindow>(model->design), kStepWindows)) return result;
-  return relate(RoseInstancesOf<ifc2x3::IfcDoor>(model->design), kStepDoors);
+  // The elements of the classes that fill the openings they lie in, class by class (this schema knows
+  // nothing of a host element's perforators).
+  for (const std::string_view cls : hostdata::kFillerClasses) {
+    RoseDomain* domain = RoseDomain::Find(model->design, cls);
+    if (!domain) continue;
+    std::vector<ifc2x3::IfcBuildingElement*> elements;
+    RoseCursor cursor(model->design, domain);
+    while (RoseObject* object = cursor.Next())
+      if (auto* element = rose_cast<ifc2x3::IfcBuildingElement>(object)) elements.push_back(element);
+    if (VNTarquenResult result = relate(elements, cls == "IfcWindow" ? kStepWindows : kStepDoors)) return result;
+  }
+  return VNTarquen_SUCCESS;
 }
 
 VNTarquenResult InferStorey_run(VNTarquenModel* model, ifc2x3::IfcBuildingStorey* storey,

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <hostdata/Fillers.h>
 #include <hostdata/Openings.h>
 #include <hsa/core/owned.h>
 #include <hsa/geom/brep.h>
@@ -91,8 +93,20 @@ void COpeningFills::PerElement(const WrittenObject& written) {
   if (!CExportOptions::CurrentlyAllows(ifc4::IfcRelFillsElement::Domain(), true)) return;
   if (rose_cast<ifc4::IfcOpeningElement>(written.object))
     AddOpening(written);
-  else if (written.writer->GetExporter()->IsPerforator())
+  else if (written.writer->GetExporter()->IsPerforator() && FillsOpenings(written))
     FindOpening(written);
+}
+
+bool COpeningFills::FillsOpenings(const WrittenObject& written) {
+  std::vector<std::string_view> classes;
+  if (const RoseDomain* domain = written.object->Domain()) {
+    classes.push_back(domain->Name());
+    for (const RoseDomain* super : domain->Supertypes()) classes.push_back(super->Name());
+  }
+  return hostdata::FillsOpeningItLiesIn(classes, [&] {
+    const vnbreplist* own = written.writer->GetExporter()->ProfileBreps();
+    return own && hsaVNBrepList_getCount(own) > 0;
+  });
 }
 
 void COpeningFills::AddOpening(const WrittenObject& written) {

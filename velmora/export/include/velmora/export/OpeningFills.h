@@ -1,8 +1,9 @@
 #pragma once
 // Doors, windows and other perforating elements are written apart from the
 // openings they fill: each written opening is recorded with its range under
-// its container, and each perforator written later in that container is
-// matched to the opening it lies in (hostdata::FilledOpening: of the openings
+// its container, and each perforator written later in that container that
+// fills openings (hostdata::FillsOpeningItLiesIn: written as a door or window,
+// or cutting by perforators of its own) is matched to the opening it lies in (hostdata::FilledOpening: of the openings
 // its range meets, the one whose cut holds the most of it), related to it by
 // IfcRelFillsElement and placed in the opening's coordinates. A second filler of one opening
 // gathers the fillers under an IfcElementAssembly that takes the first
@@ -32,6 +33,9 @@ class COpeningFills : public CRelationshipPart {
     ifc4::IfcRelAggregates* assembly = nullptr;
   };
 
+  // Whether the perforator written fills the opening it lies in: a railing or a piece of furniture
+  // of several bodies is a frame too, but one that cuts nothing.
+  static bool FillsOpenings(const WrittenObject& written);
   void AddOpening(const WrittenObject& written);
   void FindOpening(const WrittenObject& written);
   // Relates the filler to the record's opening, placed by `toOpening`.
