@@ -142,6 +142,14 @@ class ImportArcWalls : public ImportExport {
   int Segment(int curve) { return f.Add("IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + F::Ref(curve) + ")"); }
 
   int AddWall(const Wall& w) {
+    int placement = 0;
+    const int wall = AddBand(w, &placement);
+    if (!w.clipped)
+      for (const Opening& o : {kDoor, w.Window()}) AddOpening(w, wall, placement, o);
+    return wall;
+  }
+  // The wall alone, without openings; its placement.
+  int AddBand(const Wall& w, int* placement) {
     const double r1 = w.Inner(), r2 = w.Outer();
     const auto at = [](double r, double a) { return std::pair{r * std::cos(a * kDegree), r * std::sin(a * kDegree)}; };
     const auto line = [&](std::pair<double, double> a, std::pair<double, double> b) {
@@ -165,8 +173,8 @@ class ImportArcWalls : public ImportExport {
     }
     const int axis = f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
                            F::Ref(Arc(kRadius, kFrom, kTo, w.clockwise, w.byPoints)) + "))");
-    const int placement = PlacedAt({w.x, 0, 0}, 0);
-    const int wall = f.Product("IFCWALLSTANDARDCASE", w.globalId, "curved wall", placement,
+    *placement = PlacedAt({w.x, 0, 0}, 0);
+    const int wall = f.Product("IFCWALLSTANDARDCASE", w.globalId, "curved wall", *placement,
                                f.Shape({body}, w.clipped ? "Clipping" : "SweptSolid", true, {axis}, w.shape));
     std::vector<int> layers;
     for (double t : w.layers)
@@ -176,8 +184,6 @@ class ImportArcWalls : public ImportExport {
               ",.AXIS2.,.POSITIVE.," + F::Real(w.offset) + ")");
     f.Add("IFCRELASSOCIATESMATERIAL('" + f.NumberedId("0fxArcMaterial") + "',#20,$,$,(" + F::Ref(wall) + ")," +
           F::Ref(usage) + ")");
-    if (!w.clipped)
-      for (const Opening& o : {kDoor, w.Window()}) AddOpening(w, wall, placement, o);
     return wall;
   }
   // A faceted brep of the convex solid of the points, each face (a loop of their indices) turned to
@@ -415,5 +421,210 @@ TEST_F(ImportArcWalls, CurvedWallsComeBackAsStandardWallsWithTheirLayersOpenings
     }
   }
 }
+
+// Host units a metre of the design read into.
+class ImportArcWallOpenings : public ImportArcWalls, public ::testing::WithParamInterface<double> {
+ protected:
+  void SetUp() override {
+    ImportArcWalls::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    LoadEmptyDesign(GetParam());
+  }
+};
+
+// A box across a curved wall, as its cut lies in plan: at `angle` (degrees), from `inside` to
+// `outside` along the radius through its middle, `width` wide across it.
+struct CutBox {
+  double angle, inside, outside, width;
+};
+
+// The plan area of the band between the circles the boxes take away: along each ray from the
+// centre, the union of what they cover of it between the circles.
+double CutArea(const std::vector<CutBox>& boxes, double inner, double outer) {
+  double low = 1e9, high = -1e9;
+  for (const CutBox& b : boxes) {
+    const double half = std::asin(std::min(1.0, b.width / 2 / inner));
+    low = std::min(low, b.angle * kDegree - half);
+    high = std::max(high, b.angle * kDegree + half);
+  }
+  constexpr int kSteps = 20000;
+  const double step = (high - low) / kSteps;
+  double area = 0;
+  for (int i = 0; i < kSteps; ++i) {
+    const double a = low + (i + 0.5) * step;
+    std::vector<std::pair<double, double>> covered;
+    for (const CutBox& b : boxes) {
+      const double c = std::cos(a - b.angle * kDegree), s = std::fabs(std::sin(a - b.angle * kDegree));
+      if (c <= 0) continue;
+      const double from = std::max(b.inside / c, inner);
+      const double to = std::min({b.outside / c, s > 0 ? b.width / 2 / s : 1e300, outer});
+      if (from < to) covered.emplace_back(from, to);
+    }
+    std::sort(covered.begin(), covered.end());
+    double reach = 0;
+    for (const auto& [from, to] : covered) {
+      const double start = std::max(from, reach);
+      if (to > start) area += (to * to - start * start) / 2 * step;
+      reach = std::max(reach, to);
+    }
+  }
+  return area;
+}
+
+// Filled openings as writers give curved walls theirs, each box as deep as the wall is thick along
+// the radius through its middle (or deeper): a door's box flush with both faces there, a window's
+// from beyond the outer face to the inner one, a door's from the outer face past the inner one, a
+// window of three slots each flush with both faces, a door drawn in plan from the inner face to the
+// outer one and swept up. A box flush with the inner face at its middle only touches that face
+// there, leaving slivers of the wall at its jambs: the exports took its cut for a recess, which
+// IFC2x3 does not fill. In a wall of one layer drawn counter-clockwise and one of two clockwise, imported into designs of
+// a millimetre and of a metre a host unit (where IFC2x3 read the chords of the wall it wrote within a
+// metre, and lost the fills its cuts no longer held), each comes back as an opening (the slots as
+// three), filled, in IFC2x3 and the Design Transfer View, with nothing said; web-ifc's mesh of each
+// wall holds its band less what the boxes take of it, and lines through them cross nothing but a
+// chord's sliver at the inner face.
+TEST_P(ImportArcWallOpenings, BoxesAsDeepAsTheWallIsThickKeepTheirFills) {
+  f.Units(".MILLI.", true);
+  const Wall walls[] = {
+      {"0fxArcFlushWall0000001", 0, false, false, {250}, false, -125},
+      {"0fxArcFlushWall0000002", 20000, true, false, {100, 200}, false, -150},
+  };
+  enum class Form { kAcross, kSlots, kPlan };
+  const struct {
+    Form form;
+    const char* filler;
+    double angle, width, sill, height;
+    double beyondOuter, beyondInner;  // how far the box reaches past each face at its middle
+  } openings[] = {{Form::kAcross, "IFCDOOR", 20, 900, 0, 2100, 0, 0},
+                  {Form::kAcross, "IFCWINDOW", 35, 1000, 900, 1200, 100, 0},
+                  {Form::kAcross, "IFCDOOR", 50, 900, 0, 2100, 0, 100},
+                  {Form::kSlots, "IFCWINDOW", 65, 1200, 900, 1200, 0, 0},
+                  {Form::kPlan, "IFCDOOR", 80, 900, 0, 2100, 0, 0}};
+  // The wall's volume (m3) less what its openings take.
+  std::map<std::string, double> volumes;
+  for (const Wall& w : walls) {
+    int placement = 0;
+    const int wall = AddBand(w, &placement);
+    const double inner = w.Inner(), outer = w.Outer();
+    double volume = (outer * outer - inner * inner) / 2 * (kTo - kFrom) * kDegree * kHeight;
+    for (const auto& o : openings) {
+      const double a = o.angle * kDegree, c = std::cos(a), s = std::sin(a);
+      const double outside = outer + o.beyondOuter, inside = inner - o.beyondInner;
+      // A box from `outside` in to `inside`, its profile on the outer side, its x across the radius.
+      const auto across = [&](double angle, double width) {
+        const double ca = std::cos(angle), sa = std::sin(angle);
+        const int position =
+            f.Add("IFCAXIS2PLACEMENT3D(" +
+                  F::Ref(f.Point3({outside * ca - width / 2 * sa, outside * sa + width / 2 * ca, o.sill})) + "," +
+                  F::Ref(f.Direction(-ca, -sa)) + "," + F::Ref(f.Direction(sa, -ca)) + ")");
+        return f.Add("IFCEXTRUDEDAREASOLID(" + F::Ref(f.Rectangle(width, o.height)) + "," + F::Ref(position) + "," +
+                     F::Ref(f.Up()) + "," + F::Real(outside - inside) + ")");
+      };
+      std::vector<int> items;
+      std::vector<CutBox> boxes;
+      if (o.form == Form::kAcross) {
+        items = {across(a, o.width)};
+        boxes = {{o.angle, inside, outside, o.width}};
+      } else if (o.form == Form::kSlots) {
+        // Side by side along the arc, each as wide as its share of the outer face's chord.
+        const double span = o.width / outer;
+        for (int k = 0; k < 3; ++k) {
+          const double middle = a - span / 2 + span * (k + 0.5) / 3, width = 2 * outer * std::sin(span / 6);
+          items.push_back(across(middle, width));
+          boxes.push_back({middle / kDegree, inside, outside, width});
+        }
+      } else {
+        const int position =
+            f.Add("IFCAXIS2PLACEMENT3D(" +
+                  F::Ref(f.Point3({inside * c + o.width / 2 * s, inside * s - o.width / 2 * c, o.sill})) + ",$," +
+                  F::Ref(f.Direction(c, s)) + ")");
+        items = {f.Add("IFCEXTRUDEDAREASOLID(" + F::Ref(f.Rectangle(outside - inside, o.width)) + "," +
+                       F::Ref(position) + "," + F::Ref(f.Up()) + "," + F::Real(o.height) + ")")};
+        boxes = {{o.angle, inside, outside, o.width}};
+      }
+      volume -= CutArea(boxes, inner, outer) * o.height;
+      const int opening =
+          f.Add("IFCOPENINGELEMENT('" + f.NumberedId("0fxArcFlushOpening") + "',#20,'Opening',$,'Opening'," +
+                F::Ref(PlacedAt({0, 0, 0}, 0, placement)) + "," + F::Ref(f.Shape(items, "SweptSolid", false)) + ",$)");
+      f.Add("IFCRELVOIDSELEMENT('" + f.NumberedId("0fxArcFlushVoids") + "',#20,$,$," + F::Ref(wall) + "," +
+            F::Ref(opening) + ")");
+      // 50 thick in the middle of the wall.
+      const double r = (inner + outer) / 2 + 25;
+      const int filler =
+          f.Product(o.filler, f.NumberedId("0fxArcFlushFiller"), "filler",
+                    PlacedAt({r * c + o.width / 2 * s, r * s - o.width / 2 * c, o.sill}, o.angle + 90, placement),
+                    f.Shape({f.Extrusion(f.Rectangle(o.width, 50), o.height)}, "SweptSolid"),
+                    "," + F::Real(o.height) + "," + F::Real(o.width));
+      f.Add("IFCRELFILLSELEMENT('" + f.NumberedId("0fxArcFlushFills") + "',#20,$,$," + F::Ref(opening) + "," +
+            F::Ref(filler) + ")");
+    }
+    volumes[w.globalId] = volume * 1e-9;
+  }
+  // Lines from 1 m outside each wall towards its centre: through the middle of each opening, and
+  // beside the first.
+  struct Probe {
+    const Wall* wall;
+    double angle, z;
+    bool hole;
+  };
+  std::vector<Probe> probes;
+  std::vector<hsa::testing::MeshProbe> lines;
+  for (const Wall& w : walls) {
+    probes.push_back({&w, 27.5, 1000, false});
+    for (const auto& o : openings) probes.push_back({&w, o.angle, o.sill + o.height / 2, true});
+  }
+  for (const Probe& p : probes) {
+    const double a = p.angle * kDegree;
+    lines.push_back({{p.wall->x + 6000 * std::cos(a), 6000 * std::sin(a), p.z}, {-std::cos(a), -std::sin(a), 0}});
+  }
+
+  const std::vector<std::pair<const wchar_t*, const char*>> views = {{L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_DTV", "IFC4"}};
+  const std::map<std::wstring, std::string> written = ImportAndExport(f, views);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(Messages(11), std::vector<std::string>{});
+  EXPECT_EQ(Messages(10), std::vector<std::string>{});
+  std::map<std::string, std::multiset<std::string>> expected;
+  for (const Wall& w : walls)
+    for (const auto& o : openings) {
+      expected[w.globalId].insert("Opening filled");
+      if (o.form == Form::kSlots) expected[w.globalId].insert({"Opening", "Opening"});
+    }
+  for (const auto& [view, schema] : views) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    EXPECT_EQ(OpeningKindsByHost(written.at(view)), expected);
+    const hsa::testing::ProductMeshes meshes =
+        hsa::testing::ReadProductMeshes(pw::ToUtf8(W("out/back-" + pw::ToUtf8(view) + ".ifc")), lines);
+    if (!meshes.available) {
+      std::printf("note: web-ifc is not set up; the exported walls are not measured\n");
+      continue;
+    }
+    ASSERT_TRUE(meshes.read);
+    for (const auto& [id, volume] : volumes) {
+      SCOPED_TRACE(id);
+      ASSERT_EQ(meshes.byGlobalId.count(id), 1u) << "not written or not meshed";
+      EXPECT_NEAR(meshes.byGlobalId.at(id).volume, volume, 0.002 * volume) << "cubic metres";
+    }
+    for (size_t i = 0; i < probes.size(); ++i) {
+      const Probe& p = probes[i];
+      SCOPED_TRACE(std::string(p.wall->globalId) + (p.hole ? " through the opening at " : " beside it at ") +
+                   F::Real(p.angle));
+      const std::vector<double>& crossings = meshes.byGlobalId.at(p.wall->globalId).crossings.at(i);
+      if (!p.hole) {
+        ASSERT_EQ(crossings.size(), 2u) << ::testing::PrintToString(crossings);
+        EXPECT_NEAR(crossings[0], 6000 - p.wall->Outer(), 1.0);
+        EXPECT_NEAR(crossings[1], 6000 - p.wall->Inner(), 1.0);
+        continue;
+      }
+      // At most the sliver a chord of the inner face leaves where the box only touches it.
+      for (double d : crossings) EXPECT_NEAR(d, 6000 - p.wall->Inner(), 0.1) << ::testing::PrintToString(crossings);
+    }
+  }
+}
+
+// The example's millimetre a host unit, and a metre.
+INSTANTIATE_TEST_SUITE_P(Designs, ImportArcWallOpenings, ::testing::Values(1000.0, 1.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return "HostUnitsAMetre" + std::to_string(std::lround(info.param));
+                         });
 
 }  // namespace

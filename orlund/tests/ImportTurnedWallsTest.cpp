@@ -9,6 +9,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -385,6 +386,196 @@ TEST_F(ImportExportOfTurnedWalls, ProductsOfTheSupertypeKeepTheirLayersOpeningsA
     for (size_t i = 0; i < std::size(probes); ++i) {
       SCOPED_TRACE(std::string(probes[i].globalId) + ", " + probes[i].what);
       const std::vector<double>& crossings = meshes.byGlobalId.at(probes[i].globalId).crossings.at(i);
+      ASSERT_EQ(crossings.size(), probes[i].crossings.size()) << ::testing::PrintToString(crossings);
+      for (size_t k = 0; k < crossings.size(); ++k) EXPECT_NEAR(crossings[k], probes[i].crossings[k], 0.5);
+    }
+  }
+}
+
+// Filled openings as writers give them most often, their bodies running from one face of the wall to
+// the other, in walls of one layer and of three turned 0, 30, 90 and 200 degrees: a door's box swept
+// across from one face, a window's swept from the other, a door drawn in plan and swept up, a
+// window's box of faces and a window of three slots. Each cuts its wall through, is written as an
+// opening (not a recess; the slots as three) and keeps its fill in IFC2x3 and the Design Transfer
+// View, with nothing said of it; web-ifc's mesh of each wall has the volume of its body less the openings, and lines across
+// it through them cross nothing. A window's opening beside the wall, swept or of faces, cuts nothing:
+// it is named (295) and written nowhere. In the walls of three layers the import cuts what the
+// opening drawn in plan or as faces takes from each layer on its own: IFC2x3 wrote those pieces as
+// three recesses, which it does not fill.
+TEST_F(ImportExportOfTurnedWalls, FilledOpeningsFlushWithBothFacesKeepTheirFillsAtAnyAngle) {
+  using Point = FixtureFile::Point;
+  using F = FixtureFile;
+  FixtureFile f;
+  constexpr double kWallLength = 7000;
+  enum class Form { kAcross, kAcrossBack, kPlan, kFaces, kSlots };
+  struct Opening {
+    Form form;
+    const char* filler;
+    double x, width, sill, height;  // along the wall from its start; up
+  };
+  constexpr Opening kOpenings[] = {{Form::kAcross, "IFCDOOR", 300, 900, 0, 2100},
+                                   {Form::kAcrossBack, "IFCWINDOW", 1600, 1000, 900, 1200},
+                                   {Form::kPlan, "IFCDOOR", 2900, 900, 0, 2100},
+                                   {Form::kFaces, "IFCWINDOW", 4200, 1000, 900, 1200},
+                                   {Form::kSlots, "IFCWINDOW", 5500, 1000, 900, 1200}};
+  // Beside the face y = 0, 100 to 400 before it: a box swept along y and a box of faces.
+  constexpr Opening kBeside[] = {{Form::kAcross, "IFCWINDOW", 1000, 1000, 900, 1200},
+                                 {Form::kFaces, "IFCWINDOW", 4500, 1000, 900, 1200}};
+  struct Wall {
+    std::string globalId;
+    double degrees, y;  // turned about its start at (0, y)
+    std::vector<double> layers;
+    bool beside = false;  // holds the openings beside it
+    double Thickness() const {
+      double sum = 0;
+      for (double t : layers) sum += t;
+      return sum;
+    }
+  };
+  std::vector<Wall> walls;
+  for (const std::vector<double>& layers : {std::vector<double>{200}, std::vector<double>{100, 50, 50}})
+    for (const double degrees : {0.0, 30.0, 90.0, 200.0})
+      walls.push_back({f.NumberedId("0fxFlushWall"), degrees, 12000.0 * static_cast<double>(walls.size()), layers});
+  walls.push_back({f.NumberedId("0fxFlushBeside"), 30, 12000.0 * static_cast<double>(walls.size()), {200}, true});
+
+  const auto placed = [&](int relativeTo, const Point& p, double degrees) {
+    const double a = degrees * std::numbers::pi / 180;
+    return f.Add("IFCLOCALPLACEMENT(" + F::Ref(relativeTo) + "," +
+                 F::Ref(f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(f.Point3(p)) + "," + F::Ref(f.Up()) + "," +
+                              F::Ref(f.Direction(std::cos(a), std::sin(a))) + ")")) +
+                 ")");
+  };
+  // An x by y rectangle swept by `depth` along the axis from `at`, its x along `ref`.
+  const auto swept = [&](double x, double y, const Point& at, const Point& axis, const Point& ref, double depth) {
+    const int position =
+        f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(f.Point3(at)) + "," + F::Ref(f.Direction(axis.x, axis.y, axis.z)) + "," +
+              F::Ref(f.Direction(ref.x, ref.y, ref.z)) + ")");
+    return f.Add("IFCEXTRUDEDAREASOLID(" + F::Ref(f.Rectangle(x, y)) + "," + F::Ref(position) + "," + F::Ref(f.Up()) +
+                 "," + F::Real(depth) + ")");
+  };
+  // The opening of its form from y0 to y1 across the wall, placed as the wall is, and its filler 50
+  // thick at `fillerY`.
+  const auto fill = [&](int wall, int wallPlacement, const Opening& o, double y0, double y1, double fillerY) {
+    std::vector<int> items;
+    const char* type = "SweptSolid";
+    const double depth = y1 - y0;
+    switch (o.form) {
+      case Form::kAcross:
+        items = {swept(o.width, o.height, {o.x, y1, o.sill}, {0, -1, 0}, {1, 0, 0}, depth)};
+        break;
+      case Form::kAcrossBack:
+        items = {swept(o.width, o.height, {o.x + o.width, y0, o.sill}, {0, 1, 0}, {-1, 0, 0}, depth)};
+        break;
+      case Form::kPlan:
+        items = {swept(o.width, depth, {o.x, y0, o.sill}, {0, 0, 1}, {1, 0, 0}, o.height)};
+        break;
+      case Form::kFaces:
+        items = {f.Box({o.x, y0, o.sill}, {o.x + o.width, y1, o.sill + o.height})};
+        type = "Brep";
+        break;
+      case Form::kSlots:
+        for (int k = 0; k < 3; ++k)
+          items.push_back(
+              swept(o.width / 3, o.height, {o.x + k * o.width / 3, y1, o.sill}, {0, -1, 0}, {1, 0, 0}, depth));
+        break;
+    }
+    const int opening =
+        f.Add("IFCOPENINGELEMENT('" + f.NumberedId("0fxFlushOpening") + "',#20,'Opening',$,'Opening'," +
+              F::Ref(placed(wallPlacement, {0, 0, 0}, 0)) + "," + F::Ref(f.Shape(items, type, false)) + ",$)");
+    f.Add("IFCRELVOIDSELEMENT('" + f.NumberedId("0fxFlushVoids") + "',#20,$,$," + F::Ref(wall) + "," + F::Ref(opening) +
+          ")");
+    const int filler =
+        f.Product(o.filler, f.NumberedId("0fxFlushFiller"), "filler", placed(wallPlacement, {o.x, fillerY, o.sill}, 0),
+                  f.Shape({f.Extrusion(f.Rectangle(o.width, 50), o.height)}, "SweptSolid"),
+                  "," + F::Real(o.height) + "," + F::Real(o.width));
+    f.Add("IFCRELFILLSELEMENT('" + f.NumberedId("0fxFlushFills") + "',#20,$,$," + F::Ref(opening) + "," +
+          F::Ref(filler) + ")");
+    return opening;
+  };
+  std::vector<std::string> named;  // what the import says of the openings beside their wall
+  for (const Wall& w : walls) {
+    const double t = w.Thickness();
+    const int placement = placed(8, {0, w.y, 0}, w.degrees);
+    const int axis =
+        f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" +
+              F::Ref(f.Add("IFCPOLYLINE((" + F::Refs({f.Point2(0, 0), f.Point2(kWallLength, 0)}) + "))")) + "))");
+    const int wall =
+        f.Product("IFCWALLSTANDARDCASE", w.globalId, "wall", placement,
+                  f.Shape({f.Extrusion(f.Rectangle(kWallLength, t), kHeight)}, "SweptSolid", true, {axis}));
+    std::vector<int> layers;
+    for (double thickness : w.layers)
+      layers.push_back(
+          f.Add("IFCMATERIALLAYER(" + F::Ref(f.Add("IFCMATERIAL('Leaf')")) + "," + F::Real(thickness) + ",$)"));
+    f.Add("IFCRELASSOCIATESMATERIAL('" + f.NumberedId("0fxFlushMaterial") + "',#20,$,$,(" + F::Ref(wall) + ")," +
+          F::Ref(f.Add("IFCMATERIALLAYERSETUSAGE(" +
+                       F::Ref(f.Add("IFCMATERIALLAYERSET((" + F::Refs(layers) + "),'Set')")) +
+                       ",.AXIS2.,.POSITIVE.,0.)")) +
+          ")");
+    if (w.beside) {
+      for (const Opening& o : kBeside)
+        named.push_back("Opening #" + std::to_string(fill(wall, placement, o, -400, -100, -275)) +
+                        " IfcOpeningElement lies beside the element it voids and cuts nothing of it: what fills it "
+                        "fills no hole");
+      continue;
+    }
+    for (const Opening& o : kOpenings) fill(wall, placement, o, 0, t, t / 2 - 25);
+  }
+
+  // Lines across each wall (in its frame, from 1 m before its face y = 0) through the middle of each
+  // opening, and one between the first two.
+  struct Probe {
+    const Wall* wall;
+    double x, z;
+    std::vector<double> crossings;
+  };
+  std::vector<Probe> probes;
+  std::vector<hsa::testing::MeshProbe> lines;
+  for (const Wall& w : walls) {
+    const double t = w.Thickness();
+    probes.push_back({&w, 1450, 1000, {1000, 1000 + t}});
+    for (const Opening& o : w.beside ? std::span<const Opening>(kBeside) : std::span<const Opening>(kOpenings))
+      probes.push_back({&w, o.x + o.width / 2, o.sill + o.height / 2,
+                        w.beside ? std::vector<double>{1000, 1000 + t} : std::vector<double>{}});
+  }
+  for (const Probe& p : probes) {
+    const double a = p.wall->degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+    lines.push_back({{c * p.x + s * 1000, p.wall->y + s * p.x - c * 1000, p.z}, {-s, c, 0}});
+  }
+
+  const std::vector<std::pair<const wchar_t*, const char*>> views = {{L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_DTV", "IFC4"}};
+  const std::map<std::wstring, std::string> written = ImportAndExport(f, views);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(Messages(11), named);
+  EXPECT_EQ(Messages(10), std::vector<std::string>{});
+  // Each opening filled; the slots are written as openings of their own, the filler in one of them.
+  std::map<std::string, std::multiset<std::string>> expected;
+  for (const Wall& w : walls)
+    if (!w.beside)
+      for (const Opening& o : kOpenings) {
+        expected[w.globalId].insert("Opening filled");
+        if (o.form == Form::kSlots) expected[w.globalId].insert({"Opening", "Opening"});
+      }
+  for (const auto& [view, schema] : views) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    EXPECT_EQ(otest::OpeningKindsByHost(written.at(view)), expected);
+    const hsa::testing::ProductMeshes meshes =
+        hsa::testing::ReadProductMeshes(pw::ToUtf8(W("out/back-" + pw::ToUtf8(view) + ".ifc")), lines);
+    if (!meshes.available) {
+      std::printf("note: web-ifc is not set up; the exported walls are not measured\n");
+      continue;
+    }
+    ASSERT_TRUE(meshes.read);
+    for (const Wall& w : walls) {
+      SCOPED_TRACE(w.globalId);
+      ASSERT_EQ(meshes.byGlobalId.count(w.globalId), 1u) << "not written or not meshed";
+      double volume = kWallLength * w.Thickness() * kHeight;
+      if (!w.beside)
+        for (const Opening& o : kOpenings) volume -= o.width * w.Thickness() * o.height;
+      EXPECT_NEAR(meshes.byGlobalId.at(w.globalId).volume, volume * 1e-9, 1e-3 * volume * 1e-9) << "cubic metres";
+    }
+    for (size_t i = 0; i < probes.size(); ++i) {
+      SCOPED_TRACE(probes[i].wall->globalId + " at " + F::Real(probes[i].x));
+      const std::vector<double>& crossings = meshes.byGlobalId.at(probes[i].wall->globalId).crossings.at(i);
       ASSERT_EQ(crossings.size(), probes[i].crossings.size()) << ::testing::PrintToString(crossings);
       for (size_t k = 0; k < crossings.size(); ++k) EXPECT_NEAR(crossings[k], probes[i].crossings[k], 0.5);
     }

@@ -70,6 +70,12 @@ vnbreplist* SheetBoolean(vnbreplist* a, vnbreplist* b, int op) {
   return out.Release();
 }
 
+// The solids the breps make; -1 where they cannot be told.
+int LumpCount(const vnbreplist* breps) {
+  Breps lumps;
+  return hsaVNBrepList_getLumps(breps, lumps.Out()) == 0 && lumps ? hsaVNBrepList_getCount(lumps) : -1;
+}
+
 void SetName(ifc2x3::IfcOpeningElement* opening, const std::wstring& name) {
   if (!name.empty()) opening->Name(wcs2ifc_Utf8(name).c_str());
 }
@@ -434,11 +440,16 @@ void FormFeatureOpenings::MergeFeatureBodies() {
 bool FormFeatureOpenings::MergeInto(FeatureBody* a, vnbreplist* body, const DRange3d& range) {
   bool clash = false;
   if (!a->MakeBody() || !cvxDRange3d_checkOverlap(&a->range, &range) ||
-      hsaVNBrepList_clashes(a->body, body, &clash) != 0 || !clash)
+      hsaVNBrepList_clashes(a->body, body, &clash) != 0)
     return false;
   // Bodies are solids: the sheet boolean would not unite them.
   Breps merged;
   if (hsaVNBrepList_boolean(merged.Out(), a->body, body, kUnion) != 0 || !merged || hsaVNBrepList_getCount(merged) == 0)
+    return false;
+  // Pieces that only share a face (what one feature takes from neighbouring leaves) are one
+  // opening where they lie across the wall from each other.
+  if (!hostdata::PiecesOfOneOpening(a->range, range, clash, clash ? 0 : LumpCount(merged),
+                                    clash ? 0 : LumpCount(a->body) + LumpCount(body), kPoint))
     return false;
   a->SetBody(merged.Release());
   return true;

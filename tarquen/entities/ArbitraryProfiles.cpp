@@ -12,6 +12,7 @@
 #include <zephrin/VnHelper.h>
 
 #include "engine/RepresentationContexts.h"
+#include "entities/ChordTolerance.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcArbitraryClosedProfileDef.h"
@@ -27,8 +28,10 @@ namespace ifc2x3 {
 namespace {
 
 // The closure test of curve outlines, and how far their simplified outlines may stray from their
-// points, in host units.
-constexpr double kClosureTolerance = 1.0;
+// points: a host unit, the design's own precision, but never more than the chord tolerance (a
+// millimetre of the design): in a design of a metre a unit, a host unit simplified a curved wall's
+// outline of chords to a few.
+double ClosureTolerance() { return std::min(1.0, CurveChordTolerance()); }
 // Composite profiles are followed at most this deep.
 constexpr int kMaxCompositeDepth = 32;
 
@@ -89,13 +92,13 @@ StatusInt PolylinePolygon(IfcPolyline* polyline, double lengthScale, bool closeI
   std::vector<DPoint3d> points(static_cast<size_t>(std::max(count, 0)) + 1);
   if (count < 2 || hsaVNLineString_getPoints(first, points.data(), &count) != 0) return 0;
   points.resize(static_cast<size_t>(count));
-  if (points.front().Distance(points.back()) > kClosureTolerance) {
+  if (points.front().Distance(points.back()) > ClosureTolerance()) {
     if (!closeIt) return 0;
     points.push_back(points.front());
   }
   if (points.size() < 4) return 0;
   points.pop_back();
-  const std::vector<DPoint3d> outline = SimplifiedOutline(points, kClosureTolerance);
+  const std::vector<DPoint3d> outline = SimplifiedOutline(points, ClosureTolerance());
   if (outline.size() < 3) return 0;
   return hsaVNPolyList_construct(polygon, outline.data(), static_cast<int>(outline.size()));
 }
@@ -117,7 +120,7 @@ VNTarquenResult CurveSheet(IfcCurve* curve, vnbreplist** out, double lengthScale
   if (hsaVNBrep_wireGetEndPoints(hsaVNBrepList_getBrep(read, 0), &first, &ignored) != 0 ||
       hsaVNBrep_wireGetEndPoints(hsaVNBrepList_getBrep(read, count - 1), &ignored, &last) != 0)
     return VNTarquen_FAILURE;
-  if (first.Distance(last) > kClosureTolerance) {
+  if (first.Distance(last) > ClosureTolerance()) {
     const DPoint3d chord[2] = {last, first};
     BrepList closing;
     if (hsaVNBrepList_constructFromLineStringList(closing.Out(), chord, 2) != 0) return VNTarquen_FAILURE;

@@ -13,6 +13,7 @@
 #include <hostdata/Openings.h>
 #include <hsa/core/cvx.h>
 #include <hsa/core/list.h>
+#include <hsa/core/model.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
@@ -335,17 +336,26 @@ VNTarquenResult IfcOpeningElement::ClassifyRecessOrOpening(vnfeature* feature, v
     ObjectType(TypeText(false));
     return VNTarquen_FAILURE;
   }
-  const auto meets = [&](const DPoint3d& origin, const DVec3d& direction) {
-    for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(hostRecipes, i); ++i)
-      if (hsaVNFormRecipe_rayTestFaces(recipe, &origin, &direction)) return true;
-    return false;
+  // Faces are counted over the leaves: a point lies within one at most.
+  const auto meets = [&](const DPoint3d& origin, const DVec3d& direction, int* faces) {
+    if (faces) *faces = 0;
+    bool met = false;
+    for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(hostRecipes, i); ++i) {
+      int own = 0;
+      if (!hsaVNFormRecipe_rayTestFaces(recipe, &origin, &direction, faces ? &own : nullptr)) continue;
+      met = true;
+      if (!faces) return true;
+      *faces += own;
+    }
+    return met;
   };
   const auto span = [&] {
     BrepList body;
     const bool read = hsaVNFormRecipeList_getBrepList(hostRecipes, body.Out()) == 0;
     return hostdata::CutSpanOf(feature, tool, read ? body.get() : nullptr);
   };
-  const bool recess = !hostdata::CutGoesThrough(*cut, meets, span);
+  const bool recess =
+      !hostdata::CutGoesThrough(*cut, meets, span, hostdata::CutReachTolerance(hsaModelRef_getActive()));
   ObjectType(TypeText(recess));
   return recess ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
@@ -358,12 +368,13 @@ VNTarquenResult IfcOpeningElement::ClassifyByHostBreps(vnfeature* feature, vnbre
 
 VNTarquenResult IfcOpeningElement::ClassifyByHostBreps(vnfeature* feature, vnbreplist* tool, vnbreplist* hostBreps) {
   const std::optional<hostdata::CutTool> cut = hostdata::CutToolOf(feature, tool);
-  const auto meets = [&](const DPoint3d& origin, const DVec3d& direction) {
-    return hsaVNBrepList_rayTestFaces(hostBreps, &origin, &direction);
+  const auto meets = [&](const DPoint3d& origin, const DVec3d& direction, int* faces) {
+    return hsaVNBrepList_rayTestFaces(hostBreps, &origin, &direction, faces);
   };
-  const bool recess = cut && hostBreps && !hostdata::CutGoesThrough(*cut, meets, [&] {
-                        return hostdata::CutSpanOf(feature, tool, hostBreps);
-                      });
+  const bool recess = cut && hostBreps &&
+                      !hostdata::CutGoesThrough(
+                          *cut, meets, [&] { return hostdata::CutSpanOf(feature, tool, hostBreps); },
+                          hostdata::CutReachTolerance(hsaModelRef_getActive()));
   ObjectType(TypeText(recess));
   return recess ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }

@@ -224,6 +224,14 @@ std::vector<DPoint3d> BodyPoints(ifc2x3::IfcElement* element, double lengthScale
   return hostdata::VerticesOf(body);
 }
 
+// How deep a swept tool cuts; how large one that cuts as it stands is (the diagonal of its range).
+double ToolSize(const std::vector<DPoint3d>& points, const DVec3d& sweep) {
+  if (sweep.Magnitude() > 0) return sweep.Magnitude();
+  DRange3d range = DRange3d::Empty();
+  for (const DPoint3d& p : points) range.Extend(p);
+  return range.IsEmpty() ? 0.0 : range.low.Distance(range.high);
+}
+
 // A filled opening whose cut only touches the elements it voids, as one writer places a door's
 // opening (against the wall's face and swept away from it) or another an opening swept up to the
 // face: the door or window it holds says the element is open there, so the cut is turned to cut
@@ -260,15 +268,15 @@ void FilledCuts_turnIntoElement(ifc2x3::IfcOpeningElement* opening, vnfeaturelis
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
     DVec3d sweep{0, 0, 0};
     BrepList tool;
-    // A tool cutting as it stands, unswept, has no face to be turned from.
-    if (hsaVNFeature_getDirection(feature, &sweep) != 0) continue;
+    // A tool cutting as it stands, unswept, has no face to be turned from: it cuts, or misses.
+    const bool swept = hsaVNFeature_getDirection(feature, &sweep) == 0 && sweep.Magnitude() > 0;
     if (hsaVNFeature_getToolGeom(feature, tool.Out()) != 0) {
-      ItemLeftOut_show(opening, MSG_OPENING_CUT_NOT_FITTED, first);
+      if (swept) ItemLeftOut_show(opening, MSG_OPENING_CUT_NOT_FITTED, first);
       continue;
     }
+    const std::vector<DPoint3d> points = hostdata::VerticesOf(tool);
     StatusInt status = 0;
-    switch (hostdata::ContactOfCutWithElements(hostdata::VerticesOf(tool), sweep, elements,
-                                               kTouchOfDepth * sweep.Magnitude())) {
+    switch (hostdata::ContactOfCutWithElements(points, sweep, elements, kTouchOfDepth * ToolSize(points, sweep))) {
       case hostdata::CutContact::kTouchesAtStart: {
         const DVec3d back{-sweep.x, -sweep.y, -sweep.z};
         status = hsaVNFeature_setDirection(feature, &back);

@@ -62,38 +62,25 @@ int LumpCount(const vnbreplist* list) {
   return hsaVNBrepList_getLumps(list, lumps.Out()) == HSA_SUCCESS && lumps ? hsaVNBrepList_getCount(lumps) : -1;
 }
 
-// Ranges that share more than the tolerance along the wall and up it: bodies stacked across the
-// wall (along y), not side by side.
-bool StackedAcross(const DRange3d& a, const DRange3d& b, double tolerance) {
-  return std::min(a.high.x, b.high.x) - std::max(a.low.x, b.low.x) > tolerance &&
-         std::min(a.high.z, b.high.z) - std::max(a.low.z, b.low.z) > tolerance;
-}
-
-// The opening `into` takes `other` in when their grown ranges overlap, their
-// bodies meet and their union is not empty. The host's clash test answers
-// false for solids that only share a face, as the pieces one feature cuts
-// from neighbouring layers do; such bodies meet when they lie across the wall
-// from each other and their union is fewer pieces than the two bodies were.
-// Openings side by side that share a jamb (a door between two windows) stay
-// openings of their own.
+// The opening `into` takes `other` in when their grown ranges overlap and they are pieces of one
+// opening (hostdata::PiecesOfOneOpening): the host's clash test answers false for solids that only
+// share a face, as the pieces one feature cuts from neighbouring layers do.
 bool Absorb(CExpKemEntity& into, CExpKemEntity& other, double tolerance) {
   DRange3d a, b;
   if (into.GetBodyRange(a) != HSA_SUCCESS || other.GetBodyRange(b) != HSA_SUCCESS) return false;
-  const bool stacked = StackedAcross(a, b, tolerance);
-  Grow(a, tolerance);
-  Grow(b, tolerance);
-  if (!Overlap(a, b)) return false;
+  DRange3d grownA = a, grownB = b;
+  Grow(grownA, tolerance);
+  Grow(grownB, tolerance);
+  if (!Overlap(grownA, grownB)) return false;
   vnbreplist* body = into.GetBody();
   vnbreplist* otherBody = other.GetBody();
   bool clash = false;
   if (!body || !otherBody || hsaVNBrepList_clashes(body, otherBody, &clash) != HSA_SUCCESS) return false;
   BrepList united;
   if (hsaVNBrepList_boolean(united.Out(), body, otherBody, kUnion) != HSA_SUCCESS || IsEmpty(united)) return false;
-  if (!clash) {
-    if (!stacked) return false;
-    const int pieces = LumpCount(united), apart = LumpCount(body) + LumpCount(otherBody);
-    if (pieces <= 0 || pieces >= apart) return false;
-  }
+  if (!hostdata::PiecesOfOneOpening(a, b, clash, clash ? 0 : LumpCount(united),
+                                    clash ? 0 : LumpCount(body) + LumpCount(otherBody), tolerance))
+    return false;
   vnbreplist* taken = united.Release();
   into.SetBody(&taken, false);
   return true;

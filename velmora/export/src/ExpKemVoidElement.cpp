@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <hostdata/Openings.h>
+#include <hsa/core/model.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
@@ -105,11 +106,17 @@ int CExpKemFeature::GetOpeningType() {
   if (!cut || hsaVNFeature_getToolGeom(m_source, tool.Out()) != HSA_SUCCESS || !tool) return 0;
   const std::optional<hostdata::CutTool> reach = hostdata::CutToolOf(m_source, tool);
   if (!reach) return 0;
-  const auto meets = [&](const DPoint3d& origin, const DVec3d& direction) {
+  const auto meets = [&](const DPoint3d& origin, const DVec3d& direction, int* faces) {
     int hits = 0;
-    return hsaVNBrepList_rayTestFaces(cut, &origin, &direction, &hits) && hits > 0;
+    const bool met = hsaVNBrepList_rayTestFaces(cut, &origin, &direction, &hits) && hits > 0;
+    if (faces) *faces = hits;
+    return met;
   };
-  return hostdata::CutGoesThrough(*reach, meets, [&] { return hostdata::CutSpanOf(m_source, tool, cut); }) ? 0 : 1;
+  return hostdata::CutGoesThrough(
+             *reach, meets, [&] { return hostdata::CutSpanOf(m_source, tool, cut); },
+             hostdata::CutReachTolerance(hsaModelRef_getActive()))
+             ? 0
+             : 1;
 }
 
 void CExpKemFeature::ComputePlacement() {

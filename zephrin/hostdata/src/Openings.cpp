@@ -1,5 +1,7 @@
 #include <hostdata/Openings.h>
 
+#include <hostdata/Units.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +15,9 @@
 namespace hostdata {
 
 namespace {
+
+// How much of an element beyond where a cut stops counts for nothing: a millimetre.
+constexpr double kCutReachMetres = 0.001;
 
 double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -63,8 +68,21 @@ CutContact ContactOfCut(const std::vector<DPoint3d>& toolPoints, const DVec3d& s
                         const std::vector<DPoint3d>& elementPoints, double tolerance) {
   DVec3d along = sweep;
   const double depth = along.Normalize();
-  // Without a sweep or points there is nothing to turn.
-  if (depth == 0 || toolPoints.empty() || elementPoints.empty()) return CutContact::kCuts;
+  // Without points there is nothing to turn.
+  if (toolPoints.empty() || elementPoints.empty()) return CutContact::kCuts;
+  // A tool that cuts as it stands (a solid) misses where the element lies apart from it along one of
+  // its own axes: its first edge, the next edge across it, and the axis across both.
+  if (depth == 0) {
+    const DVec3d any{0, 0, 0};
+    const DVec3d first = AxisAcross(toolPoints, any);
+    const DVec3d second = AxisAcross(toolPoints, first);
+    DVec3d third = Cross(first, second);
+    // A point, a line or a flat tool takes nothing: nothing to tell.
+    if (third.Normalize() < 0.5 || Extent(toolPoints, third) <= tolerance) return CutContact::kCuts;
+    for (const DVec3d& axis : {first, second, third})
+      if (Shared(SpanAlong(toolPoints, axis), SpanAlong(elementPoints, axis)) <= tolerance) return CutContact::kMisses;
+    return CutContact::kCuts;
+  }
   // Across the sweep the tool covers what its profile covers.
   const DVec3d a = AxisAcross(toolPoints, along);
   for (const DVec3d& across : {a, Cross(along, a)})
@@ -108,11 +126,31 @@ bool IsRecessAcross(double low, double high, double faceLow, double faceHigh, do
   return low > faceLow + tolerance || high < faceHigh - tolerance;
 }
 
-bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const std::function<CutSpan()>& span) {
+namespace {
+
+// Whether a ray from the origin along the unit direction leaves the element through the cut, which
+// reaches `reach` along it from the origin: the ray meets no face, or the point the tolerance past
+// that reach lies outside the element (the ray crosses an even number of faces from it on): what it
+// met was the element ending where the cut stops.
+bool LeavesThroughCut(const MeetsFace& meets, const DPoint3d& origin, const DVec3d& unit, double reach,
+                      double tolerance) {
+  if (!meets(origin, unit, nullptr)) return true;
+  const double past = std::max(reach, 0.0) + tolerance;
+  const DPoint3d beyond{origin.x + past * unit.x, origin.y + past * unit.y, origin.z + past * unit.z};
+  int faces = 0;
+  meets(beyond, unit, &faces);
+  return faces % 2 == 0;
+}
+
+}  // namespace
+
+bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const std::function<CutSpan()>& span,
+                    double tolerance) {
   DVec3d sweep = cut.sweep;
   // Without a sweep there is nothing to stop short of.
-  if (sweep.Normalize() == 0) return true;
-  if (!meets(cut.centroid, sweep)) return true;
+  const double depth = sweep.Normalize();
+  if (depth == 0) return true;
+  if (LeavesThroughCut(meets, cut.centroid, sweep, depth, tolerance)) return true;
   const CutSpan s = span();
   if (s.swept.IsEmpty() || s.elementPoints.empty()) return false;
   const DVec3d a = AxisAcross(s.toolPoints, sweep);
@@ -120,7 +158,21 @@ bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const std::funct
   const DVec3d across = Extent(s.elementPoints, b) < Extent(s.elementPoints, a) ? b : a;
   const DPoint3d middle{(s.swept.low.x + s.swept.high.x) / 2, (s.swept.low.y + s.swept.high.y) / 2,
                         (s.swept.low.z + s.swept.high.z) / 2};
-  return !meets(middle, across) && !meets(middle, DVec3d{-across.x, -across.y, -across.z});
+  // How far the tool reaches either way along that axis from the middle.
+  const double at = Dot({middle.x, middle.y, middle.z}, across);
+  const Span tool = SpanAlong(s.toolPoints, across);
+  return LeavesThroughCut(meets, middle, across, tool.high - at, tolerance) &&
+         LeavesThroughCut(meets, middle, DVec3d{-across.x, -across.y, -across.z}, at - tool.low, tolerance);
+}
+
+double CutReachTolerance(PlxModelRef* model) { return kCutReachMetres * UorsPerMetre(model); }
+
+bool PiecesOfOneOpening(const DRange3d& a, const DRange3d& b, bool clash, int unitedPieces, int apartPieces,
+                        double tolerance) {
+  if (clash) return true;
+  const bool stacked = std::min(a.high.x, b.high.x) - std::max(a.low.x, b.low.x) > tolerance &&
+                       std::min(a.high.z, b.high.z) - std::max(a.low.z, b.low.z) > tolerance;
+  return stacked && unitedPieces > 0 && unitedPieces < apartPieces;
 }
 
 std::optional<CutTool> CutToolOf(const vnfeature* feature, const vnbreplist* tool) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +39,26 @@ bool Inside(const DRange3d& r, const DPoint3d& p) {
   return p.x > r.low.x && p.x < r.high.x && p.y > r.low.y && p.y < r.high.y && p.z > r.low.z && p.z < r.high.z;
 }
 
+// The faces of what is left of an element, as a host's ray test finds them: a ray stepping `step`
+// at a time up to `reach` crosses a face wherever it comes into what is left or leaves it.
+hostdata::MeetsFace FacesOf(const std::function<bool(const DPoint3d&)>& left, double step, double reach) {
+  return [=](const DPoint3d& from, const DVec3d& direction, int* faces) {
+    int crossed = 0;
+    bool was = left(from);
+    for (double t = step; t < reach; t += step) {
+      const bool now = left({from.x + t * direction.x, from.y + t * direction.y, from.z + t * direction.z});
+      crossed += now != was;
+      was = now;
+    }
+    if (faces) *faces = crossed;
+    return crossed > 0;
+  };
+}
+
 // A cut drawn by its profile, a rectangle of its plane from `low` with sides `a` and `b`, swept by
 // `sweep` through a wall 5000 long, 200 thick and 3000 high (the wall's own axes): it goes through
-// where it cuts the wall clean across its thickness, whatever it was swept along; a cut reaching one
-// face is a recess.
+// where it cuts the wall clean across its thickness, whatever it was swept along, or stops within
+// the tolerance (1) of its far face; a cut reaching one face is a recess.
 TEST(Openings, ACutGoesThroughWhereItCutsItsElementCleanAcross) {
   const DRange3d wall = Box(0, 0, 0, 5000, 200, 3000);
   const struct {
@@ -65,6 +82,18 @@ TEST(Openings, ACutGoesThroughWhereItCutsItsElementCleanAcross) {
        false},
       {"a wall's section swept along it", {2000, 0, 0}, {0, 200, 0}, {0, 0, 3000}, {124, 0, 0}, true},
       {"a cut without a sweep", {1000, 0, 0}, {900, 0, 0}, {0, 200, 0}, {0, 0, 0}, true},
+      {"a window swept across, stopping half the tolerance short of the far face",
+       {100, 0, 900},
+       {600, 0, 0},
+       {0, 0, 1200},
+       {0, 199.5, 0},
+       true},
+      {"a niche swept across, stopping twice the tolerance short of the far face",
+       {100, 0, 900},
+       {600, 0, 0},
+       {0, 0, 1200},
+       {0, 198, 0},
+       false},
   };
   std::vector<DPoint3d> corners;
   for (int i = 0; i < 8; ++i)
@@ -86,15 +115,82 @@ TEST(Openings, ACutGoesThroughWhereItCutsItsElementCleanAcross) {
       span.swept.Extend(DPoint3d{p.x + c.sweep.x, p.y + c.sweep.y, p.z + c.sweep.z});
     }
     span.elementPoints = corners;
-    // The wall with the cut made: a ray meets a face where it comes into what is left of the wall.
-    const auto meets = [&](const DPoint3d& from, const DVec3d& direction) {
-      for (double t = 0.5; t < 20000; t += 0.5) {
-        const DPoint3d p{from.x + t * direction.x, from.y + t * direction.y, from.z + t * direction.z};
-        if (Inside(wall, p) && !Inside(span.swept, p)) return true;
-      }
-      return false;
+    const auto meets =
+        FacesOf([&](const DPoint3d& p) { return Inside(wall, p) && !Inside(span.swept, p); }, 0.5, 20000);
+    EXPECT_EQ(hostdata::CutGoesThrough(
+                  cut, meets, [&] { return span; }, 1.0),
+              c.through);
+  }
+}
+
+// A curved wall 200 thick (radii 4900 to 5100 about the origin, from 10 to 100 degrees, 3000 high)
+// whose inner face is in chords of half a degree, as a host keeps it, and a box cut 900 wide at 30.25
+// degrees (between two corners of the chords), a door's: a box as deep as the wall is thick, flush
+// with both faces at its middle, only touches the inner face there, the chord lying a twentieth of a
+// unit inside its end, and goes through, as one from beyond the outer face to the inner one or one
+// drawn in plan and swept up; one stopping 5 short of the inner face is a recess.
+TEST(Openings, ACutFlushWithBothFacesOfACurvedWallGoesThrough) {
+  constexpr double kDegree = 3.14159265358979323846 / 180, kInner = 4900, kOuter = 5100, kChord = 0.5 * kDegree;
+  const double at = 30.25 * kDegree;
+  const DVec3d radial{std::cos(at), std::sin(at), 0}, along{-std::sin(at), std::cos(at), 0};
+  const auto wall = [&](const DPoint3d& p) {
+    const double r = std::hypot(p.x, p.y), angle = std::atan2(p.y, p.x);
+    if (!(p.z > 0 && p.z < 3000 && angle > 10 * kDegree && angle < 100 * kDegree && r < kOuter)) return false;
+    // Beyond the chord of the inner circle its angle falls in.
+    const double middle = 10 * kDegree + (std::floor((angle - 10 * kDegree) / kChord) + 0.5) * kChord;
+    return p.x * std::cos(middle) + p.y * std::sin(middle) > kInner * std::cos(kChord / 2);
+  };
+  std::vector<DPoint3d> corners;
+  for (double angle = 10; angle <= 100; angle += 5)
+    for (double r : {kInner, kOuter})
+      for (double z : {0.0, 3000.0})
+        corners.push_back({r * std::cos(angle * kDegree), r * std::sin(angle * kDegree), z});
+  const auto point = [&](double u, double t, double z) {
+    return DPoint3d{u * radial.x + t * along.x, u * radial.y + t * along.y, z};
+  };
+  const struct {
+    const char* name;
+    double inner, outer;  // where the box lies along the radius through its middle
+    bool plan;            // its profile the box's foot, swept up; else its outer side, swept in
+    bool through;
+  } cases[] = {
+      {"flush with both faces", kInner, kOuter, false, true},
+      {"from beyond the outer face to the inner one", kInner, kOuter + 100, false, true},
+      {"from the outer face to beyond the inner one", kInner - 100, kOuter, false, true},
+      {"stopping 5 short of the inner face", kInner + 5, kOuter, false, false},
+      {"flush with both faces, drawn in plan and swept up", kInner, kOuter, true, true},
+      {"stopping 5 short of the inner face, drawn in plan and swept up", kInner + 5, kOuter, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto box = [&](const DPoint3d& p) {
+      const double u = p.x * radial.x + p.y * radial.y, t = p.x * along.x + p.y * along.y;
+      return u > c.inner && u < c.outer && std::fabs(t) < 450 && p.z > 0 && p.z < 2100;
     };
-    EXPECT_EQ(hostdata::CutGoesThrough(cut, meets, [&] { return span; }), c.through);
+    hostdata::CutTool cut;
+    hostdata::CutSpan span;
+    if (c.plan) {
+      span.toolPoints = {point(c.inner, -450, 0), point(c.outer, -450, 0), point(c.outer, 450, 0),
+                         point(c.inner, 450, 0)};
+      cut.centroid = point((c.inner + c.outer) / 2, 0, 0);
+      cut.sweep = {0, 0, 2100};
+    } else {
+      span.toolPoints = {point(c.outer, -450, 0), point(c.outer, 450, 0), point(c.outer, 450, 2100),
+                         point(c.outer, -450, 2100)};
+      cut.centroid = point(c.outer, 0, 1050);
+      const double depth = c.outer - c.inner;
+      cut.sweep = {-radial.x * depth, -radial.y * depth, 0};
+    }
+    for (const DPoint3d& p : span.toolPoints) {
+      span.swept.Extend(p);
+      span.swept.Extend(DPoint3d{p.x + cut.sweep.x, p.y + cut.sweep.y, p.z + cut.sweep.z});
+    }
+    span.elementPoints = corners;
+    // Stepped finely enough to find the chord's sliver at the box's middle.
+    const auto meets = FacesOf([&](const DPoint3d& p) { return wall(p) && !box(p); }, 0.02, 6000);
+    EXPECT_EQ(hostdata::CutGoesThrough(
+                  cut, meets, [&] { return span; }, 1.0),
+              c.through);
   }
 }
 
@@ -175,8 +271,29 @@ TEST(Openings, ACutThatOnlyTouchesItsElementSaysWhichWayItWouldCutIntoIt) {
                                           place({o.x + k.b.x, o.y + k.b.y, o.z + k.b.z})};
       EXPECT_EQ(hostdata::ContactOfCut(tool, turnVector(k.sweep), wall, 0.2), k.contact);
     }
+    // A tool of faces, cutting as it stands (unswept), from `low` to `high`: it cuts or misses, with
+    // no face to be turned from.
+    const struct {
+      const char* name;
+      DPoint3d low, high;
+      CutContact contact;
+    } solids[] = {
+        {"a box of faces flush with both faces", {1000, 0, 900}, {2000, 200, 2100}, CutContact::kCuts},
+        {"a box of faces in a niche", {1000, 50, 900}, {2000, 150, 2100}, CutContact::kCuts},
+        {"a box of faces beside the face", {1000, -400, 900}, {2000, -100, 2100}, CutContact::kMisses},
+        {"a box of faces against the face", {1000, -300, 900}, {2000, 0, 2100}, CutContact::kMisses},
+        {"a box of faces above the wall", {1000, 0, 3000}, {2000, 200, 4000}, CutContact::kMisses},
+        {"a flat tool", {1000, 0, 900}, {2000, 200, 900}, CutContact::kCuts},
+    };
+    for (const auto& k : solids) {
+      SCOPED_TRACE(std::string(k.name) + (turned ? ", turned" : ""));
+      std::vector<DPoint3d> tool;
+      for (int i = 0; i < 8; ++i)
+        tool.push_back(place({i & 1 ? k.high.x : k.low.x, i & 2 ? k.high.y : k.low.y, i & 4 ? k.high.z : k.low.z}));
+      EXPECT_EQ(hostdata::ContactOfCut(tool, {0, 0, 0}, wall, 0.2), k.contact);
+    }
   }
-  // Nothing to say without a sweep or points.
+  // Nothing to say without points, nor of a single point.
   EXPECT_EQ(hostdata::ContactOfCut({{0, 0, 0}}, {0, 0, 0}, {{1, 1, 1}}, 0.2), CutContact::kCuts);
   EXPECT_EQ(hostdata::ContactOfCut({}, {0, 1, 0}, {{1, 1, 1}}, 0.2), CutContact::kCuts);
 }
@@ -224,6 +341,33 @@ TEST(Openings, ACutAcrossTheLayersIsARecessWhereItStopsShortOfAFace) {
   } cases[] = {{0, 200, false}, {-50, 250, false}, {0.05, 199.95, false},
                {0, 60, true},   {140, 200, true},  {0.2, 200, true}};
   for (const auto& c : cases) EXPECT_EQ(hostdata::IsRecessAcross(c.low, c.high, 0, 200, 0.1), c.recess) << c.low;
+}
+
+// Pieces that cuts take from a wall's layers (x along the wall, y across it, z up) make one opening
+// where they share volume, or where they lie one behind the other across the wall and their union is
+// fewer pieces than they were; a door between two windows, sharing a jamb, keeps its own.
+TEST(Openings, PiecesCutFromNeighbouringLayersMakeOneOpening) {
+  const struct {
+    const char* name;
+    DRange3d a, b;
+    bool clash;
+    int united, apart;
+    bool one;
+  } cases[] = {
+      {"the pieces of one door from two layers", Box(1000, 0, 0, 1900, 100, 2100), Box(1000, 100, 0, 1900, 200, 2100),
+       false, 1, 2, true},
+      {"pieces sharing volume", Box(1000, 0, 0, 1900, 120, 2100), Box(1000, 100, 0, 1900, 200, 2100), true, 0, 0, true},
+      {"a door and a window sharing a jamb", Box(1000, 0, 0, 1900, 200, 2100), Box(1900, 0, 900, 2900, 200, 2100),
+       false, 1, 2, false},
+      {"behind each other, their union not joined", Box(1000, 0, 0, 1900, 100, 2100),
+       Box(1000, 100, 0, 1900, 200, 2100), false, 2, 2, false},
+      {"behind each other, their union unknown", Box(1000, 0, 0, 1900, 100, 2100), Box(1000, 100, 0, 1900, 200, 2100),
+       false, -1, 2, false},
+      {"only their edges behind each other", Box(1000, 0, 0, 1900, 100, 2100), Box(1899.5, 100, 0, 2800, 200, 2100),
+       false, 1, 2, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hostdata::PiecesOfOneOpening(c.a, c.b, c.clash, c.united, c.apart, 1.0), c.one) << c.name;
 }
 
 // The points bounding an arc by three of its points span the arc's own range, whichever way round it

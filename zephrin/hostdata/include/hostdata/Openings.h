@@ -11,6 +11,7 @@
 
 #include <hsa/geomtypes.h>
 
+class PlxModelRef;
 struct vnbreplist;
 struct vnfeature;
 
@@ -35,15 +36,33 @@ struct CutSpan {
   std::vector<DPoint3d> toolPoints, elementPoints;
 };
 
-// Whether a ray from the point along the direction meets a face of the element with the cut made.
-using MeetsFace = std::function<bool(const DPoint3d& origin, const DVec3d& direction)>;
+// Whether a ray from the point along the direction meets a face of the element with the cut made;
+// where `faces` is given, how many faces it crosses (an odd number from a point within the element).
+using MeetsFace = std::function<bool(const DPoint3d& origin, const DVec3d& direction, int* faces)>;
 
 // Whether a cut goes through its element (an opening) rather than stopping inside it (a recess):
 // a ray from its tool along its sweep leaves the element through the hole; or, whatever direction
 // it was swept in, it cuts the element clean across its thickness, the axis across the sweep along
 // which the element is thinner: rays both ways along it from the middle of what the cut sweeps meet
-// no face (a door drawn as a box swept up its wall). A niche reaching one face is a recess.
-bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const std::function<CutSpan()>& span);
+// no face (a door drawn as a box swept up its wall). A ray leaves through the hole too where the
+// face it meets is where the cut stops and no more of the element than the tolerance lies beyond
+// (a box as deep as a curved wall is thick, flush with both faces at its middle: its end only
+// touches the far face there, whose chords lie within the tolerance). A niche reaching one face is
+// a recess.
+bool CutGoesThrough(const CutTool& cut, const MeetsFace& meets, const std::function<CutSpan()>& span, double tolerance);
+
+// How much of an element may lie beyond where a cut stops, in host units of the model, for the cut
+// to reach the element's face: a millimetre.
+double CutReachTolerance(PlxModelRef* model);
+
+// Whether two pieces that cuts take from an element's layers (their ranges in the element's frame,
+// y across it) make one opening: they share some volume (`clash`); or they only meet, one behind the
+// other across the element (sharing more than the tolerance along it and up it), and united they are
+// fewer pieces than the `apartPieces` they were (`unitedPieces`, read where they do not clash), as
+// the pieces one cut takes from neighbouring layers are. Pieces side by side that share a jamb (a
+// door between two windows) stay openings of their own.
+bool PiecesOfOneOpening(const DRange3d& a, const DRange3d& b, bool clash, int unitedPieces, int apartPieces,
+                        double tolerance);
 
 // How the tool of a cut, swept from its profile along its sweep, meets its element: it cuts into it
 // (or may: the ranges of both along the sweep and across it overlap), it stands against a face of the
