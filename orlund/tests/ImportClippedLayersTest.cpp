@@ -253,3 +253,113 @@ TEST_F(ImportClippedLayers, ComeBackAsStandardWallsOfTheirLayersClippedAsTheFile
 }
 
 }  // namespace
+
+// A wall of seven layers in metres, as a writer of such files gives it: its body an extrusion
+// 0.55 thick, clipped by a bounded half-space whose plane lies on the boundary of its fifth and
+// sixth layers (taking those two whole) and whose outline is flush with its foot and top, then by
+// one at its end; the same wall in storeys at several elevations, each placed by its storey's own
+// placement. At some heights the clip's outline and the wall's top, each reached through placements
+// of its own, part by a last bit: the two layers it takes must still go, and the wall come back as
+// at the ground, in IFC2x3 and the IFC4 Reference View, with no error.
+TEST_F(ImportClippedLayers, AWallWhoseClipTakesWholeLayersComesBackAlikeAtEveryElevation) {
+  f.Units("$", false);
+  const char* elevations[] = {"0.", "3.100000000000378", "14.5000000000008", "29.0000000000016"};
+  const auto literal = [&](const std::string& coordinates) {
+    return f.Add("IFCCARTESIANPOINT((" + coordinates + "))");
+  };
+  const int alongMinusX = f.Direction(-1, 0, 0), alongY = f.Direction(0, 1, 0), alongMinusY = f.Direction(0, -1, 0);
+  const int origin2 = f.Point2(0, 0), minusX2 = f.Add("IFCDIRECTION((-1.,0.))");
+  std::vector<int> layers;
+  for (const auto& [material, thickness] : std::vector<std::pair<const char*, const char*>>{{"Plasterboard", "0.016"},
+                                                                                            {"Stud", "0.041"},
+                                                                                            {"Block", "0.193"},
+                                                                                            {"Air", "0.05"},
+                                                                                            {"Block", "0.193"},
+                                                                                            {"Stud", "0.041"},
+                                                                                            {"Plasterboard", "0.016"}})
+    layers.push_back(f.Add("IFCMATERIALLAYER(" + F::Ref(f.Add(std::string("IFCMATERIAL('") + material + "')")) + "," +
+                           thickness + ",$)"));
+  const int set = f.Add("IFCMATERIALLAYERSET((" + F::Refs(layers) + "),'Party Wall')");
+  // The bounded half-space of a plane through `at` with the axes given, its boundary through the points.
+  const auto halfSpace = [&](const std::string& at, int z, int x, const std::vector<std::string>& boundary) {
+    std::vector<int> points{origin2};
+    for (const std::string& p : boundary) points.push_back(literal(p));
+    points.push_back(origin2);
+    const int plane = f.Add(
+        "IFCPLANE(" +
+        F::Ref(f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(literal(at)) + "," + F::Ref(z) + "," + F::Ref(x) + ")")) + ")");
+    const int position = f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(literal(at)) + "," + F::Ref(z) + "," + F::Ref(x) + ")");
+    return f.Add("IFCPOLYGONALBOUNDEDHALFSPACE(" + F::Ref(plane) + ",.T.," + F::Ref(position) + "," +
+                 F::Ref(f.Add("IFCPOLYLINE((" + F::Refs(points) + "))")) + ")");
+  };
+  std::vector<std::string> ids;
+  std::vector<int> storeys;
+  for (const char* elevation : elevations) {
+    ids.push_back(f.NumberedId("0fxRaisedWall"));
+    int storeyPlacement = 8;  // the ground's: the fixture's own storey
+    if (std::string(elevation) != "0.") {
+      const int axes = f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(literal(std::string("0.,0.,") + elevation)) + ",$,$)");
+      storeyPlacement = f.Add("IFCLOCALPLACEMENT(#10," + F::Ref(axes) + ")");
+      storeys.push_back(f.Add("IFCBUILDINGSTOREY('" + f.NumberedId("0fxRaisedStorey") + "',#20,'Level at " + elevation +
+                              "',$,$," + F::Ref(storeyPlacement) + ",$,$,.ELEMENT.," + elevation + ")"));
+    }
+    const int axes = f.Add("IFCAXIS2PLACEMENT3D(" + F::Ref(literal("8.382999999999989,-7.800000000000002,0.")) + "," +
+                           F::Ref(f.Up()) + "," + F::Ref(alongMinusX) + ")");
+    const int placement = f.Add("IFCLOCALPLACEMENT(" + F::Ref(storeyPlacement) + "," + F::Ref(axes) + ")");
+    const int centre =
+        f.Add("IFCAXIS2PLACEMENT2D(" + F::Ref(literal("2.100499999999993,-0.")) + "," + F::Ref(minusX2) + ")");
+    const int profile =
+        f.Add("IFCRECTANGLEPROFILEDEF(.AREA.,$," + F::Ref(centre) + ",4.200999999999985,0.5500000000000006)");
+    const int extrusion =
+        f.Add("IFCEXTRUDEDAREASOLID(" + F::Ref(profile) + ",#7," + F::Ref(f.Up()) + ",2.795000000000196)");
+    const int onLayers = f.Add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + F::Ref(extrusion) + "," +
+                               F::Ref(halfSpace("0.,-0.2180000000000003,2.795000000000196", alongY, alongMinusX,
+                                                {"-3.707999999999989,0.", "-4.200999999999985,0.",
+                                                 "-4.200999999999985,-2.795000000000196", "-0.,-2.795000000000196"})) +
+                               ")");
+    const int atEnd = f.Add(
+        "IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + F::Ref(onLayers) + "," +
+        F::Ref(halfSpace("4.200999999999985,0.2750000000000003,0.", alongMinusX, alongMinusY,
+                         {"0.4930000000000147,0.", "0.4930000000000147,2.795000000000196", "0.,2.795000000000196"})) +
+        ")");
+    const int line = f.Add("IFCPOLYLINE((" + F::Ref(origin2) + "," + F::Ref(literal("4.200999999999985,0.")) + "))");
+    const int axis = f.Add("IFCSHAPEREPRESENTATION(#5,'Axis','Curve2D',(" + F::Ref(line) + "))");
+    const int shape = f.Shape({atEnd}, "Clipping", true, {axis});
+    const std::string wallLine = "IFCWALLSTANDARDCASE('" + ids.back() + "',#20,'Party Wall',$,$," + F::Ref(placement) +
+                                 "," + F::Ref(shape) + ",'139234')";
+    const int wall = storeyPlacement == 8 ? f.Contained(wallLine) : f.Add(wallLine);
+    if (storeyPlacement != 8)
+      f.Add("IFCRELCONTAINEDINSPATIALSTRUCTURE('" + f.NumberedId("0fxRaisedContained") + "',#20,$,$,(" + F::Ref(wall) +
+            ")," + F::Ref(storeys.back()) + ")");
+    f.Add("IFCRELASSOCIATESMATERIAL('" + f.NumberedId("0fxRaisedMaterial") + "',#20,$,$,(" + F::Ref(wall) + ")," +
+          F::Ref(f.Add("IFCMATERIALLAYERSETUSAGE(" + F::Ref(set) + ",.AXIS2.,.NEGATIVE.,0.2750000000000001)")) + ")");
+  }
+  f.Add("IFCRELAGGREGATES('" + f.NumberedId("0fxRaisedStoreys") + "',#20,$,$,#12,(" + F::Refs(storeys) + "))");
+  const std::map<std::wstring, std::string> written =
+      ImportAndExport(f, {{L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_RV", "IFC4"}});
+  ASSERT_FALSE(HasFailure());
+  const hsa::testing::ProductMeshes file = hsa::testing::ReadProductMeshes(Path("fixture.ifc"));
+  // IFC2x3 writes the layers' usage and the clipped extrusion, whose mesh is the file's; the Reference
+  // View a constituent set and a body per layer, whose vertices lie on the layers' faces too.
+  for (const auto& [view, text] : written) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    const bool ifc2x3 = std::wstring(view) == L"IFC2x3_CV";
+    const hsa::testing::ProductMeshes meshes =
+        hsa::testing::ReadProductMeshes(pw::ToUtf8(W("out/back-" + pw::ToUtf8(view) + ".ifc")));
+    for (size_t k = 0; k < ids.size(); ++k) {
+      SCOPED_TRACE(elevations[k]);
+      const otest::WrittenWall as = otest::WrittenAs(text, ids[k]);
+      EXPECT_EQ(as.cls, ifc2x3 ? "IFCWALLSTANDARDCASE" : "IFCWALL");
+      EXPECT_EQ(as.material, ifc2x3 ? "layers 16 41 193 50 193" : "IFCMATERIALCONSTITUENTSET");
+      if (!meshes.available || !file.available) continue;
+      ASSERT_EQ(meshes.byGlobalId.count(ids[k]), 1u);
+      const hsa::testing::ProductMesh& mesh = meshes.byGlobalId.at(ids[k]);
+      const hsa::testing::ProductMesh& own = file.byGlobalId.at(ids[k]);
+      EXPECT_NEAR(mesh.volume, own.volume, 1e-6) << "cubic metres";
+      if (!ifc2x3) continue;
+      std::string far;
+      EXPECT_TRUE(Within(mesh.vertices, own.vertices, far)) << "a vertex the file's mesh lacks at " << far;
+      EXPECT_TRUE(Within(own.vertices, mesh.vertices, far)) << "a vertex of the file's mesh missing at " << far;
+    }
+  }
+}

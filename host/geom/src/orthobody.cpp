@@ -29,6 +29,50 @@ double Get(const DRange3d& r, int axis, bool high) {
   return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
+double& At(DRange3d& r, int axis, bool high) {
+  DPoint3d& p = high ? r.high : r.low;
+  return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+// The cuts clamped to the box, their sides within the tolerance of the box's faces, or of one
+// another, moved onto them (the box's face kept), and those then no thicker than the tolerance left
+// out. A cut made flush with a face keeps its own rounding: a clip whose outline meets a wall's top
+// falls short of it by a last bit once the wall stands at another height, and would leave a sliver
+// of the box, no thicker than that bit, that encloses nothing.
+std::vector<DRange3d> ClampedCuts(const DRange3d& box, const std::vector<DRange3d>& cuts, double tol) {
+  std::vector<DRange3d> clamped;
+  clamped.reserve(cuts.size());
+  for (const DRange3d& c : cuts) {
+    DRange3d k = c;
+    k.low = {std::max(c.low.x, box.low.x), std::max(c.low.y, box.low.y), std::max(c.low.z, box.low.z)};
+    k.high = {std::min(c.high.x, box.high.x), std::min(c.high.y, box.high.y), std::min(c.high.z, box.high.z)};
+    if (k.high.x > k.low.x && k.high.y > k.low.y && k.high.z > k.low.z) clamped.push_back(k);  // else it misses
+  }
+  std::vector<std::pair<double, bool>> sides;  // a side's value, and whether it is the box's
+  for (int k = 0; k < 3; ++k) {
+    sides = {{Get(box, k, false), true}, {Get(box, k, true), true}};
+    for (const DRange3d& c : clamped) sides.insert(sides.end(), {{Get(c, k, false), false}, {Get(c, k, true), false}});
+    std::sort(sides.begin(), sides.end());
+    // Runs of sides each within the tolerance of the run's first, as the planes of the faces are
+    // merged; each side takes the run's box face where it holds one, else the run's first.
+    for (size_t first = 0; first < sides.size();) {
+      size_t end = first + 1;
+      while (end < sides.size() && sides[end].first - sides[first].first <= tol) ++end;
+      double onto = sides[first].first;
+      for (size_t i = first; i < end; ++i)
+        if (sides[i].second) onto = sides[i].first;
+      for (DRange3d& c : clamped)
+        for (const bool high : {false, true})
+          if (double& v = At(c, k, high); v >= sides[first].first && v <= sides[end - 1].first) v = onto;
+      first = end;
+    }
+  }
+  std::erase_if(clamped, [tol](const DRange3d& k) {
+    return !(k.high.x - k.low.x > tol && k.high.y - k.low.y > tol && k.high.z - k.low.z > tol);
+  });
+  return clamped;
+}
+
 // One face in the local frame as the 2D booleans give it: on the plane k = c, facing dir. Its
 // points are kept in local coordinates, so each wall of the shape only transforms them.
 struct LocalFace {
@@ -182,13 +226,7 @@ LocalFaces Compute(const DRange3d& box, const std::vector<DRange3d>& cuts, doubl
   // Cuts are clamped to the box, so every coordinate stays within the box's extent.
   const double scale = std::ldexp(1.0, 50) / extent;
   auto I = [&](double v) { return static_cast<ClipperLib::cInt>(std::llround(v * scale)); };
-  std::vector<DRange3d> clamped;
-  for (const DRange3d& c : cuts) {
-    DRange3d k = c;
-    k.low = {std::max(c.low.x, box.low.x), std::max(c.low.y, box.low.y), std::max(c.low.z, box.low.z)};
-    k.high = {std::min(c.high.x, box.high.x), std::min(c.high.y, box.high.y), std::min(c.high.z, box.high.z)};
-    if (k.high.x - k.low.x > tol && k.high.y - k.low.y > tol && k.high.z - k.low.z > tol) clamped.push_back(k);
-  }
+  const std::vector<DRange3d> clamped = ClampedCuts(box, cuts, tol);
   for (int k = 0; k < 3; ++k) {
     const int a = (k + 1) % 3, b = (k + 2) % 3;  // (a, b, k) is right-handed
     std::vector<double> planes = {Get(box, k, false), Get(box, k, true)};
@@ -313,11 +351,7 @@ std::optional<LocalFaces> ComputeClipped(const DRange3d& box, const std::vector<
   // and top on its side there, as the faces meeting it there have them.
   std::vector<std::vector<double>> cornerHeights(n);
   std::vector<DRange3d> clamped;
-  for (const DRange3d& c : cuts) {
-    DRange3d k = c;
-    k.low = {std::max(c.low.x, box.low.x), std::max(c.low.y, box.low.y), std::max(c.low.z, box.low.z)};
-    k.high = {std::min(c.high.x, box.high.x), std::min(c.high.y, box.high.y), std::min(c.high.z, box.high.z)};
-    if (k.high.x - k.low.x <= tol || k.high.y - k.low.y <= tol || k.high.z - k.low.z <= tol) continue;
+  for (DRange3d k : ClampedCuts(box, cuts, tol)) {
     snap(k.low.x, true);
     snap(k.high.x, true);
     snap(k.low.y, false);

@@ -10,7 +10,8 @@
 namespace hsa::geom {
 
 // `frame` maps local to world; `box` and `cuts` are local ranges. Answers the faces of
-// box minus the cuts, outward, in world coordinates; false when the box is empty. The local faces
+// box minus the cuts, outward, in world coordinates; false when the box is empty. A cut's side
+// within the tolerance of a face of the box, or of another cut's side, lies on it. The local faces
 // are kept per box, cuts and tolerance, so a wall type repeated in other frames is computed once.
 // `joined`, when given: true when the faces are found to form one group as Components groups
 // them (each face shares a vertex key with one before it); false says nothing.

@@ -295,6 +295,68 @@ TEST_F(BoxMinusBoxesTest, ClippedBoxesEncloseWhatTheKernelGives) {
   ExpectSame(whole, box, "trim beyond the box");
 }
 
+// A leaf of a wall (in its own frame) cut by boxes a hair off its faces, far within the tolerance:
+// clips whose outlines meet the wall's top and bottom keep the rounding of their own placements,
+// which differs with where the wall stands. What they leave is what flush cuts leave, without a
+// sliver as thin as that hair (a body that encloses nothing); a cut farther off than the tolerance
+// keeps its gap. Straight and mitred.
+TEST_F(BoxMinusBoxesTest, CutsAHairOffAFaceMeetIt) {
+  const double bottom = 0, top = 2795.000000000196, hair = 1e-9, tol = 1e-3;
+  const DRange3d leaf = Range({0, -259, bottom}, {4201, -218, top});
+  // A mitre at the leaf's end (its corner at x = 4160 on the face y = -218).
+  const Loop mitre = {{-100, -400, 0}, {4342, -400, 0}, {4060, -118, 0}, {-100, -118, 0}};
+  const double length = 4201, mitred = 4201 * 41 - 41 * 41 / 2.0;
+  struct Case {
+    const char* name;
+    std::vector<DRange3d> cuts;
+    double low, high, volume;  // the heights kept and the volume; 0 for none
+  };
+  const auto across = [](double x0, double x1, double z0, double z1) { return Range({x0, -300, z0}, {x1, -150, z1}); };
+  const std::vector<Case> cases = {
+      {"a clip a hair short of the top", {across(-10, 4211, bottom, top - hair)}, 0, 0, 0},
+      {"a clip a hair above the bottom", {across(-10, 4211, bottom + hair, top + 10)}, 0, 0, 0},
+      {"two clips a hair apart", {across(-10, 4211, bottom, 1600), across(-10, 4211, 1600 + hair, top)}, 0, 0, 0},
+      {"a clip of the upper part a hair short of the top",
+       {across(-10, 4211, 1600, top - hair)},
+       bottom,
+       1600,
+       length * 41 * (1600 - bottom)},
+      {"a clip short of the top by more than the tolerance",
+       {across(-10, 4211, bottom, top - 0.01)},
+       top - 0.01,
+       top,
+       length * 41 * 0.01},
+  };
+  for (const Case& c : cases) {
+    std::vector<Face> faces;
+    ASSERT_TRUE(BoxMinusBoxes(Transform::Identity(), leaf, c.cuts, tol, faces)) << c.name;
+    const Summary own = Summarise({faces});
+    EXPECT_NEAR(own.volume, c.volume, 1e-9 * length * 41 * (top - bottom)) << c.name;
+    if (c.volume == 0) {
+      EXPECT_TRUE(faces.empty()) << c.name;
+      continue;
+    }
+    EXPECT_NEAR(own.range.low.z, c.low, tol / 10) << c.name;
+    EXPECT_NEAR(own.range.high.z, c.high, tol / 10) << c.name;
+  }
+  // Mitred, the clips stop short of the mitre: a clip of the upper part of the leaf's middle a hair
+  // short of its top leaves one solid, its top face with a hole over the clip; with a clip below it
+  // a hair apart, two. A sliver over the clip would close that hole, one between them join the two.
+  const std::vector<DRange3d> middle = {across(1000, 2000, 1600, top - hair), across(1000, 2000, bottom, 1600 - hair)};
+  for (size_t n = 1; n <= middle.size(); ++n) {
+    const std::vector<DRange3d> cuts(middle.begin(), middle.begin() + static_cast<long>(n));
+    std::vector<Face> faces;
+    ASSERT_TRUE(ClippedBoxMinusBoxes(Transform::Identity(), leaf, {mitre}, cuts, tol, faces)) << n;
+    const Summary own = Summarise({faces});
+    const double cut = 1000 * 41 * (n == 1 ? top - 1600 : top - bottom);
+    EXPECT_NEAR(own.volume, mitred * (top - bottom) - cut, 1e-9 * mitred * (top - bottom)) << n;
+    EXPECT_EQ(Components(faces, tol).size(), n) << n;
+    const auto up = own.areas.find({0, 0, 1000000});
+    ASSERT_NE(up, own.areas.end()) << n;
+    EXPECT_NEAR(up->second, n == 1 ? mitred : mitred - 1000 * 41, 1e-6) << n;
+  }
+}
+
 TEST_F(BoxMinusBoxesTest, AnEmptyBoxHasNoFaces) {
   std::vector<Face> faces(1);
   EXPECT_FALSE(BoxMinusBoxes(Transform::Identity(), DRange3d::Empty(), {}, 1e-3, faces));
