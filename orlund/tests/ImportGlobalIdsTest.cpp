@@ -89,12 +89,13 @@ TEST_F(ImportExport, AProductOfNoValidGlobalIdComesInWithAFreshOneAndNoneIsWritt
 // Wholes without a shape of their own, as a writer of such files gives them, each part placed in its
 // whole's placement: a stair of a flight and a railing, a stair of one flight, a stair of a stair
 // with a body, a flight and a railing, a roof of two slabs and a curtain wall of a plate and two
-// members. Some parts have a body of two solids, which come in as two forms of one product. Each
+// members. Some parts have a body of two solids, which come in as two forms of one product, and two
+// slabs, one of each stair and roof, two layers, which come in as one compound form. Each
 // part comes in as an element of its own, gathered in its whole's group, and every view writes it
 // once, as its class, with its whole body, under the GlobalId it came in with. The IFC4 views fold a
 // group holding one stair into that stair, its other members its parts: a part of several forms was
-// written once per form there, only the first under its GlobalId, and the parts of a stair of
-// several forms each under a GlobalId made afresh.
+// written once per form there, only the first under its GlobalId, the parts of a stair of several
+// forms each under a GlobalId made afresh, and a layered part without its layers' materials.
 TEST_F(ImportExport, APartOfAWholeKeepsItsGlobalIdAndBodyInEveryView) {
   struct Solid {
     double x, y, height, dy;  // a box of x by y from (0, dy), that high
@@ -106,6 +107,7 @@ TEST_F(ImportExport, APartOfAWholeKeepsItsGlobalIdAndBodyInEveryView) {
     const char* ifc4;  // the class the IFC4 views write it as
     std::vector<Solid> body;
     const char* in4 = "";  // the GlobalId of the product the IFC4 views aggregate it in
+    bool layered = false;  // of two layers of concrete and screed
   };
   struct Whole {
     const char* cls;
@@ -116,6 +118,7 @@ TEST_F(ImportExport, APartOfAWholeKeepsItsGlobalIdAndBodyInEveryView) {
   };
   const std::vector<Solid> flight = {{2000, 300, 1000, 0}};
   const std::vector<Solid> railing = {{50, 50, 1000, 0}, {2000, 50, 50, 100}};
+  const std::vector<Solid> slab = {{2000, 1000, 200, 0}};  // as thick as its layers
   const std::vector<Solid> twoFlights = {{2000, 300, 1000, 0}, {2000, 300, 1000, 400}};
   const std::vector<Whole> wholes = {
       {"IFCSTAIR",
@@ -136,12 +139,13 @@ TEST_F(ImportExport, APartOfAWholeKeepsItsGlobalIdAndBodyInEveryView) {
        {{"IFCSTAIR", ",.STRAIGHT_RUN_STAIR.", "0fxInnerStairC00000001", "IFCSTAIR", twoFlights},
         {"IFCSTAIRFLIGHT", ",8,7,175.,280.", "0fxFlightC000000000001", "IFCSTAIRFLIGHT", twoFlights,
          "0fxInnerStairC00000001"},
-        {"IFCRAILING", ",.HANDRAIL.", "0fxRailingC00000000001", "IFCRAILING", railing, "0fxInnerStairC00000001"}}},
+        {"IFCRAILING", ",.HANDRAIL.", "0fxRailingC00000000001", "IFCRAILING", railing, "0fxInnerStairC00000001"},
+        {"IFCSLAB", ",.LANDING.", "0fxLandingC00000000001", "IFCSLAB", slab, "0fxInnerStairC00000001", true}}},
       {"IFCROOF",
        ",.GABLE_ROOF.",
        "0fxRoofD00000000000001",
        "Roof D",
-       {{"IFCSLAB", ",.ROOF.", "0fxSlabD10000000000001", "IFCSLAB", flight},
+       {{"IFCSLAB", ",.ROOF.", "0fxSlabD10000000000001", "IFCSLAB", slab, "", true},
         {"IFCSLAB", ",.ROOF.", "0fxSlabD20000000000001", "IFCSLAB", flight}}},
       {"IFCCURTAINWALL",
        "",
@@ -158,6 +162,13 @@ TEST_F(ImportExport, APartOfAWholeKeepsItsGlobalIdAndBodyInEveryView) {
                              FixtureFile::Real(s.x) + "," + FixtureFile::Real(s.y) + ")"),
                        s.height);
   };
+  const int concrete = f.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(f.Add("IFCMATERIAL('Concrete')")) + ",150.,$)");
+  const int screed = f.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(f.Add("IFCMATERIAL('Screed')")) + ",50.,$)");
+  const int layers =
+      f.Add("IFCMATERIALLAYERSETUSAGE(" +
+            FixtureFile::Ref(f.Add("IFCMATERIALLAYERSET((" + FixtureFile::Refs({concrete, screed}) + "),'Slab')")) +
+            ",.AXIS3.,.POSITIVE.,0.)");
+  std::vector<int> layered;
   for (size_t w = 0; w < wholes.size(); ++w) {
     const Whole& whole = wholes[w];
     const int placement = f.Placement({0, 5000.0 * static_cast<double>(w), 0});
@@ -174,10 +185,14 @@ TEST_F(ImportExport, APartOfAWholeKeepsItsGlobalIdAndBodyInEveryView) {
       parts.push_back(f.Add(std::string(part.cls) + "('" + part.globalId + "',#20,'" + part.cls + "',$,$," +
                             FixtureFile::Ref(in) + "," + FixtureFile::Ref(f.Shape(items, "SweptSolid")) + ",$" +
                             part.tail + ")"));
+      if (part.layered) layered.push_back(parts.back());
     }
     f.Add("IFCRELAGGREGATES('" + f.NumberedId("0fxParts") + "',#20,$,$," + FixtureFile::Ref(made) + ",(" +
           FixtureFile::Refs(parts) + "))");
   }
+
+  f.Add("IFCRELASSOCIATESMATERIAL('0fxLayers0000000000001',#20,$,$,(" + FixtureFile::Refs(layered) + ")," +
+        FixtureFile::Ref(layers) + ")");
 
   const std::map<std::wstring, std::string> written =
       ImportAndExport(f, {{L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_RV", "IFC4"}, {L"IFC4_DTV", "IFC4"}});
@@ -186,20 +201,31 @@ TEST_F(ImportExport, APartOfAWholeKeepsItsGlobalIdAndBodyInEveryView) {
     SCOPED_TRACE(pw::ToUtf8(view));
     const bool ifc4 = view != L"IFC2x3_CV";
     const std::map<std::string, std::string> lines = otest::InstanceLines(text);
-    // Each product of the fixture's GlobalIds by its class, and what it is aggregated in.
+    // Each product of the fixture's GlobalIds by its class, what it is aggregated in, and the
+    // classes of its materials (a layered part keeps its layers' materials, folded or not).
     std::multimap<std::string, std::string> classes, expectedClasses;
     std::map<std::string, std::string> in, expectedIn;
+    std::map<std::string, std::set<std::string>> materials;
+    const auto globalIdOf = [&](const std::string& ref) {
+      const std::string& line = lines.at(ref);
+      const size_t open = line.find("('");
+      return open == std::string::npos ? std::string() : line.substr(open + 2, 22);
+    };
     for (const auto& [ref, line] : lines) {
       const size_t open = line.find("('");
       if (open != std::string::npos && line.compare(open + 2, 3, "0fx") == 0)
         classes.emplace(line.substr(open + 2, 22), line.substr(0, open));
-      if (line.rfind("IFCRELAGGREGATES(", 0) != 0) continue;
+      const bool aggregates = line.rfind("IFCRELAGGREGATES(", 0) == 0;
+      if (!aggregates && line.rfind("IFCRELASSOCIATESMATERIAL(", 0) != 0) continue;
       const std::vector<std::string> a = otest::Attributes(line);
-      const std::string& whole = lines.at(a[4]);
-      for (const std::string& part : otest::written::Refs(a[5]))
-        if (const std::string& l = lines.at(part); l.find("('0fx") != std::string::npos)
-          in[l.substr(l.find("('") + 2, 22)] = whole.substr(whole.find("('") + 2, 22);
+      for (const std::string& part : otest::written::Refs(a[aggregates ? 5 : 4]))
+        if (aggregates && globalIdOf(part).rfind("0fx", 0) == 0)
+          in[globalIdOf(part)] = globalIdOf(a[4]);
+        else if (!aggregates)
+          materials[globalIdOf(part)].insert(lines.at(a[5]).substr(0, lines.at(a[5]).find('(')));
     }
+    for (const char* slab : {"0fxLandingC00000000001", "0fxSlabD10000000000001"})
+      EXPECT_EQ(materials[slab], (std::set<std::string>{ifc4 ? "IFCMATERIALCONSTITUENTSET" : "IFCMATERIAL"})) << slab;
     for (const Whole& whole : wholes)
       for (const Part& part : whole.parts) {
         expectedClasses.emplace(part.globalId, ifc4 ? part.ifc4 : part.cls);
