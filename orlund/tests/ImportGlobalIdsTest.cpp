@@ -1,5 +1,6 @@
-// Products of a file whose GlobalIds are no GUIDs' texts, imported and exported again: each comes in
-// with a fresh GlobalId, named, and every file written holds each GlobalId once.
+// GlobalIds of products imported and exported again. Products of a file whose GlobalIds are no
+// GUIDs' texts: each comes in with a fresh GlobalId, named, and every file written holds each
+// GlobalId once. The parts of wholes without a shape: each keeps its GlobalId in every view.
 #include <algorithm>
 #include <map>
 #include <regex>
@@ -82,6 +83,167 @@ TEST_F(ImportExport, AProductOfNoValidGlobalIdComesInWithAFreshOneAndNoneIsWritt
       expected[globalId] = {"Opening filled"};
     }
     EXPECT_EQ(OpeningKindsByHost(text), expected);
+  }
+}
+
+// Wholes without a shape of their own, as a writer of such files gives them, each part placed in its
+// whole's placement: a stair of a flight and a railing, a stair of one flight, a stair of a stair
+// with a body, a flight and a railing, a roof of two slabs and a curtain wall of a plate and two
+// members. Some parts have a body of two solids, which come in as two forms of one product, and two
+// slabs, one of each stair and roof, two layers, which come in as one compound form. Each
+// part comes in as an element of its own, gathered in its whole's group, and every view writes it
+// once, as its class, with its whole body, under the GlobalId it came in with. The IFC4 views fold a
+// group holding one stair into that stair, its other members its parts: a part of several forms was
+// written once per form there, only the first under its GlobalId, the parts of a stair of several
+// forms each under a GlobalId made afresh, and a layered part without its layers' materials.
+TEST_F(ImportExport, APartOfAWholeKeepsItsGlobalIdAndBodyInEveryView) {
+  struct Solid {
+    double x, y, height, dy;  // a box of x by y from (0, dy), that high
+  };
+  struct Part {
+    const char* cls;
+    const char* tail;  // the attributes after Tag
+    const char* globalId;
+    const char* ifc4;  // the class the IFC4 views write it as
+    std::vector<Solid> body;
+    const char* in4 = "";  // the GlobalId of the product the IFC4 views aggregate it in
+    bool layered = false;  // of two layers of concrete and screed
+  };
+  struct Whole {
+    const char* cls;
+    const char* tail;
+    const char* globalId;
+    const char* name;
+    std::vector<Part> parts;
+  };
+  const std::vector<Solid> flight = {{2000, 300, 1000, 0}};
+  const std::vector<Solid> railing = {{50, 50, 1000, 0}, {2000, 50, 50, 100}};
+  const std::vector<Solid> slab = {{2000, 1000, 200, 0}};  // as thick as its layers
+  const std::vector<Solid> twoFlights = {{2000, 300, 1000, 0}, {2000, 300, 1000, 400}};
+  const std::vector<Whole> wholes = {
+      {"IFCSTAIR",
+       ",.STRAIGHT_RUN_STAIR.",
+       "0fxStairA0000000000001",
+       "Stair A",
+       {{"IFCSTAIRFLIGHT", ",8,7,175.,280.", "0fxFlightA000000000001", "IFCSTAIRFLIGHT", flight},
+        {"IFCRAILING", ",.HANDRAIL.", "0fxRailingA00000000001", "IFCRAILING", railing}}},
+      {"IFCSTAIR",
+       ",.STRAIGHT_RUN_STAIR.",
+       "0fxStairB0000000000001",
+       "Stair B",
+       {{"IFCSTAIRFLIGHT", ",8,7,175.,280.", "0fxFlightB000000000001", "IFCSTAIRFLIGHT", flight}}},
+      {"IFCSTAIR",
+       ",.STRAIGHT_RUN_STAIR.",
+       "0fxStairC0000000000001",
+       "Stair C",
+       {{"IFCSTAIR", ",.STRAIGHT_RUN_STAIR.", "0fxInnerStairC00000001", "IFCSTAIR", twoFlights},
+        {"IFCSTAIRFLIGHT", ",8,7,175.,280.", "0fxFlightC000000000001", "IFCSTAIRFLIGHT", twoFlights,
+         "0fxInnerStairC00000001"},
+        {"IFCRAILING", ",.HANDRAIL.", "0fxRailingC00000000001", "IFCRAILING", railing, "0fxInnerStairC00000001"},
+        {"IFCSLAB", ",.LANDING.", "0fxLandingC00000000001", "IFCSLAB", slab, "0fxInnerStairC00000001", true}}},
+      {"IFCROOF",
+       ",.GABLE_ROOF.",
+       "0fxRoofD00000000000001",
+       "Roof D",
+       {{"IFCSLAB", ",.ROOF.", "0fxSlabD10000000000001", "IFCSLAB", slab, "", true},
+        {"IFCSLAB", ",.ROOF.", "0fxSlabD20000000000001", "IFCSLAB", flight}}},
+      {"IFCCURTAINWALL",
+       "",
+       "0fxCurtainE00000000001",
+       "Curtain wall E",
+       {{"IFCPLATE", "", "0fxPlateE0000000000001", "IFCPLATE", flight},
+        {"IFCMEMBER", "", "0fxMemberE100000000001", "IFCMEMBER", railing},
+        {"IFCMEMBER", "", "0fxMemberE200000000001", "IFCMEMBER", flight}}},
+  };
+  FixtureFile f;
+  const auto solid = [&](const Solid& s) {
+    const int position = f.Add("IFCAXIS2PLACEMENT2D(" + FixtureFile::Ref(f.Point2(s.x / 2, s.dy + s.y / 2)) + ",$)");
+    return f.Extrusion(f.Add("IFCRECTANGLEPROFILEDEF(.AREA.,$," + FixtureFile::Ref(position) + "," +
+                             FixtureFile::Real(s.x) + "," + FixtureFile::Real(s.y) + ")"),
+                       s.height);
+  };
+  const int concrete = f.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(f.Add("IFCMATERIAL('Concrete')")) + ",150.,$)");
+  const int screed = f.Add("IFCMATERIALLAYER(" + FixtureFile::Ref(f.Add("IFCMATERIAL('Screed')")) + ",50.,$)");
+  const int layers =
+      f.Add("IFCMATERIALLAYERSETUSAGE(" +
+            FixtureFile::Ref(f.Add("IFCMATERIALLAYERSET((" + FixtureFile::Refs({concrete, screed}) + "),'Slab')")) +
+            ",.AXIS3.,.POSITIVE.,0.)");
+  std::vector<int> layered;
+  for (size_t w = 0; w < wholes.size(); ++w) {
+    const Whole& whole = wholes[w];
+    const int placement = f.Placement({0, 5000.0 * static_cast<double>(w), 0});
+    const int made = f.Contained(std::string(whole.cls) + "('" + whole.globalId + "',#20,'" + whole.name + "',$,$," +
+                                 FixtureFile::Ref(placement) + ",$,$" + whole.tail + ")");
+    std::vector<int> parts;
+    for (size_t p = 0; p < whole.parts.size(); ++p) {
+      const Part& part = whole.parts[p];
+      const int axes =
+          f.Add("IFCAXIS2PLACEMENT3D(" + FixtureFile::Ref(f.Point3({0, 1000.0 * static_cast<double>(p), 0})) + ",$,$)");
+      const int in = f.Add("IFCLOCALPLACEMENT(" + FixtureFile::Ref(placement) + "," + FixtureFile::Ref(axes) + ")");
+      std::vector<int> items;
+      for (const Solid& s : part.body) items.push_back(solid(s));
+      parts.push_back(f.Add(std::string(part.cls) + "('" + part.globalId + "',#20,'" + part.cls + "',$,$," +
+                            FixtureFile::Ref(in) + "," + FixtureFile::Ref(f.Shape(items, "SweptSolid")) + ",$" +
+                            part.tail + ")"));
+      if (part.layered) layered.push_back(parts.back());
+    }
+    f.Add("IFCRELAGGREGATES('" + f.NumberedId("0fxParts") + "',#20,$,$," + FixtureFile::Ref(made) + ",(" +
+          FixtureFile::Refs(parts) + "))");
+  }
+
+  f.Add("IFCRELASSOCIATESMATERIAL('0fxLayers0000000000001',#20,$,$,(" + FixtureFile::Refs(layered) + ")," +
+        FixtureFile::Ref(layers) + ")");
+
+  const std::map<std::wstring, std::string> written =
+      ImportAndExport(f, {{L"IFC2x3_CV", "IFC2X3"}, {L"IFC4_RV", "IFC4"}, {L"IFC4_DTV", "IFC4"}});
+  ASSERT_FALSE(HasFailure());
+  for (const auto& [view, text] : written) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    const bool ifc4 = view != L"IFC2x3_CV";
+    const std::map<std::string, std::string> lines = otest::InstanceLines(text);
+    // Each product of the fixture's GlobalIds by its class, what it is aggregated in, and the
+    // classes of its materials (a layered part keeps its layers' materials, folded or not).
+    std::multimap<std::string, std::string> classes, expectedClasses;
+    std::map<std::string, std::string> in, expectedIn;
+    std::map<std::string, std::set<std::string>> materials;
+    const auto globalIdOf = [&](const std::string& ref) {
+      const std::string& line = lines.at(ref);
+      const size_t open = line.find("('");
+      return open == std::string::npos ? std::string() : line.substr(open + 2, 22);
+    };
+    for (const auto& [ref, line] : lines) {
+      const size_t open = line.find("('");
+      if (open != std::string::npos && line.compare(open + 2, 3, "0fx") == 0)
+        classes.emplace(line.substr(open + 2, 22), line.substr(0, open));
+      const bool aggregates = line.rfind("IFCRELAGGREGATES(", 0) == 0;
+      if (!aggregates && line.rfind("IFCRELASSOCIATESMATERIAL(", 0) != 0) continue;
+      const std::vector<std::string> a = otest::Attributes(line);
+      for (const std::string& part : otest::written::Refs(a[aggregates ? 5 : 4]))
+        if (aggregates && globalIdOf(part).rfind("0fx", 0) == 0)
+          in[globalIdOf(part)] = globalIdOf(a[4]);
+        else if (!aggregates)
+          materials[globalIdOf(part)].insert(lines.at(a[5]).substr(0, lines.at(a[5]).find('(')));
+    }
+    for (const char* slab : {"0fxLandingC00000000001", "0fxSlabD10000000000001"})
+      EXPECT_EQ(materials[slab], (std::set<std::string>{ifc4 ? "IFCMATERIALCONSTITUENTSET" : "IFCMATERIAL"})) << slab;
+    for (const Whole& whole : wholes)
+      for (const Part& part : whole.parts) {
+        expectedClasses.emplace(part.globalId, ifc4 ? part.ifc4 : part.cls);
+        if (ifc4 && *part.in4) expectedIn[part.globalId] = part.in4;
+        // web-ifc's volume of the part's mesh: its solids', which do not overlap.
+        double volume = 0;
+        for (const Solid& s : part.body) volume += s.x * s.y * s.height * 1e-9;
+        const auto& meshes = m_meshes[view];
+        if (!meshes.available) continue;
+        const auto mesh = meshes.byGlobalId.find(part.globalId);
+        if (mesh == meshes.byGlobalId.end()) {
+          ADD_FAILURE() << "no mesh of " << part.globalId;
+          continue;
+        }
+        EXPECT_NEAR(mesh->second.volume, volume, 1e-6) << part.globalId << ", cubic metres";
+      }
+    EXPECT_EQ(classes, expectedClasses);
+    EXPECT_EQ(in, expectedIn);
   }
 }
 

@@ -227,8 +227,13 @@ CExportItem* ItemList_FindByElementId(const CExportItemList& list, uint64_t elem
 
 int ExportItemList_Export(CExportItemList& list, int pass, HsaCompletionBar* bar, CExportAsIfcEntity* parent,
                           ifc4::IfcRelAggregates* aggregate, bool asShapeAspect) {
-  // Compound forms and their members are written after the other elements, once per compound form.
-  std::unique_ptr<CFormGrouping> grouping = pass == kPassElements ? std::make_unique<CFormGrouping>() : nullptr;
+  // Compound forms and their members, and the forms of one product, are written after the other
+  // elements, once per product: a model's ordinary elements, or the members of a product (a named
+  // group folded into it, whose forms would otherwise each be written as a product of their own).
+  std::unique_ptr<CFormGrouping> grouping =
+      pass == kPassElements || pass == kPassAll
+          ? std::make_unique<CFormGrouping>(CFormGrouping::Parent{parent, aggregate, asShapeAspect})
+          : nullptr;
   const size_t n = list.Count();
   int count = 0;
   size_t i = 0;

@@ -19,16 +19,10 @@ const KCElementDescr* DescriptorOf(const CExportItem* item) {
   return item && item->GetElement() ? item->GetElement()->GetElementDescrCP() : nullptr;
 }
 
-// Writes the element of an exporter through its writer; deletes both.
-int WriteWith(CExpKemEntity* made) {
-  const std::unique_ptr<CExpKemEntity> exporter(made);
-  const std::unique_ptr<CExportAsIfcEntity> writer(CExportAsIfcEntity::CreateWriter(exporter.get()));
-  return writer ? writer->Export() : 0;
-}
-
 }  // namespace
 
 CFormGrouping::CFormGrouping() = default;
+CFormGrouping::CFormGrouping(const Parent& parent) : m_parent(parent) {}
 CFormGrouping::~CFormGrouping() { Clear(); }
 
 CFormGrouping::FormGroup& CFormGrouping::GroupOf(uint64_t compoundId) {
@@ -101,7 +95,19 @@ bool CFormGrouping::PushGroupElements(const FormGroup& group) {
   return true;
 }
 
-int CFormGrouping::ExportCompound(const FormGroup& group) {
+int CFormGrouping::WriteWith(CExpKemEntity* made, const FormGroup& group) const {
+  const std::unique_ptr<CExpKemEntity> exporter(made);
+  if (m_parent.writer || m_parent.aggregate)
+    exporter->SetParent(m_parent.writer, m_parent.aggregate, false, m_parent.asShapeAspect);
+  CExportItemList* members = group.compoundItem ? group.compoundItem->GetMembers() : nullptr;
+  for (auto member = group.memberItems.begin(); !members && member != group.memberItems.end(); ++member)
+    members = (*member)->GetMembers();
+  exporter->SetMemberItems(members);
+  const std::unique_ptr<CExportAsIfcEntity> writer(CExportAsIfcEntity::CreateWriter(exporter.get()));
+  return writer ? writer->Export() : 0;
+}
+
+int CFormGrouping::ExportCompound(const FormGroup& group) const {
   CExportItem* item = group.compoundItem;
   if (!item->GetElement() || !item->GetMapping()) return 0;
   hsa::Owned<hsaVNCompoundFormList_free> forms;
@@ -109,10 +115,10 @@ int CFormGrouping::ExportCompound(const FormGroup& group) {
           HSA_SUCCESS ||
       !forms)
     return ExportFormList(group);
-  return WriteWith(new CExpKemCompoundForm(forms.Release(), item->GetMapping(), item->GetElement()));
+  return WriteWith(new CExpKemCompoundForm(forms.Release(), item->GetMapping(), item->GetElement()), group);
 }
 
-int CFormGrouping::ExportFormList(const FormGroup& group) {
+int CFormGrouping::ExportFormList(const FormGroup& group) const {
   hsa::Owned<hsaVNFormRecipeList_free> recipes(hsaVNFormRecipeList_construct());
   for (const CExportItem* member : group.memberItems) {
     hsa::Owned<hsaVNFormRecipeList_free> own;
@@ -123,5 +129,5 @@ int CFormGrouping::ExportFormList(const FormGroup& group) {
   if (!recipes || hsaVNFormRecipeList_getCount(recipes) == 0) return 0;
   CExportItem* leading = group.compoundItem ? group.compoundItem : group.memberItems.front();
   if (!leading->GetElement() || !leading->GetMapping()) return 0;
-  return WriteWith(new CExpKemVNFormList(recipes.Release(), leading->GetMapping(), leading->GetElement()));
+  return WriteWith(new CExpKemVNFormList(recipes.Release(), leading->GetMapping(), leading->GetElement()), group);
 }

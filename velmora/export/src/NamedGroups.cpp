@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <hostdata/GraphicGroups.h>
 #include <hostdata/Systems.h>
 #include <hsa/core/element.h>
 #include <hsa/core/elementtypes.h>
@@ -41,6 +42,14 @@ bool IsLabelledType(const CExportItem* item) {
   // Texts and text nodes are labelled.
   const int type = hsaElement_getType(&descriptor->el);
   return type == HSA_TEXT_ELM || type == HSA_TEXT_NODE_ELM;
+}
+
+// The graphic group whose forms make one product with the item's; 0 for a product of its own.
+uint32_t ProductGraphicGroupOf(const CExportItem* item) {
+  const auto* element = item->GetElement();
+  const KCElementDescr* descriptor = element ? element->GetElementDescrCP() : nullptr;
+  CClassMappingElem* mapping = item->GetMapping();
+  return descriptor && mapping ? hostdata::ProductGraphicGroup(*descriptor, mapping->Label()) : 0;
 }
 
 std::string Utf8(const WString& text) { return wcs2ifc_Utf8(text); }
@@ -121,10 +130,26 @@ void CNamedGroups::ReadGroup(const KCElementDescr* groupElement) {
   if (!foldInto && !groupObject && stairsAndRamps == 1) foldInto = stairOrRamp;
   if (foldInto) {
     for (CExportItem* item : record->members)
-      if (item != foldInto) foldInto->AddMember(item);
+      if (item != foldInto) Fold(foldInto, item);
     return;
   }
   KeepGroup(std::move(record), groupObject);
+}
+
+void CNamedGroups::Fold(CExportItem* into, CExportItem* member) {
+  CExportItemList* list = member->GetOwner();
+  const uint32_t graphicGroup = ProductGraphicGroupOf(member);
+  into->AddMember(member);
+  if (!list || !graphicGroup) return;
+  // The list's forms indexed once, when a fold first meets a product of several forms in it.
+  auto [index, made] = m_productForms.try_emplace(list);
+  if (made)
+    for (const auto& item : list->GetItems())
+      if (const uint32_t number = item ? ProductGraphicGroupOf(item.get()) : 0)
+        index->second.emplace(number, item.get());
+  const auto [first, last] = index->second.equal_range(graphicGroup);
+  for (auto form = first; form != last; ++form)
+    if (form->second != into && form->second->GetOwner() == list) into->AddMember(form->second);
 }
 
 void CNamedGroups::KeepGroup(std::unique_ptr<CNamedGroupRecord> record, CExportItem* groupObject) {

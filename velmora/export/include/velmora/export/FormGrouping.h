@@ -1,16 +1,20 @@
 #pragma once
 // The compound forms of one model and the forms that are their members, and
 // the forms of one imported product (one graphic group), gathered while the
-// ordinary elements are exported and written afterwards, one element per
-// compound form: by the compound form itself when it was met and the host can
-// read it, else as one form list of its members' recipes; one element per
-// graphic group, as one form list.
+// ordinary elements (or the members a product holds) are exported and written
+// afterwards, one element per compound form: by the compound form itself when
+// it was met and the host can read it, else as one form list of its members'
+// recipes; one element per graphic group, as one form list.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include <ifc4/fwd.h>
+
+class CExpKemEntity;
+class CExportAsIfcEntity;
 class CExportItem;
 struct HsaCompletionBar;
 
@@ -24,7 +28,16 @@ class CFormGrouping {
     std::vector<CExportItem*> memberItems;
   };
 
+  // Where the groups are written: as the model's own elements (no writer), or as the members of the
+  // product of that writer, as ExportItemList_Export writes its items.
+  struct Parent {
+    CExportAsIfcEntity* writer = nullptr;
+    ifc4::IfcRelAggregates* aggregate = nullptr;
+    bool asShapeAspect = false;
+  };
+
   CFormGrouping();
+  explicit CFormGrouping(const Parent& parent);
   ~CFormGrouping();
   CFormGrouping(const CFormGrouping&) = delete;
   CFormGrouping& operator=(const CFormGrouping&) = delete;
@@ -54,9 +67,13 @@ class CFormGrouping {
   // The leading element pushed as the current message element, the others
   // added to its set; false when no item has an element (nothing pushed).
   static bool PushGroupElements(const FormGroup& group);
-  static int ExportCompound(const FormGroup& group);
-  static int ExportFormList(const FormGroup& group);
+  int ExportCompound(const FormGroup& group) const;
+  int ExportFormList(const FormGroup& group) const;
+  // Writes the element of an exporter (deleted after), under the parent, holding the members the
+  // group's items hold (a product the members of a named group are folded into).
+  int WriteWith(CExpKemEntity* made, const FormGroup& group) const;
 
+  Parent m_parent;
   std::map<uint64_t, std::unique_ptr<FormGroup>> m_groups;
   std::map<uint32_t, std::unique_ptr<FormGroup>> m_graphicGroups;
 };

@@ -18,6 +18,7 @@
 #include <velmora/export/RelationshipCollector.h>
 
 class CExportItem;
+class CExportItemList;
 struct KCElementDescr;
 
 using OwnedIdPath = hsa::Owned<hsaVNIdList_free>;
@@ -55,6 +56,9 @@ class CNamedGroups : public CRelationshipPart {
     bool operator()(const vnidlist* a, const vnidlist* b) const;
   };
   void ReadGroup(const KCElementDescr* groupElement);
+  // Moves a member into the member it folds into, with the other forms of its product (the group
+  // holds the form that carries the product's identity).
+  void Fold(CExportItem* into, CExportItem* member);
   void KeepGroup(std::unique_ptr<CNamedGroupRecord> record, CExportItem* groupObject);
   void WriteGroup(CNamedGroupRecord& record);
 
@@ -63,4 +67,6 @@ class CNamedGroups : public CRelationshipPart {
   std::map<const vnidlist*, std::vector<CNamedGroupRecord*>, PathLess> m_members;
   std::map<const vnidlist*, CNamedGroupRecord*, PathLess> m_groupObjects;
   std::list<OwnedIdPath> m_paths;
+  // Per item list met in a fold, its forms of products of several forms, by graphic group.
+  std::map<const CExportItemList*, std::multimap<uint32_t, CExportItem*>> m_productForms;
 };
