@@ -742,6 +742,18 @@ StatusInt hsaVNFeature_getRange(const vnfeature* f, DRange3d* range) {
   return 0;
 }
 
+bool hsaVNFeature_isSameSweptTool(const vnfeature* a, const vnfeature* b) {
+  if (!a || !b) return false;
+  const hsa::fw::RecipeKeys& k = hsa::fw::RKeys();
+  // What FeatureOperand reads of a record.
+  for (const std::string* name : {&k.tool, &k.direction, &k.sweep, &k.infinite, &k.clipPlane, &k.plane}) {
+    const ojson* x = hsa::fw::NamedMember(a->J(), *name);
+    const ojson* y = hsa::fw::NamedMember(b->J(), *name);
+    if (!x != !y || (x && !hsa::fw::SameJson(*x, *y))) return false;
+  }
+  return true;
+}
+
 StatusInt hsaVNFeatureList_apply(const vnfeaturelist* features, const vnbreplist* bodies, vnbreplist** out) {
   if (!features || !bodies || !out) return HSA_ERROR;
   const DRange3d range = ListRange(*bodies);

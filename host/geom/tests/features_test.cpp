@@ -292,6 +292,50 @@ TEST_F(Features, ToolGeomMovedIsThatOfTheMovedFeature) {
   EXPECT_EQ(hsaVNFeature_moveToolGeom(Feature(0), &shift, nullptr), HSA_ERROR);
 }
 
+// Features that sweep one tool give one body in one mode, whatever else tells them apart; a last bit
+// of a point, another direction or sweep, or another kind of tool is another tool.
+TEST_F(Features, SameSweptToolGivesTheSameBody) {
+  Load({Wall(std::string(kDoor) + R"(,
+    {"typeId": -100006, "mode": 3, "suppressed": true, "sweep": 3, "direction": [0, 150, 0],
+     "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}},
+    {"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
+     "tool": {"profile": [[1000, 0, 0], [1900.0000000000002, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}},
+    {"typeId": -100009, "mode": 2, "sweep": 2, "direction": [0, 150, 0],
+     "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}},
+    {"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 100, 0],
+     "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}},
+    {"typeId": -100009, "mode": 2, "tool": {"box": {"low": [1000, -150, 0], "high": [1900, 150, 2100]}}},
+    {"typeId": -100006, "mode": 2, "tool": {"box": {"low": [1000, -150, 0], "high": [1900, 150, 2100]}}})")});
+  vnbreplist* gross = Gross(1);
+  ASSERT_NE(gross, nullptr);
+  const struct {
+    int a, b;
+    bool same;
+  } cases[] = {{0, 0, true},  {0, 1, true},  {1, 0, true}, {0, 2, false}, {0, 3, false},
+               {0, 4, false}, {0, 5, false}, {5, 6, true}, {6, 5, true}};
+  // Each alone, unsuppressed, keeping what its tool encloses.
+  const auto voidOf = [&](int i) {
+    hsa::testing::Owned<hsaVNFeatureList_free> alone(hsaVNFeatureList_construct());
+    vnfeature* copy = nullptr;
+    if (hsaVNFeature_duplicate(&copy, Feature(i)) != 0) return -1.0;
+    hsaVNFeature_setSuppressed(copy, false);
+    hsaVNFeature_setMode(copy, 3);
+    hsaVNFeatureList_append(alone, copy);
+    vnbreplist* l = nullptr;
+    return hsaVNFeatureList_apply(alone, gross, &l) == 0 ? Measure(l) : -1.0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.a) + " and " + std::to_string(c.b));
+    EXPECT_EQ(hsaVNFeature_isSameSweptTool(Feature(c.a), Feature(c.b)), c.same);
+    if (c.same) {
+      EXPECT_EQ(voidOf(c.a), voidOf(c.b));
+    }
+  }
+  EXPECT_NEAR(voidOf(0), kDoorVoid, 1e-6 * kDoorVoid);
+  EXPECT_FALSE(hsaVNFeature_isSameSweptTool(Feature(0), nullptr));
+  EXPECT_FALSE(hsaVNFeature_isSameSweptTool(nullptr, Feature(0)));
+}
+
 // Filled into one list tool after tool, each tool is what a read of its own gives, bit for bit,
 // whatever the caller did to the list in between; a tool that cannot be read leaves the list as it was.
 TEST_F(Features, ToolsFilledIntoOneListAreThoseReadAlone) {

@@ -72,11 +72,19 @@ vgeo::BrepListPtr ToolOf(const vnfeature* feature) {
 }  // namespace
 
 VoidBodies::~VoidBodies() {
-  for (auto& [feature, body] : m_bodies) hsaVNBrepList_free(&body);
+  for (vnbreplist*& body : m_owned) hsaVNBrepList_free(&body);
 }
 
 vnbreplist* VoidBodies::Of(const vnfeature* feature) {
   if (const auto found = m_bodies.find(feature); found != m_bodies.end()) return found->second;
+  // Every void is made in one mode on one body, so it depends on the swept tool alone: the layers
+  // of a form list repeat one clip or opening, each as its own feature.
+  for (const auto& [other, shared] : m_bodies)
+    if (hsaVNFeature_isSameSweptTool(other, feature)) {
+      vnbreplist* body = shared;
+      m_bodies[feature] = body;
+      return body;
+    }
   vnbreplist* body = nullptr;
   vnfeature* copy = nullptr;
   if (hsaVNFeature_duplicate(&copy, feature) == HSA_SUCCESS && copy) {
@@ -87,6 +95,7 @@ vnbreplist* VoidBodies::Of(const vnfeature* feature) {
       hsaVNFeature_free(&copy);
   }
   m_bodies[feature] = body;
+  m_owned.push_back(body);
   return body;
 }
 

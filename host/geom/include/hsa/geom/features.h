@@ -27,6 +27,9 @@ HSA_HOST_API StatusInt hsaVNFeature_getToolGeometry(const vnfeature* f, const vn
 HSA_HOST_API StatusInt hsaVNFeature_getClosestResult(const vnfeature* f, const vnbreplist* body, vnbreplist** out);
 // Range of the swept tool.
 HSA_HOST_API StatusInt hsaVNFeature_getRange(const vnfeature* f, DRange3d* range);
+// Both features sweep the same tool: their tool, direction, sweep, infinite and clip-plane members
+// hold the same bits. In one mode, on one body, they then give the same B-reps. False for a null.
+HSA_HOST_API bool hsaVNFeature_isSameSweptTool(const vnfeature* a, const vnfeature* b);
 
 // The bodies with every feature not suppressed applied in list order (a new list).
 HSA_HOST_API StatusInt hsaVNFeatureList_apply(const vnfeaturelist* features, const vnbreplist* bodies,

@@ -26,7 +26,7 @@ class IFeatureFormList {
 };
 
 // Bodies of single features applied as voids to the list's gross body, made
-// once per feature (owned here).
+// once per swept tool (owned here).
 class VoidBodies {
  public:
   explicit VoidBodies(IFeatureFormList* list) : m_list(list) {}
@@ -38,7 +38,8 @@ class VoidBodies {
 
  private:
   IFeatureFormList* m_list;
-  std::map<const vnfeature*, vnbreplist*> m_bodies;
+  std::map<const vnfeature*, vnbreplist*> m_bodies;  // features of one swept tool share a body
+  std::vector<vnbreplist*> m_owned;
 };
 
 class CFormListFeatures : public IFeatures {
