@@ -60,6 +60,10 @@ int Call(const char* what, F KernelTable::*f, A&&... args) {
 int Evaluate(const Operand& base, const std::vector<Step>& steps, double tol, Polyhedra& out) {
   return Call("boolean", &KernelTable::evaluate, base, steps, tol, out);
 }
+size_t Booleans() {
+  const Opened& k = Kernel();
+  return k.table ? k.table->booleans() : 0;
+}
 int CommonVolume(const Operand& a, const Operand& b, double tol, double& volume) {
   return Call("common volume", &KernelTable::commonVolume, a, b, tol, volume);
 }

@@ -26,6 +26,7 @@ struct KernelTable {
   decltype(&EdgeGeometry) edgeGeometry;
   decltype(&FaceSheet) faceSheet;
   decltype(&FaceGeometry) faceGeometry;
+  decltype(&Booleans) booleans;
 };
 
 }  // namespace hsa::geom::occt

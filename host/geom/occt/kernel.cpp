@@ -34,6 +34,8 @@
 #include <gp_Vec.hxx>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -141,7 +143,10 @@ TopTools_ListOfShape MakeOperand(const Operand& o, double tol) {
   return l;
 }
 
+std::atomic<size_t> g_booleans{0};
+
 TopoDS_Shape Run(int op, const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools, double tol) {
+  g_booleans.fetch_add(1, std::memory_order_relaxed);
   auto run = [&](BRepAlgoAPI_BooleanOperation& b) {
     b.SetArguments(args);
     b.SetTools(tools);
@@ -208,13 +213,98 @@ void ToPolyhedra(const TopoDS_Shape& shape, double tol, Polyhedra& out) {
   }
 }
 
-// The steps applied in order; faces of one surface merged when anything was applied.
-TopoDS_Shape Apply(TopoDS_Shape result, const std::vector<Step>& steps, double tol) {
+// The range of a solid's polygons or of its profile swept to both its ends; empty for a pipe, whose
+// profile turns along its path.
+DRange3d SolidRange(const Solid& s) {
+  DRange3d r = DRange3d::Empty();
+  if (!s.path.empty()) return r;
+  for (const Face& f : s.faces)
+    for (const DPoint3d& p : f.outer) r.Extend(p);
+  for (const DPoint3d& p : s.profile.outer) {
+    r.Extend(p);
+    r.Extend(DPoint3d{p.x + s.sweep.x, p.y + s.sweep.y, p.z + s.sweep.z});
+  }
+  return r;
+}
+
+// The range of an operand's solids; empty where one has none.
+DRange3d OperandRange(const Operand& o) {
+  DRange3d r = DRange3d::Empty();
+  for (const Solid& s : o) {
+    const DRange3d one = SolidRange(s);
+    if (one.IsEmpty()) return one;
+    r.Extend(one);
+  }
+  return r;
+}
+
+// The distance between segments ab and cd of a plane.
+double SegmentsDistance(const DPoint2d& a, const DPoint2d& b, const DPoint2d& c, const DPoint2d& d) {
+  const auto cross = [](const DPoint2d& o, const DPoint2d& p, const DPoint2d& q) {
+    return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+  };
+  const double c1 = cross(a, b, c), c2 = cross(a, b, d), c3 = cross(c, d, a), c4 = cross(c, d, b);
+  if (((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) && ((c3 > 0 && c4 < 0) || (c3 < 0 && c4 > 0))) return 0;
+  const auto toSegment = [](const DPoint2d& p, const DPoint2d& u, const DPoint2d& v) {
+    const double dx = v.x - u.x, dy = v.y - u.y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((p.x - u.x) * dx + (p.y - u.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - u.x - t * dx, p.y - u.y - t * dy);
+  };
+  return std::min({toSegment(a, c, d), toSegment(b, c, d), toSegment(c, a, b), toSegment(d, a, b)});
+}
+
+// Whether a tool solid surely encloses its material and nothing beyond its range: a prism swept
+// clear of its profile's plane, of a profile without holes whose edges keep more than `gap` from
+// each other (a small one: the test takes each pair). One that crosses itself makes a solid the
+// kernel may take inside out, which a cut takes everything outside of.
+bool SurelyBounded(const Solid& s, double tol, double gap) {
+  constexpr size_t kMostCorners = 64;
+  if (!s.prism || !s.path.empty() || !s.profile.holes.empty()) return false;
+  const Loop l = CleanLoop(s.profile.outer, tol);
+  const size_t n = l.size();
+  if (n < 3 || n > kMostCorners) return false;
+  DVec3d normal = AreaVector(l);
+  if (normal.Normalize() == 0 || !(std::fabs(Dot(normal, s.sweep)) > gap)) return false;
+  // The profile seen along its normal's largest component: no distance grows.
+  const double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+  std::vector<DPoint2d> p(n);
+  for (size_t i = 0; i < n; ++i)
+    p[i] = az >= ax && az >= ay ? DPoint2d{l[i].x, l[i].y}
+           : ay >= ax           ? DPoint2d{l[i].z, l[i].x}
+                                : DPoint2d{l[i].y, l[i].z};
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;  // neighbours
+      if (!(SegmentsDistance(p[i], p[i + 1], p[j], p[(j + 1) % n]) > gap)) return false;
+    }
+  return true;
+}
+
+// Whether the ranges lie apart by more than `gap` along some axis.
+bool Apart(const DRange3d& a, const DRange3d& b, double gap) {
+  return a.low.x - b.high.x > gap || b.low.x - a.high.x > gap || a.low.y - b.high.y > gap || b.low.y - a.high.y > gap ||
+         a.low.z - b.high.z > gap || b.low.z - a.high.z > gap;
+}
+
+// The steps applied in order; faces of one surface merged when anything was applied. `reach`, when
+// known: a range the body never leaves (its base's and its unions' tools'). A cut whose tool lies
+// well outside it and surely bounds its material meets nothing and hands the body back as it was:
+// its tool is made (one that cannot be fails the steps, as before) but not cut with.
+TopoDS_Shape Apply(TopoDS_Shape result, const std::vector<Step>& steps, double tol,
+                   const DRange3d& reach = DRange3d::Empty()) {
+  // Far beyond the fuzzy value and the tolerances the kernel's earlier steps give their vertices.
+  const double gap = 100 * tol;
   for (const Step& st : steps) {
     if (st.tool.empty()) continue;
+    TopTools_ListOfShape tool = MakeOperand(st.tool, tol);
+    const auto apart = [&](const Solid& t) {
+      const DRange3d range = SolidRange(t);
+      return !range.IsEmpty() && Apart(reach, range, gap) && SurelyBounded(t, tol, gap);
+    };
+    if (st.op == 2 && !reach.IsEmpty() && std::all_of(st.tool.begin(), st.tool.end(), apart)) continue;
     TopTools_ListOfShape args;
     args.Append(result);
-    result = Run(st.op, args, MakeOperand(st.tool, tol), tol);
+    result = Run(st.op, args, tool, tol);
   }
   if (!steps.empty()) {
     ShapeUpgrade_UnifySameDomain u(result, Standard_True, Standard_True, Standard_False);
@@ -249,7 +339,14 @@ int Evaluate(const Operand& base, const std::vector<Step>& steps, double tol, Po
       for (const auto& s : cur) bb.Add(c, s);
       result = c;
     }
-    ToPolyhedra(Apply(result, steps, tol), tol, out);
+    // Every step but a union only takes from the body.
+    DRange3d reach = OperandRange(base);
+    for (const Step& st : steps) {
+      if (st.op != 0 || reach.IsEmpty()) continue;
+      const DRange3d added = OperandRange(st.tool);
+      reach = added.IsEmpty() ? added : (reach.Extend(added), reach);
+    }
+    ToPolyhedra(Apply(result, steps, tol, reach), tol, out);
     return Succeeded();
   } catch (const Standard_Failure& e) {
     return Failed(operation, Message(e));
@@ -257,6 +354,8 @@ int Evaluate(const Operand& base, const std::vector<Step>& steps, double tol, Po
     return Failed(operation, e.what());
   }
 }
+
+size_t Booleans() { return g_booleans.load(std::memory_order_relaxed); }
 
 int EvaluateExact(const ExactShape& base, const std::vector<Step>& steps, double tol, ExactShape& out) {
   if (!base) return Failed("boolean", "no shape");

@@ -42,6 +42,8 @@ struct Step {
 int Evaluate(const Operand& base, const std::vector<Step>& steps, double tol, Polyhedra& out);
 // Volume common to a and b.
 int CommonVolume(const Operand& a, const Operand& b, double tol, double& volume);
+// Booleans the kernel ran so far, one per step it applied (for tests and benchmarks).
+size_t Booleans();
 
 // --- exact shapes (exact.cpp) ---
 // An exact shape (arcs, cylinders, B-spline surfaces), immutable and shared by copies of a B-rep.

@@ -7,6 +7,6 @@ extern "C" __attribute__((visibility("default"))) const hsa::geom::occt::KernelT
   static const KernelTable table{&Evaluate,        &CommonVolume, &Revolve,    &PieceShape,     &EvaluateExact,
                                  &SheetOfSurface,  &Transformed,  &ExactType,  &ExactFaceCount, &ExactMass,
                                  &PlanarFaceAreas, &ExactRange,   &ExactLumps, &Tessellate,     &TessellateRuled,
-                                 &Topology,        &EdgeGeometry, &FaceSheet,  &FaceGeometry};
+                                 &Topology,        &EdgeGeometry, &FaceSheet,  &FaceGeometry,   &Booleans};
   return &table;
 }

@@ -204,9 +204,12 @@ StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, dou
 StatusInt BodyStatus(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, const DRange3d* prism,
                      DRange3d* prismOut = nullptr) {
   // The body with features an export asked for just before (whether the recipe builds one) answers
-  // as it is, not made again; so does the body without features of a record that has none.
+  // as it is, not made again; so does the body without features of a record that has none, and a
+  // body the cache keeps of an equal record (a copy of the recipe asked for it).
   const bool asWhole = features || !hsa::geom::recipe::ReadsFeatures(r->Record());
-  if (const auto whole = asWhole ? hsa::geom::recipe::WholeBodyGiven(*r) : nullptr) {
+  auto whole = asWhole ? hsa::geom::recipe::WholeBodyGiven(*r) : nullptr;
+  if (!whole) whole = hsa::geom::recipe::KeptBodyOf(*r, features != 0, true, true);
+  if (whole) {
     if (prismOut) *prismOut = whole->prismRange;  // its base prism is the whole body's
     BodyMeasure m;
     if (!whole->exact.empty()) return MeasureRecipe(r, features, frame, cosTol, m);

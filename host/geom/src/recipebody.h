@@ -92,6 +92,10 @@ uint64_t CacheClearings();
 // The body with features, holes and clip planes BodyOf last gave for the recipe while its record
 // and the cache stay as they were; null when none was asked for since. Nothing is computed.
 std::shared_ptr<const Body> WholeBodyGiven(const vnformrecipe& r);
+// The body of the recipe's record with (features, holes, clip planes) while the cache keeps one,
+// made for this recipe or another of an equal record; null otherwise. Nothing is computed, and what
+// the cache keeps and drops next stays as it was.
+std::shared_ptr<const Body> KeptBodyOf(const vnformrecipe& r, bool features, bool holes, bool clip);
 // The status of the recipe's body with features, holes and clip planes: the kept body's, else
 // worked out exactly for an extrusion or slab that is a plain prism or a rectangle cut by boxes (no
 // body made or kept), else BodyOf's.

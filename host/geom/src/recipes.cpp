@@ -1152,6 +1152,22 @@ std::shared_ptr<const Body> WholeBodyGiven(const vnformrecipe& r) {
   return kept.body && kept.clearing == g_clearings ? std::static_pointer_cast<const Body>(kept.body) : nullptr;
 }
 
+std::shared_ptr<const Body> KeptBodyOf(const vnformrecipe& r, bool features, bool holes, bool clip) {
+  {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    if (g_cache.Size() == 0) return nullptr;  // no key to make: a run asking statuses alone keeps none
+  }
+  holes = holes || !ReadsHoles(r.Record());
+  features = features || !ReadsFeatures(r.Record());
+  thread_local std::string key;
+  key = RecordKey(r);
+  key += Flags(features, holes, clip);
+  const size_t hash = g_cache.HashOf(RecordKeyHash(r), std::string_view(key).substr(r.key.value.size()));
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  const auto* kept = g_cache.Peek(key, hash);
+  return kept ? *kept : nullptr;
+}
+
 int WholeStatus(const vnformrecipe& r) {
   if (const auto kept = WholeBodyGiven(r)) return kept->status;
   if (const std::optional<int> status = ExtrusionStatus(r.Record())) return *status;

@@ -610,6 +610,25 @@ TEST_F(KeptGeometry, QuantityStatusReadsTheBodyGiven) {
   }
 }
 
+// The status of a copy of a recipe whose whole body the cache keeps, made for another copy, reads
+// that body: it is not made again. Here the kernel alone finds that nothing is left of the wall (a
+// slanted tool covers it), so a status made afresh would make the body a second time.
+TEST_F(KeptGeometry, StatusOfACopyReadsTheBodyKeptForAnother) {
+  const hsa::fw::ojson record = hsa::fw::ojson::parse(R"({"kind": "linear", "base": {"start": [0, 0, 0],
+    "end": [4000, 0, 0]}, "thickness": 200, "height": 3000, "offsetType": 2, "features": [{"typeId": 1,
+    "mode": 2, "sweep": 2, "tool": {"profile": [[-1000, -300, -1000], [6000, -300, -500], [6000, -300, 5000],
+    [-1000, -300, 4500]]}, "direction": [0, 600, 0]}]})");
+  vnformrecipe first, copy;  // as an export asks: a copy laid in the product's frame, then the element's
+  first.Edit() = record;
+  copy.Edit() = record;
+  VNHandlerRegistry_clearHandlerCaches(0);
+  const auto body = hsa::geom::recipe::BodyOf(first, true, true, true);
+  EXPECT_EQ(body->status, HSA_ERROR);  // nothing left
+  const size_t made = hsa::geom::BodiesComputed();
+  EXPECT_EQ(hsaVNFormRecipe_getTallyraStatus(&copy), HSA_ERROR);
+  EXPECT_EQ(hsa::geom::BodiesComputed() - made, 0u);
+}
+
 // A record whose base has no holes has one body with holes and without, and one without features
 // has one body with features and without: an export asks for both (whether it builds, then its
 // body without holes; a wall's body, then its gross body), and it is made once, as either would be
