@@ -598,12 +598,7 @@ TEST_P(ImportArcWallOpenings, BoxesAsDeepAsTheWallIsThickKeepTheirFills) {
       std::printf("note: web-ifc is not set up; the exported walls are not measured\n");
       continue;
     }
-    ASSERT_TRUE(meshes.read);
-    for (const auto& [id, volume] : volumes) {
-      SCOPED_TRACE(id);
-      ASSERT_EQ(meshes.byGlobalId.count(id), 1u) << "not written or not meshed";
-      EXPECT_NEAR(meshes.byGlobalId.at(id).volume, volume, 0.002 * volume) << "cubic metres";
-    }
+    ASSERT_TRUE(otest::ExpectVolumes(meshes, volumes, 0.002));
     for (size_t i = 0; i < probes.size(); ++i) {
       const Probe& p = probes[i];
       SCOPED_TRACE(std::string(p.wall->globalId) + (p.hole ? " through the opening at " : " beside it at ") +

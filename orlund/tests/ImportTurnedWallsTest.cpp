@@ -377,12 +377,7 @@ TEST_F(ImportExportOfTurnedWalls, ProductsOfTheSupertypeKeepTheirLayersOpeningsA
       std::printf("note: web-ifc is not set up; the exported bodies are not measured\n");
       continue;
     }
-    ASSERT_TRUE(meshes.read);
-    for (const auto& [id, volume] : volumes) {
-      SCOPED_TRACE(id);
-      ASSERT_EQ(meshes.byGlobalId.count(id), 1u) << "not written or not meshed";
-      EXPECT_NEAR(meshes.byGlobalId.at(id).volume, volume, 1e-3 * volume) << "cubic metres";
-    }
+    ASSERT_TRUE(otest::ExpectVolumes(meshes, volumes, 1e-3));
     for (size_t i = 0; i < std::size(probes); ++i) {
       SCOPED_TRACE(std::string(probes[i].globalId) + ", " + probes[i].what);
       const std::vector<double>& crossings = meshes.byGlobalId.at(probes[i].globalId).crossings.at(i);

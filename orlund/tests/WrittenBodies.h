@@ -195,4 +195,21 @@ inline hsa::testing::ProductMeshes ExpectEveryBodyMeshed(const std::string& path
   return meshes;
 }
 
+// Each product's web-ifc volume within `relative` of its figure in cubic metres. False where the
+// meshes were not read or a product is not among them, for the caller to stop at.
+inline bool ExpectVolumes(const hsa::testing::ProductMeshes& meshes, const std::map<std::string, double>& volumes,
+                          double relative) {
+  EXPECT_TRUE(meshes.read);
+  if (!meshes.read) return false;
+  for (const auto& [id, volume] : volumes) {
+    const auto found = meshes.byGlobalId.find(id);
+    if (found == meshes.byGlobalId.end()) {
+      ADD_FAILURE() << id << ": not written or not meshed";
+      return false;
+    }
+    EXPECT_NEAR(found->second.volume, volume, relative * volume) << id << ": cubic metres";
+  }
+  return true;
+}
+
 }  // namespace otest

@@ -4,14 +4,11 @@
 #include <hsa/core/owned.h>
 #include <hsa/framework/frames.h>
 
+#include "Boxes.h"
+
 namespace {
 
-DRange3d Box(double x0, double y0, double z0, double x1, double y1, double z1) {
-  DRange3d r;
-  r.low = {x0, y0, z0};
-  r.high = {x1, y1, z1};
-  return r;
-}
+using hostdata::testing::Box;
 
 // A size the frame records wins over its body, each on its own; one it does not record is what the
 // body spans along that axis of the frame; an empty body spans nothing.

@@ -10,14 +10,11 @@
 #include <hsa/core/owned.h>
 #include <hsa/geom/brep.h>
 
+#include "Boxes.h"
+
 namespace {
 
-DRange3d Box(double x0, double y0, double z0, double x1, double y1, double z1) {
-  DRange3d r;
-  r.low = {x0, y0, z0};
-  r.high = {x1, y1, z1};
-  return r;
-}
+using hostdata::testing::Box;
 
 // A shaft through a slab voids the slab, not the wall below it that it touches, nor the wall above;
 // of two hosts the one it shares most with; none when it lies in nothing.
