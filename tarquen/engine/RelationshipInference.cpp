@@ -1,7 +1,7 @@
 // Relationships derived from geometry after the element walk: doors and windows (the classes of
-// hostdata::kFillerClasses) to the openings they fill (what the openings cut of their elements, in a range tree; of several the one holding the
-// most of the filler), and per storey a plan of wall, column and space footprints whose adjacent faces
-// connect walls and bound spaces.
+// hostdata::kFillerClasses) to the openings they fill (what the openings cut of their elements, in a range tree; of
+// several the one holding the most of the filler), and per storey a plan of wall, column and space footprints whose
+// adjacent faces connect walls and bound spaces.
 #include <algorithm>
 #include <array>
 #include <cmath>
